@@ -1,0 +1,37 @@
+// Standard input as text, decoded on demand and cut into lines.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace frontend {
+
+// Reads bytes from a source only when the consumer asks for the next character, decodes them
+// as UTF-8 and hands out lines (cut at line feeds, which belong to no line) as UTF-8 text.
+// Nothing after the line feed of the last line asked for is decoded or waited for.
+class InputText {
+ public:
+  // Reads at most buffer.size() bytes into buffer; 0 means end of input.
+  using ByteSource = std::function<std::size_t(std::span<char>)>;
+
+  explicit InputText(ByteSource source, std::size_t blockSize = 1 << 16);
+
+  // Replaces `line` with the next line. Returns false, and leaves `line` empty, when the input
+  // has ended before the line's first character: a final line feed starts no further line.
+  // Throws platform::IoFailure at a byte sequence that does not decode.
+  bool readLine(std::string& line);
+
+ private:
+  bool fill();  // reads more bytes, keeping the unconsumed ones; false at end of input
+
+  ByteSource source_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // first unconsumed byte
+  std::size_t end_ = 0;    // end of the bytes read
+  bool ended_ = false;
+};
+
+}  // namespace frontend

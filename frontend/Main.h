@@ -1,0 +1,27 @@
+// The program's work: read the two clue lines, solve the puzzle, write the grid.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "frontend/InputText.h"
+
+namespace frontend {
+
+// The failure raised when standard input holds fewer than two lines.
+class TooFewLines : public std::runtime_error {
+ public:
+  TooFewLines()
+      : std::runtime_error(
+            "Main:33:9-60: Irrefutable pattern failed for pattern (rowDefsLine : colDefsLine : "
+            "_)\n") {}
+};
+
+// Reads the row and column clue lines from `input` (nothing past the second line), solves the
+// puzzle and returns the grid's text. Throws the failure of whatever step fails.
+std::string solveInput(InputText& input);
+
+// Reads standard input, writes the solved grid to standard output.
+void runMain();
+
+}  // namespace frontend

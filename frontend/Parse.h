@@ -1,0 +1,55 @@
+// Reading the clue text: cutting lines into pieces and tokens, and tokens into numbers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "solver/Nonogram.h"
+
+namespace frontend {
+
+// The failure raised for a token that is not an integer.
+class NoParse : public std::runtime_error {
+ public:
+  NoParse() : std::runtime_error("Prelude.read: no parse") {}
+};
+
+// Whether a character separates tokens: U+0009 to U+000D, U+0020, U+00A0, U+1680, U+180E,
+// U+2000 to U+200A, U+202F, U+205F and U+3000, and nothing else.
+bool isWhiteSpace(char32_t c);
+
+// The next character of valid UTF-8 text at `pos`, advancing `pos` past it.
+char32_t nextChar(std::string_view text, std::size_t& pos);
+
+// The texts between the characters of `text` that pass `isSeparator`, in order; the separators
+// are dropped. Always at least one text: splitting the empty text gives one empty text.
+template <typename Test>
+std::vector<std::string_view> split(Test isSeparator, std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t here = pos;
+    if (isSeparator(nextChar(text, pos))) {
+      pieces.push_back(text.substr(start, here - start));
+      start = pos;
+    }
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+// The value of one token as a 32-bit signed integer, reduced modulo 2^32. Accepted forms:
+// decimal digits (007), 0x or 0X and hexadecimal digits, 0o or 0O and octal digits, decimal
+// digits with an exponent of 0 or more (1e2, 2E+1, 5e-0), each optionally preceded by a minus
+// sign, and any accepted form in parentheses, to any depth. Throws NoParse otherwise.
+// Time linear in the token's length; no recursion.
+std::int32_t readInt(std::string_view token);
+
+// The values of the white-space separated tokens of `piece`, zeros dropped.
+nonogram::LineDefinition parseLineDefinition(std::string_view piece);
+
+// One definition per comma-separated piece of `line`.
+std::vector<nonogram::LineDefinition> parseLineDefinitions(std::string_view line);
+
+}  // namespace frontend

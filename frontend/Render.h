@@ -1,0 +1,16 @@
+// Turning the solved grid into the output text.
+#pragma once
+
+#include <string>
+
+#include "solver/Nonogram.h"
+
+namespace frontend {
+
+// "." for Black, "#" for White, "?" for Unknown.
+char cellChar(nonogram::Cell cell);
+
+// One line per row, one character per cell, each line ended by a line feed.
+std::string renderGrid(const nonogram::Grid& grid);
+
+}  // namespace frontend

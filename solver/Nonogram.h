@@ -1,0 +1,102 @@
+// The nonogram solver: the cell model, line logic for one line, and the iteration over a grid.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nonogram {
+
+// The state of one cell. The order of the values is part of the model.
+enum class Cell : std::uint8_t { Unknown, Black, White };
+
+// The cells of one row (left to right) or one column (top to bottom).
+using Line = std::vector<Cell>;
+
+// The run lengths of Black cells that one line must show, from the line's start. An empty
+// definition means a line with no Black cell; entries of 0 or less match no line.
+using LineDefinition = std::vector<std::int32_t>;
+
+// One index type for cells.
+using Index = std::size_t;
+
+// A grid: its dimensions and its cells, row by row.
+struct Grid {
+  Index rows = 0;
+  Index cols = 0;
+  std::vector<Cell> cells;  // rows * cols cells, row-major
+
+  Grid() = default;
+  Grid(Index rowCount, Index colCount, Cell fill = Cell::Unknown)
+      : rows(rowCount), cols(colCount), cells(rowCount * colCount, fill) {}
+
+  Index index(Index row, Index col) const { return row * cols + col; }
+  Cell at(Index row, Index col) const { return cells[index(row, col)]; }
+  std::span<const Cell> row(Index r) const { return {cells.data() + r * cols, cols}; }
+  std::span<Cell> row(Index r) { return {cells.data() + r * cols, cols}; }
+
+  friend bool operator==(const Grid&, const Grid&) = default;
+};
+
+// The failure raised when a line has no completion matching its definition.
+class NoSolution : public std::runtime_error {
+ public:
+  NoSolution() : std::runtime_error("Line has no possible solution") {}
+};
+
+// Display form of cells: "Unknown", "Black", "White"; a line as "[Black,White]".
+std::string toString(Cell cell);
+std::string toString(std::span<const Cell> line);
+
+// --- The definition of line logic, by enumeration (exponential; for checking only) ---
+
+// Their common value when equal, else Unknown.
+Cell mergeCells(Cell a, Cell b);
+
+// Position-wise merge; as long as the shorter argument.
+Line mergeLines(std::span<const Cell> a, std::span<const Cell> b);
+
+// Every completion of the line (each Unknown replaced by Black or White), counting over the
+// Unknown cells with Black as digit 0 and White as 1, the leftmost Unknown most significant.
+std::vector<Line> expandLine(std::span<const Cell> line);
+
+// The lengths of the groups of Black cells, in order.
+LineDefinition blackRuns(std::span<const Cell> line);
+
+// --- Fast line logic ---
+
+// Scratch space for solveLine, owned by the caller and reused so that a call allocates
+// nothing once the buffers have grown to the largest line seen.
+struct LineScratch {
+  std::vector<std::uint8_t> reachBack;  // (k + 1) * (slack + 1) flags of the backward pass
+  std::vector<std::uint8_t> reachFore;  // two rows of the forward pass
+  std::vector<Index> whitesBefore;
+  std::vector<Index> blackCover;
+  std::vector<std::uint8_t> canWhite;
+};
+
+// Decides every Unknown cell of `line` on which all completions matching `definition` agree
+// and writes the line so decided to `out` (same length as `line`; may be the same memory).
+// Decided cells are kept. Throws NoSolution when no completion matches.
+// Time O(k * slack + n) for n cells, k entries and slack = n - (sum of entries + k - 1).
+void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
+               std::span<Cell> out, LineScratch& scratch);
+
+// Convenience form returning a new line.
+Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line);
+
+// --- The grid ---
+
+// Deduces every cell that line logic decides, starting from `grid` (rowDefs.size() rows of
+// colDefs.size() cells), and returns the fixpoint of alternating row and column passes.
+// Throws NoSolution when some row or column has no matching completion on the way.
+Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
+               Grid grid);
+
+// solveGrid from the grid of all Unknown cells.
+Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs);
+
+}  // namespace nonogram

@@ -1,0 +1,66 @@
+// Slow, obviously right versions of the solver, built literally from the definition of line
+// logic: the fast solver is checked against them.
+#pragma once
+
+#include <optional>
+
+#include "solver/Nonogram.h"
+
+namespace reference {
+
+using nonogram::Cell;
+using nonogram::Grid;
+using nonogram::Line;
+using nonogram::LineDefinition;
+
+// Enumerate the completions, keep those whose black runs equal the definition, fold them with
+// mergeLines. std::nullopt when none matches.
+inline std::optional<Line> solveLine(const LineDefinition& definition, const Line& line) {
+  std::optional<Line> result;
+  for (const Line& completion : nonogram::expandLine(line)) {
+    if (nonogram::blackRuns(completion) != definition) continue;
+    result = result ? nonogram::mergeLines(*result, completion) : completion;
+  }
+  return result;
+}
+
+// Full row pass, then full column pass on the transposed grid, until the grid after a column
+// pass equals the one after the row pass before it. std::nullopt when a line fails.
+inline std::optional<Grid> solvePuzzle(const std::vector<LineDefinition>& rowDefs,
+                                       const std::vector<LineDefinition>& colDefs) {
+  std::vector<Line> rows(rowDefs.size(), Line(colDefs.size(), Cell::Unknown));
+  for (;;) {
+    std::vector<Line> afterRows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      auto solved = solveLine(rowDefs[r], rows[r]);
+      if (!solved) return std::nullopt;
+      afterRows.push_back(*solved);
+    }
+    const std::size_t width = afterRows.empty() ? 0 : afterRows[0].size();
+    std::vector<Line> columns;
+    for (std::size_t c = 0; c < width; ++c) {
+      Line column;
+      for (const Line& row : afterRows) column.push_back(row[c]);
+      auto solved = solveLine(colDefs[c], column);
+      if (!solved) return std::nullopt;
+      columns.push_back(*solved);
+    }
+    // Transposing no columns gives no rows.
+    std::vector<Line> afterColumns;
+    for (std::size_t r = 0; !columns.empty() && r < columns[0].size(); ++r) {
+      Line row;
+      for (const Line& column : columns) row.push_back(column[r]);
+      afterColumns.push_back(row);
+    }
+    const bool stable = afterColumns == afterRows;
+    rows = afterColumns;
+    if (stable) break;
+  }
+  Grid grid(rows.size(), rows.empty() ? 0 : rows[0].size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::copy(rows[r].begin(), rows[r].end(), grid.row(r).begin());
+  }
+  return grid;
+}
+
+}  // namespace reference

@@ -1,0 +1,119 @@
+// The grid solver against the plain iteration of full row and column passes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "solver/Nonogram.h"
+#include "tests/Reference.h"
+#include "tests/TestLines.h"
+
+namespace {
+
+using nonogram::Cell;
+using nonogram::Grid;
+using nonogram::LineDefinition;
+using Definitions = std::vector<LineDefinition>;
+
+// The grid as rows of letters joined by "/", or "fail" when the solve throws NoSolution.
+std::string letters(const std::optional<Grid>& grid) {
+  if (!grid) return "fail";
+  std::string text;
+  for (nonogram::Index r = 0; r < grid->rows; ++r) {
+    text += (r > 0 ? "/" : "") + testlines::letters(grid->row(r));
+  }
+  return text;
+}
+
+std::optional<Grid> fastSolve(const Definitions& rowDefs, const Definitions& colDefs) {
+  try {
+    return nonogram::solvePuzzle(rowDefs, colDefs);
+  } catch (const nonogram::NoSolution&) {
+    return std::nullopt;
+  }
+}
+
+TEST(SolvePuzzle, WorkedCases) {
+  struct Case {
+    Definitions rowDefs;
+    Definitions colDefs;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{{3}, {3}}, {{2}, {2}, {2}}, "BBB/BBB"},
+      {{{1}, {1}}, {{1}, {1}}, "UU/UU"},
+      {{{3}, {1}, {3}}, {{1, 1}, {3}, {1, 1}}, "BBB/WBW/BBB"},
+      {{{1}, {2}, {3}, {1, 1}}, {{1}, {3}, {2}, {1, 1}}, "WWWB/WBBW/BBBW/WBWB"},
+      {{{2}, {1}, {1, 1}, {1, 1}}, {{3}, {1}, {1, 1}, {1}}, "WBBW/BWWW/BWUU/BWUU"},
+      {{{1}, {1}}, {{2}, {2}}, "fail"},
+      {{{2}}, {{1}, {}}, "fail"},
+      {{{3}}, {{}, {}}, "fail"},
+      {{}, {{1}, {2}}, ""},
+      {{{}, {}}, {}, ""},
+      {{{1}}, {}, "fail"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(letters(fastSolve(c.rowDefs, c.colDefs)), c.expected) << "expected " << c.expected;
+    EXPECT_EQ(letters(reference::solvePuzzle(c.rowDefs, c.colDefs)), c.expected)
+        << "reference, expected " << c.expected;
+  }
+}
+
+TEST(SolveGrid, ResultIsStable) {
+  const Definitions rowDefs = {{2}, {1}, {1, 1}, {1, 1}};
+  const Definitions colDefs = {{3}, {1}, {1, 1}, {1}};
+  const Grid solved = nonogram::solvePuzzle(rowDefs, colDefs);
+  EXPECT_EQ(nonogram::solveGrid(rowDefs, colDefs, solved), solved);
+}
+
+// Whether every decided cell of `grid` agrees with `picture`.
+bool agreesWith(const Grid& grid, const Grid& picture) {
+  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+    if (grid.cells[i] != Cell::Unknown && grid.cells[i] != picture.cells[i]) return false;
+  }
+  return true;
+}
+
+// Random puzzles of up to 6 by 6 cells: the clues of a random picture (solvable), sometimes
+// with one definition changed (often contradictory). The fast solver must give the plain
+// iteration's grid or fail exactly when it fails; a puzzle made from a picture never fails,
+// and its solved grid agrees with the picture wherever it is decided.
+TEST(SolvePuzzle, AgreesWithPlainIterationOnRandomPuzzles) {
+  std::mt19937 random(7);
+  int failures = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t rows = 1 + random() % 6;
+    const std::size_t cols = 1 + random() % 6;
+    const unsigned density = 20 + random() % 61;
+    Grid picture(rows, cols);
+    for (Cell& cell : picture.cells) cell = random() % 100 < density ? Cell::Black : Cell::White;
+    Definitions rowDefs;
+    Definitions colDefs;
+    for (std::size_t r = 0; r < rows; ++r) rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
+    for (std::size_t c = 0; c < cols; ++c) {
+      nonogram::Line column;
+      for (std::size_t r = 0; r < rows; ++r) column.push_back(picture.at(r, c));
+      colDefs.push_back(nonogram::blackRuns(column));
+    }
+    const bool altered = random() % 3 == 0;
+    if (altered) {
+      Definitions& defs = random() % 2 ? rowDefs : colDefs;
+      LineDefinition& definition = defs[random() % defs.size()];
+      if (definition.empty() || random() % 2) {
+        definition.push_back(1);
+      } else {
+        definition[random() % definition.size()] += 1;
+      }
+    }
+    const auto fast = fastSolve(rowDefs, colDefs);
+    const auto expected = reference::solvePuzzle(rowDefs, colDefs);
+    ASSERT_EQ(letters(fast), letters(expected)) << "round " << round;
+    if (!altered) {
+      ASSERT_TRUE(fast.has_value()) << "round " << round;
+      ASSERT_TRUE(agreesWith(*fast, picture)) << "round " << round;
+    }
+    failures += fast ? 0 : 1;
+  }
+  EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
+}
+
+}  // namespace

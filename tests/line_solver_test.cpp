@@ -1,0 +1,209 @@
+// The line solver against its definition: worked cases, the model functions, and a
+// differential test against the enumeration on every short line and many random ones.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+
+#include "solver/Nonogram.h"
+#include "tests/Reference.h"
+#include "tests/TestLines.h"
+
+namespace {
+
+using nonogram::Cell;
+using nonogram::Line;
+using nonogram::LineDefinition;
+using testlines::letters;
+
+// The fast solver's answer in letters, "fail" when it throws NoSolution.
+std::string fastAnswer(const LineDefinition& definition, const Line& line,
+                       nonogram::LineScratch& scratch) {
+  Line out(line.size());
+  try {
+    nonogram::solveLine(definition, line, out, scratch);
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+  return letters(out);
+}
+
+std::string referenceAnswer(const LineDefinition& definition, const Line& line) {
+  const auto solved = reference::solveLine(definition, line);
+  return solved ? letters(*solved) : "fail";
+}
+
+std::string describe(const LineDefinition& definition, const Line& line) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < definition.size(); ++i) {
+    text += (i > 0 ? " " : "") + std::to_string(definition[i]);
+  }
+  return text + "] on " + letters(line);
+}
+
+TEST(SolveLine, WorkedCases) {
+  struct Case {
+    LineDefinition definition;
+    std::string line;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{3}, "UUUUU", "UUBUU"},
+      {{4}, "UUUUU", "UBBBU"},
+      {{2, 2}, "UUUUU", "BBWBB"},
+      {{1, 2}, "UUUUU", "UUUBU"},
+      {{1, 3}, "UUUUUU", "UUUBBU"},
+      {{5}, "UUUUUUUU", "UUUBBUUU"},
+      {{1}, "UUUUU", "UUUUU"},
+      {{1, 1}, "UUUU", "UUUU"},
+      {{}, "UUUUU", "WWWWW"},
+      {{3}, "UUU", "BBB"},
+      {{3}, "UBUUU", "UBBUW"},
+      {{2}, "UUWU", "BBWW"},
+      {{1, 1}, "BWB", "BWB"},
+      {{2}, "BWB", "fail"},
+      {{}, "", ""},
+      {{1}, "", "fail"},
+      {{6}, "UUUUU", "fail"},
+      {{-1}, "UUU", "fail"},
+      {{0}, "WWW", "fail"},
+      {{0}, "UUU", "fail"},
+      {{}, "UBU", "fail"},
+      {{1, 1, 1}, "UUUU", "fail"},
+      {{2, 1}, "UUUUUUUUUU", "UUUUUUUUUU"},
+      {{1}, "UUUUUUWWBW", "WWWWWWWWBW"},
+  };
+  nonogram::LineScratch scratch;
+  for (const Case& c : cases) {
+    const Line line = testlines::parse(c.line);
+    EXPECT_EQ(fastAnswer(c.definition, line, scratch), c.expected) << describe(c.definition, line);
+    EXPECT_EQ(referenceAnswer(c.definition, line), c.expected) << describe(c.definition, line);
+  }
+}
+
+TEST(SolveLine, HugeEntriesFailWithoutOverflow) {
+  const std::vector<LineDefinition> definitions = {
+      {INT_MAX, INT_MAX},
+      {INT_MAX},
+      {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1},
+      {1, INT_MIN},
+      {INT_MIN},
+      LineDefinition(100000, 1),
+  };
+  nonogram::LineScratch scratch;
+  for (const LineDefinition& definition : definitions) {
+    for (const std::size_t length : {0, 1, 10, 1000}) {
+      EXPECT_EQ(fastAnswer(definition, Line(length, Cell::Unknown), scratch), "fail")
+          << definition.size() << " entries, length " << length;
+    }
+  }
+}
+
+TEST(SolveLine, DecidesLongLinesExactly) {
+  // One run of 6000 in 10000 cells: the middle 2000 cells are Black whatever its place.
+  nonogram::LineScratch scratch;
+  Line out(10000);
+  nonogram::solveLine(LineDefinition{6000}, Line(10000, Cell::Unknown), out, scratch);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_EQ(out[i], i >= 4000 && i < 6000 ? Cell::Black : Cell::Unknown) << i;
+  }
+  // 5000 runs of 1 in 9999 cells leave no choice.
+  Line tight(9999);
+  nonogram::solveLine(LineDefinition(5000, 1), Line(9999, Cell::Unknown), tight, scratch);
+  for (std::size_t i = 0; i < tight.size(); ++i) {
+    ASSERT_EQ(tight[i], i % 2 == 0 ? Cell::Black : Cell::White) << i;
+  }
+}
+
+TEST(SolveLine, SolvesInPlace) {
+  nonogram::LineScratch scratch;
+  Line line = testlines::parse("UBUUU");
+  nonogram::solveLine(LineDefinition{3}, line, line, scratch);
+  EXPECT_EQ(letters(line), "UBBUW");
+}
+
+// Every line of up to 6 cells, under every definition that fits it and some that do not.
+TEST(SolveLine, AgreesWithEnumerationOnEveryShortLine) {
+  nonogram::LineScratch scratch;
+  for (std::size_t length = 0; length <= 6; ++length) {
+    // Every definition that fits: the black runs of the 2^length all-decided lines.
+    std::vector<LineDefinition> definitions = {
+        {0}, {-2}, {1, 0}, {static_cast<std::int32_t>(length) + 1}};
+    for (const Line& full : nonogram::expandLine(Line(length, Cell::Unknown))) {
+      definitions.push_back(nonogram::blackRuns(full));
+    }
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < length; ++i) count *= 3;
+    for (std::size_t number = 0; number < count; ++number) {
+      Line line;
+      // Every line over {Unknown, Black, White}: the digits of `number` in base 3.
+      for (std::size_t i = 0, rest = number; i < length; ++i, rest /= 3) {
+        line.push_back(static_cast<Cell>(rest % 3));
+      }
+      for (const LineDefinition& definition : definitions) {
+        ASSERT_EQ(fastAnswer(definition, line, scratch), referenceAnswer(definition, line))
+            << describe(definition, line);
+      }
+    }
+  }
+}
+
+// Random lines of up to 12 cells, with definitions taken from random completions (so most of
+// them fit) and random ones (empty, zero, negative, too long, too many entries).
+TEST(SolveLine, AgreesWithEnumerationOnRandomLines) {
+  std::mt19937 random(20261215);
+  nonogram::LineScratch scratch;  // shared across calls of every size
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t length = random() % 13;
+    Line line(length);
+    const unsigned unknownPercent = random() % 101;
+    Line picture(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      picture[i] = random() % 2 ? Cell::Black : Cell::White;
+      line[i] = random() % 100 < unknownPercent ? Cell::Unknown : picture[i];
+      if (random() % 20 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
+    }
+    LineDefinition definition = nonogram::blackRuns(picture);
+    if (random() % 4 == 0) {
+      definition.clear();
+      const std::size_t entries = random() % 8;
+      for (std::size_t e = 0; e < entries; ++e) {
+        definition.push_back(static_cast<std::int32_t>(random() % 16) - 2);
+      }
+    }
+    ASSERT_EQ(fastAnswer(definition, line, scratch), referenceAnswer(definition, line))
+        << describe(definition, line);
+  }
+}
+
+TEST(LineModel, ExpandLineCountsOverUnknownCellsBlackFirst) {
+  std::vector<std::string> expanded;
+  for (const Line& completion : nonogram::expandLine(testlines::parse("UBU"))) {
+    expanded.push_back(letters(completion));
+  }
+  EXPECT_EQ(expanded, (std::vector<std::string>{"BBB", "BBW", "WBB", "WBW"}));
+  EXPECT_EQ(nonogram::expandLine(Line{}).size(), 1U);
+  EXPECT_EQ(nonogram::expandLine(Line(10, Cell::Unknown)).size(), 1024U);
+  EXPECT_EQ(nonogram::expandLine(testlines::parse("BWB")).size(), 1U);
+}
+
+TEST(LineModel, BlackRunsMergeAndDisplay) {
+  EXPECT_EQ(nonogram::blackRuns(testlines::parse("BBWB")), (LineDefinition{2, 1}));
+  EXPECT_EQ(nonogram::blackRuns(testlines::parse("WWW")), LineDefinition{});
+  EXPECT_EQ(nonogram::blackRuns(Line{}), LineDefinition{});
+  EXPECT_EQ(nonogram::blackRuns(testlines::parse("BUBB")), (LineDefinition{1, 2}));
+
+  const Cell cells[] = {Cell::Unknown, Cell::Black, Cell::White};
+  for (const Cell a : cells) {
+    for (const Cell b : cells) {
+      EXPECT_EQ(nonogram::mergeCells(a, b), a == b ? a : Cell::Unknown);
+    }
+  }
+  EXPECT_EQ(letters(nonogram::mergeLines(testlines::parse("BWUB"), testlines::parse("BBU"))),
+            "BUU");
+
+  EXPECT_EQ(nonogram::toString(testlines::parse("UBW")), "[Unknown,Black,White]");
+  EXPECT_EQ(nonogram::toString(Line{}), "[]");
+}
+
+}  // namespace
