@@ -1,6 +1,7 @@
 // Decoding standard input as UTF-8, on demand, into lines.
 #include "frontend/InputText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -38,8 +39,10 @@ bool continuationAllowed(unsigned char lead, std::size_t pos, unsigned char byte
 
 }  // namespace
 
+// The buffer holds at least one whole UTF-8 sequence, so that the bytes kept from a cut-off
+// sequence always leave room to read the rest of it.
 InputText::InputText(ByteSource source, std::size_t blockSize)
-    : source_(std::move(source)), buffer_(blockSize) {}
+    : source_(std::move(source)), buffer_(std::max<std::size_t>(blockSize, 4)) {}
 
 bool InputText::fill() {
   if (ended_) return false;

@@ -17,6 +17,7 @@ class InputText {
   // Reads at most buffer.size() bytes into buffer; 0 means end of input.
   using ByteSource = std::function<std::size_t(std::span<char>)>;
 
+  // Reads from `source` in blocks of `blockSize` bytes (at least 4).
   explicit InputText(ByteSource source, std::size_t blockSize = 1 << 16);
 
   // Replaces `line` with the next line. Returns false, and leaves `line` empty, when the input

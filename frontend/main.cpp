@@ -1,10 +1,11 @@
 // The program entry: runs the work and turns any failure into one report line and exit status 1.
+#include "frontend/Main.h"
+
 #include <exception>
 #include <new>
 #include <string>
 #include <string_view>
 
-#include "frontend/Main.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -64,8 +64,7 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
   return grid;
 }
 
-Grid solvePuzzle(std::span<const LineDefinition> rowDefs,
-                 std::span<const LineDefinition> colDefs) {
+Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs) {
   return solveGrid(rowDefs, colDefs, Grid(rowDefs.size(), colDefs.size()));
 }
 

@@ -1,5 +1,6 @@
-// Exact line logic for one line in O(k * slack + n) time, without enumerating completions.
+// Exact line logic for one line, bit-parallel over the places each run can take.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -9,35 +10,176 @@ namespace nonogram {
 
 // How it works
 // ------------
-// Give the line one extra cell at its end, n, that is always White, and let every run own the
-// White cell that follows it. A completion is then a walk through the n + 1 cells that, for each
-// run j in order, takes some White "filler" cells and then the run's a_j Black cells plus its
-// separator. Run j can start no earlier than lo_j = sum over t < j of (a_t + 1), and the whole
-// walk has slack = n + 1 - sum of (a_t + 1) cells to spare, so run j starts at lo_j + d with d in
-// [0, slack]. In these coordinates, "runs 0..j-1 are placed and the walk stands at lo_j + d" is a
-// state (j, d), and placing run j at d leads to the state (j + 1, d): no shift is needed.
+// Pad the line with a White cell at each end, so cell i of the line is padded cell i + 1 and
+// the padded line has n + 2 cells. Place the runs as early as they go: run j starts no earlier
+// than lo_j = 1 + sum over t < j of (a_t + 1), and the runs have slack = n + 1 - sum of
+// (a_t + 1) cells to spare, so run j starts at lo_j + d with d in [0, slack]. A completion is
+// a choice d_0 <= d_1 <= ... <= d_{k-1}: runs j - 1 and j leave the gap of cells
+// [lo_j + d_{j-1} - 1, lo_j + d_j) between them, at least one cell wide. Counting a run -1 at
+// d = 0 and a run k at d = slack, gap 0 and gap k are the line's two ends, padding included.
 //
-//   reachFore(j, d): the cells before lo_j + d can hold runs 0..j-1 (forward pass);
-//   reachBack(j, d): the cells from lo_j + d on can hold runs j..k-1 (backward pass).
+// One pass from the left keeps, as bit sets over d:
+//   at(j, d)  for run j - 1: runs 0..j-1 fit the cells left of lo_{j-1} + d + a_{j-1}, with
+//             run j - 1 at exactly d;
+//   gap(j, e) for gap j: moreover the gap after run j - 1 may be White from its first cell up
+//             to cell lo_j + e - 1, so that run j may start at e.
+// gap(j) is at(j) flooded to higher d through the cells that may be White: one carry-
+// propagating addition. at(j + 1) is gap(j) and "no White cell under run j at d", a window
+// test of O(log a_j) shifted ANDs. The same pass over the reversed line and definition gives
+// the sets from the right, in which d reads slack - d. Run j can stand at d when both passes
+// allow it, and cell lo_j + e - 1 can be White when gap j reaches it from both sides. A cell
+// that can be only one colour is decided.
 //
-// A placement of run j at d is possible when reachFore(j, d), reachBack(j + 1, d) and the
-// cells allow it (no White under the run, no Black on its separator). Its cells can be Black,
-// its separator White. A filler at state (j, d) is possible when reachFore(j, d), the cell
-// lo_j + d is not Black, and reachBack(j, d + 1); that cell can be White. A cell is decided
-// when only one of the two colours is possible for it.
-//
-// Example: definition [3] on UUUUU. n = 5, slack = 6 - 4 = 2, lo_0 = 0. Run 0 can start at
-// d = 0, 1, 2 (every state is reachable, nothing is decided yet): it covers cells 0-2, 1-3 or
-// 2-4, so every cell can be Black; cells 0 and 1 can be fillers, cells 3 and 4 separators or
-// fillers after the run, so all but cell 2 can be White. Result: UUBUU.
+// Example: definition [1, 2] on UUUUU. lo = 1, 3 and slack = 1. From the left, run 0 may
+// stand at d = 0 or 1 and run 1 at 0 or 1; from the right the same. Run 0 covers cells 0 or
+// 1, run 1 cells 2-3 or 3-4: cell 3 is always Black. Every other cell lies in some gap:
+// UUUBU.
 
 namespace {
 
-struct Flags {
-  std::uint8_t* data;
-  Index width;
-  std::uint8_t* row(Index j) const { return data + j * width; }
+using Word = std::uint64_t;
+constexpr Index kWordBits = 64;
+
+Index wordsFor(Index bits) { return (bits + kWordBits - 1) / kWordBits; }
+
+Word lowMask(Index bits) {  // the low `bits % 64` bits, or all when that is 0
+  const Index rest = bits % kWordBits;
+  return rest == 0 ? ~Word{0} : (Word{1} << rest) - 1;
+}
+
+bool testBit(const Word* bits, Index i) { return (bits[i / kWordBits] >> (i % kWordBits)) & 1U; }
+void setBit(Word* bits, Index i) { bits[i / kWordBits] |= Word{1} << (i % kWordBits); }
+
+// dst = bits [offset, offset + count) of src; src must hold one word past the last one read.
+void extractBits(const Word* src, Index offset, Index count, Word* dst) {
+  const Index words = wordsFor(count);
+  const Word* from = src + offset / kWordBits;
+  const Index shift = offset % kWordBits;
+  if (shift == 0) {
+    std::copy(from, from + words, dst);
+  } else {
+    for (Index i = 0; i < words; ++i) {
+      dst[i] = (from[i] >> shift) | (from[i + 1] << (kWordBits - shift));
+    }
+  }
+  dst[words - 1] &= lowMask(count);
+}
+
+// Bits [offset, offset + count) of dst |= src; dst must hold one word past the last written.
+void orBitsAt(Word* dst, Index offset, const Word* src, Index count) {
+  const Index words = wordsFor(count);
+  Word* to = dst + offset / kWordBits;
+  const Index shift = offset % kWordBits;
+  for (Index i = 0; i < words; ++i) {
+    const Word value = i + 1 == words ? src[i] & lowMask(count) : src[i];
+    to[i] |= value << shift;
+    if (shift != 0) to[i + 1] |= value >> (kWordBits - shift);
+  }
+}
+
+// bits(d) &= bits(d + shift), for the `words` words of bits (zero above them).
+void andShiftedDown(Word* bits, Index words, Index shift) {
+  const Index skip = shift / kWordBits;
+  const Index rest = shift % kWordBits;
+  for (Index i = 0; i < words; ++i) {
+    const Word low = i + skip < words ? bits[i + skip] : 0;
+    const Word high = i + skip + 1 < words ? bits[i + skip + 1] : 0;
+    bits[i] &= rest == 0 ? low : (low >> rest) | (high << (kWordBits - rest));
+  }
+}
+
+// bits(d) |= bits(d - shift), for the `words` words of bits.
+void orShiftedUp(Word* bits, Index words, Index shift) {
+  const Index skip = shift / kWordBits;
+  const Index rest = shift % kWordBits;
+  for (Index i = words; i-- > skip;) {
+    const Word low = bits[i - skip];
+    const Word lower = i > skip ? bits[i - skip - 1] : 0;
+    bits[i] |= rest == 0 ? low : (low << rest) | (lower >> (kWordBits - rest));
+  }
+}
+
+// out(d) = seeds(d) or (mask(d) and out(d - 1)): the seeds flooded upwards through the mask.
+// As an addition of x = seeds | mask and y = seeds, the seeds generate a carry and the rest of
+// the mask propagates it, so the carry into each bit is the flood of the bit below.
+void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
+  Word carry = 0;
+  for (Index i = 0; i < words; ++i) {
+    const Word propagate = mask[i] & ~seeds[i];
+    const Word x = seeds[i] | mask[i];
+    const Word partial = x + seeds[i];
+    const Word sum = partial + carry;
+    carry = (partial < x || sum < partial) ? 1 : 0;
+    out[i] = seeds[i] | (propagate & (sum ^ propagate));
+  }
+}
+
+// dst(d) = src(count - 1 - d) for d in [0, count).
+void reverseBits(const Word* src, Index count, Word* dst) {
+  const Index words = wordsFor(count);
+  for (Index i = 0; i < words; ++i) {
+    Word w = src[words - 1 - i];
+    w = ((w >> 1) & 0x5555555555555555ULL) | ((w & 0x5555555555555555ULL) << 1);
+    w = ((w >> 2) & 0x3333333333333333ULL) | ((w & 0x3333333333333333ULL) << 2);
+    w = ((w >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((w & 0x0F0F0F0F0F0F0F0FULL) << 4);
+    dst[i] = __builtin_bswap64(w);
+  }
+  // The reversed words hold the count bits at the top; move them down.
+  const Index extra = words * kWordBits - count;
+  if (extra != 0) {
+    for (Index i = 0; i < words; ++i) {
+      const Word high = i + 1 < words ? dst[i + 1] : 0;
+      dst[i] = (dst[i] >> extra) | (high << (kWordBits - extra));
+    }
+  }
+}
+
+// The sets of one pass over a padded line, as described above.
+struct PassSets {
+  Word* at;    // at(j) for j in [1, k], slot j - 1
+  Word* gaps;  // gap(j) for j in [0, k]
 };
+
+// One pass from the left over the padded line `mayWhite` / `mayBlack` (n + 2 cells) for the
+// runs `lengths` in this pass's order. Returns false when the runs cannot be placed.
+bool runPass(const Word* mayWhite, const Word* mayBlack, std::span<const std::int32_t> lengths,
+             bool reversed, Index slack, Index words, Word* window, Word* seeds, PassSets sets) {
+  const Index k = lengths.size();
+  const Index width = slack + 1;
+  Index lo = 1;
+  for (Index j = 0;; ++j) {
+    Word* gap = sets.gaps + j * words;
+    extractBits(mayWhite, lo - 1, width, gap);  // the mask: cell lo_j + e - 1 may be White
+    if (j == 0) {
+      std::fill(seeds, seeds + words, 0);
+      seeds[0] = gap[0] & 1U;  // run -1 stands at d = 0
+    } else {
+      const Word* at = sets.at + (j - 1) * words;
+      for (Index i = 0; i < words; ++i) seeds[i] = at[i] & gap[i];
+    }
+    flood(seeds, gap, words, gap);
+    if (j == k) return testBit(gap, slack);
+
+    // at(j + 1)(d): gap(j)(d) and no White cell in [lo_j + d, lo_j + d + a_j).
+    const Index length = static_cast<Index>(lengths[reversed ? k - 1 - j : j]);
+    const Index span = width + length - 1;
+    const Index spanWords = wordsFor(span);
+    extractBits(mayBlack, lo, span, window);
+    for (Index covered = 1; covered < length;) {
+      const Index step = std::min(covered, length - covered);
+      andShiftedDown(window, spanWords, step);
+      covered += step;
+    }
+    Word* at = sets.at + j * words;
+    bool any = false;
+    for (Index i = 0; i < words; ++i) {
+      at[i] = gap[i] & window[i];
+      any = any || at[i] != 0;
+    }
+    if (!any) return false;
+    lo += length + 1;
+  }
+}
 
 }  // namespace
 
@@ -57,107 +199,90 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   // The entries plus one separator between neighbours must fit; sums are 64-bit so that
   // entries near 2^31 cannot overflow.
   std::uint64_t needed = k - 1;
+  Index longest = 0;
   for (const std::int32_t entry : definition) {
     if (entry <= 0) throw NoSolution();
     needed += static_cast<std::uint64_t>(entry);
     if (needed > n) throw NoSolution();
+    longest = std::max(longest, static_cast<Index>(entry));
   }
-  const Index slack = n - static_cast<Index>(needed);  // spare cells, so d in [0, slack]
+  const Index slack = n - static_cast<Index>(needed);
   const Index width = slack + 1;
+  const Index words = wordsFor(width);
+  const Index cellWords = wordsFor(n + 2) + 1;  // one spare word for shifted reads and writes
+  const Index setWords = (2 * k + 1) * words;
 
-  // whitesBefore[i]: White cells among the first i cells. The extra cell n is never Black.
-  auto& whitesBefore = scratch.whitesBefore;
-  whitesBefore.resize(n + 1);
-  whitesBefore[0] = 0;
+  // Only the cell sets need clearing: every other set is written in full before it is read.
+  const Index windowWords = wordsFor(width + longest) + 1;
+  auto& pool = scratch.words;
+  pool.resize(6 * cellWords + 2 * windowWords + 2 * setWords);
+  std::fill(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(6 * cellWords), 0);
+  Word* mayWhite = pool.data();
+  Word* mayBlack = mayWhite + cellWords;
+  Word* mayWhiteReversed = mayBlack + cellWords;
+  Word* mayBlackReversed = mayWhiteReversed + cellWords;
+  Word* canWhite = mayBlackReversed + cellWords;
+  Word* canBlack = canWhite + cellWords;
+  Word* window = canBlack + cellWords;
+  Word* seeds = window + windowWords;
+  Word* sets = seeds + windowWords;
+  const PassSets fromLeft{sets, sets + k * words};
+  const PassSets fromRight{sets + setWords, sets + setWords + k * words};
+
+  // The padded line, both ways round.
+  setBit(mayWhite, 0);
+  setBit(mayWhite, n + 1);
+  setBit(mayWhiteReversed, 0);
+  setBit(mayWhiteReversed, n + 1);
   for (Index i = 0; i < n; ++i) {
-    whitesBefore[i + 1] = whitesBefore[i] + (line[i] == Cell::White ? 1 : 0);
+    if (line[i] != Cell::Black) {
+      setBit(mayWhite, i + 1);
+      setBit(mayWhiteReversed, n - i);
+    }
+    if (line[i] != Cell::White) {
+      setBit(mayBlack, i + 1);
+      setBit(mayBlackReversed, n - i);
+    }
   }
-  const auto mayBeWhite = [&](Index cell) { return cell == n || line[cell] != Cell::Black; };
-  // Run j at start s: no White under it, no Black on its separator.
-  const auto fits = [&](Index s, Index length) {
-    return whitesBefore[s + length] == whitesBefore[s] && mayBeWhite(s + length);
-  };
 
-  // Backward pass, all rows kept: reachBack(j, d) for j in [0, k], d in [0, slack].
-  scratch.reachBack.resize((k + 1) * width);
-  const Flags back{scratch.reachBack.data(), width};
-  {
-    const Index loK = n + 1 - slack;
-    std::uint8_t* rowK = back.row(k);
-    rowK[slack] = 1;  // nothing left after the last run's latest end
-    bool ok = true;
-    for (Index d = slack; d-- > 0;) {
-      ok = ok && mayBeWhite(loK + d);
-      rowK[d] = ok;
-    }
+  if (!runPass(mayWhite, mayBlack, definition, false, slack, words, window, seeds, fromLeft) ||
+      !runPass(mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds,
+               fromRight)) {
+    throw NoSolution();
   }
-  Index lo = n + 1 - slack;  // lo_j, walking j downwards
-  for (Index j = k; j-- > 0;) {
-    const Index length = static_cast<Index>(definition[j]);
-    lo -= length + 1;
-    std::uint8_t* row = back.row(j);
-    const std::uint8_t* next = back.row(j + 1);
-    bool reach = false;  // reachBack(j, d + 1)
-    for (Index d = width; d-- > 0;) {
-      reach = (next[d] && fits(lo + d, length)) || (reach && mayBeWhite(lo + d));
-      row[d] = reach;
-    }
-  }
-  assert(lo == 0);
-  if (!back.row(0)[0]) throw NoSolution();
 
-  // Forward pass, two rows at a time, marking what each possible placement and filler allows.
-  // blackCover[s] is the furthest end of a possible run starting at s (0 when none).
-  auto& blackCover = scratch.blackCover;
-  blackCover.assign(n + 1, 0);
-  auto& canWhite = scratch.canWhite;
-  canWhite.assign(n + 1, 0);
-  scratch.reachFore.resize(2 * width);
-  std::uint8_t* fore = scratch.reachFore.data();
-  std::uint8_t* foreNext = fore + width;
-  {
-    bool ok = true;
-    for (Index d = 0; d < width; ++d) {
-      fore[d] = ok;
-      ok = ok && mayBeWhite(d);
-    }
-  }
-  lo = 0;
+  // Combine: from the right, d reads slack - d.
+  Index lo = 1;
   for (Index j = 0;; ++j) {
-    const std::uint8_t* backHere = back.row(j);
-    for (Index d = 0; d + 1 < width; ++d) {
-      if (fore[d] && backHere[d + 1] && mayBeWhite(lo + d)) canWhite[lo + d] = 1;
-    }
+    reverseBits(fromRight.gaps + (k - j) * words, width, seeds);
+    const Word* gap = fromLeft.gaps + j * words;
+    for (Index i = 0; i < words; ++i) seeds[i] &= gap[i];
+    orBitsAt(canWhite, lo - 1, seeds, width);
     if (j == k) break;
+
     const Index length = static_cast<Index>(definition[j]);
-    const Index loNext = lo + length + 1;
-    const std::uint8_t* backNext = back.row(j + 1);
-    bool reach = false;  // reachFore(j + 1, d - 1)
-    for (Index d = 0; d < width; ++d) {
-      const bool placed = fore[d] && fits(lo + d, length);
-      if (placed && backNext[d]) {
-        const Index start = lo + d;
-        blackCover[start] = std::max(blackCover[start], start + length);
-        canWhite[start + length] = 1;
-      }
-      reach = placed || (reach && d > 0 && mayBeWhite(loNext + d - 1));
-      foreNext[d] = reach;
+    const Index span = width + length - 1;
+    const Index spanWords = wordsFor(span);
+    reverseBits(fromRight.at + (k - 1 - j) * words, width, window);
+    const Word* at = fromLeft.at + j * words;
+    for (Index i = 0; i < spanWords; ++i) window[i] = i < words ? window[i] & at[i] : 0;
+    for (Index covered = 1; covered < length;) {
+      const Index step = std::min(covered, length - covered);
+      orShiftedUp(window, spanWords, step);
+      covered += step;
     }
-    std::swap(fore, foreNext);
-    lo = loNext;
+    orBitsAt(canBlack, lo, window, span);
+    lo += length + 1;
   }
 
-  // A cell is decided when only one colour remains possible for it.
-  Index coveredUntil = 0;
   for (Index i = 0; i < n; ++i) {
-    coveredUntil = std::max(coveredUntil, blackCover[i]);
     const Cell given = line[i];
     if (given != Cell::Unknown) {
       out[i] = given;
       continue;
     }
-    const bool black = i < coveredUntil;
-    const bool white = canWhite[i] != 0;
+    const bool black = testBit(canBlack, i + 1);
+    const bool white = testBit(canWhite, i + 1);
     if (!black && !white) throw NoSolution();
     out[i] = black && white ? Cell::Unknown : (black ? Cell::Black : Cell::White);
   }

@@ -69,19 +69,16 @@ LineDefinition blackRuns(std::span<const Cell> line);
 // --- Fast line logic ---
 
 // Scratch space for solveLine, owned by the caller and reused so that a call allocates
-// nothing once the buffers have grown to the largest line seen.
+// nothing once the buffer has grown to the largest line seen.
 struct LineScratch {
-  std::vector<std::uint8_t> reachBack;  // (k + 1) * (slack + 1) flags of the backward pass
-  std::vector<std::uint8_t> reachFore;  // two rows of the forward pass
-  std::vector<Index> whitesBefore;
-  std::vector<Index> blackCover;
-  std::vector<std::uint8_t> canWhite;
+  std::vector<std::uint64_t> words;  // bit sets over the places of each run
 };
 
 // Decides every Unknown cell of `line` on which all completions matching `definition` agree
 // and writes the line so decided to `out` (same length as `line`; may be the same memory).
 // Decided cells are kept. Throws NoSolution when no completion matches.
-// Time O(k * slack + n) for n cells, k entries and slack = n - (sum of entries + k - 1).
+// For n cells, k entries and slack = n - (sum of entries + k - 1), time is about
+// n + k * (slack / 64 + 1) * log2(longest entry) word operations.
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch);
 

@@ -24,6 +24,10 @@ inline std::optional<Line> solveLine(const LineDefinition& definition, const Lin
   return result;
 }
 
+// The same by a dynamic program over (run, start) states, one flag each: slow but polynomial,
+// for lines too long to enumerate. Throws NoSolution when no completion matches.
+Line solveLineByStates(std::span<const std::int32_t> definition, std::span<const Cell> line);
+
 // Full row pass, then full column pass on the transposed grid, until the grid after a column
 // pass equals the one after the row pass before it. std::nullopt when a line fails.
 inline std::optional<Grid> solvePuzzle(const std::vector<LineDefinition>& rowDefs,

@@ -19,7 +19,8 @@ std::string letters(const std::optional<Grid>& grid) {
   if (!grid) return "fail";
   std::string text;
   for (nonogram::Index r = 0; r < grid->rows; ++r) {
-    text += (r > 0 ? "/" : "") + testlines::letters(grid->row(r));
+    if (r > 0) text += '/';
+    text += testlines::letters(grid->row(r));
   }
   return text;
 }

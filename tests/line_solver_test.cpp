@@ -36,7 +36,8 @@ std::string referenceAnswer(const LineDefinition& definition, const Line& line) 
 std::string describe(const LineDefinition& definition, const Line& line) {
   std::string text = "[";
   for (std::size_t i = 0; i < definition.size(); ++i) {
-    text += (i > 0 ? " " : "") + std::to_string(definition[i]);
+    if (i > 0) text += ' ';
+    text += std::to_string(definition[i]);
   }
   return text + "] on " + letters(line);
 }
@@ -83,12 +84,8 @@ TEST(SolveLine, WorkedCases) {
 
 TEST(SolveLine, HugeEntriesFailWithoutOverflow) {
   const std::vector<LineDefinition> definitions = {
-      {INT_MAX, INT_MAX},
-      {INT_MAX},
-      {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1},
-      {1, INT_MIN},
-      {INT_MIN},
-      LineDefinition(100000, 1),
+      {INT_MAX, INT_MAX}, {INT_MAX}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1},
+      {1, INT_MIN},       {INT_MIN}, LineDefinition(100000, 1),
   };
   nonogram::LineScratch scratch;
   for (const LineDefinition& definition : definitions) {
@@ -173,6 +170,32 @@ TEST(SolveLine, AgreesWithEnumerationOnRandomLines) {
     }
     ASSERT_EQ(fastAnswer(definition, line, scratch), referenceAnswer(definition, line))
         << describe(definition, line);
+  }
+}
+
+// Random lines of up to 400 cells, too long to enumerate, against the plain dynamic program.
+TEST(SolveLine, AgreesWithStateByStateSolverOnLongLines) {
+  std::mt19937 random(4242);
+  nonogram::LineScratch scratch;
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t length = 13 + random() % 388;
+    const unsigned density = 10 + random() % 81;
+    const unsigned givenPercent = random() % 100;
+    Line picture(length);
+    Line line(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      picture[i] = random() % 100 < density ? Cell::Black : Cell::White;
+      line[i] = random() % 100 < givenPercent ? picture[i] : Cell::Unknown;
+      if (random() % 200 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
+    }
+    const LineDefinition definition = nonogram::blackRuns(picture);
+    std::string expected;
+    try {
+      expected = letters(reference::solveLineByStates(definition, line));
+    } catch (const nonogram::NoSolution&) {
+      expected = "fail";
+    }
+    ASSERT_EQ(fastAnswer(definition, line, scratch), expected) << describe(definition, line);
   }
 }
 
