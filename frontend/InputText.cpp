@@ -1,52 +1,31 @@
-// Decoding standard input as UTF-8, on demand, into lines.
+// Decoding standard input on demand into lines.
 #include "frontend/InputText.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
-#include "platform/IoFailure.h"
+#include "platform/Failures.h"
 
 namespace frontend {
 namespace {
 
-[[noreturn]] void invalidInput(const char* description) {
+[[noreturn]] void undecodable(const char* description) {
   throw platform::IoFailure("<stdin>", "hGetContents", "invalid argument", description);
-}
-
-// The length of the UTF-8 sequence that starts with `lead`, 0 when no sequence starts so.
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether the byte at position `pos` (1 or more) of a sequence led by `lead` is allowed there:
-// a continuation byte, narrowed after the lead byte to exclude overlong forms, surrogates and
-// code points above U+10FFFF.
-bool continuationAllowed(unsigned char lead, std::size_t pos, unsigned char byte) {
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (pos == 1) {
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  return byte >= low && byte <= high;
 }
 
 }  // namespace
 
-// The buffer holds at least one whole UTF-8 sequence, so that the bytes kept from a cut-off
-// sequence always leave room to read the rest of it.
-InputText::InputText(ByteSource source, std::size_t blockSize)
-    : source_(std::move(source)), buffer_(std::max<std::size_t>(blockSize, 4)) {}
+InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize)
+    : source_(std::move(source)),
+      encoding_(encoding),
+      asciiIsIdentity_(encoding.asciiIsIdentity()),
+      buffer_(std::max<std::size_t>(blockSize, 4)) {}
 
 bool InputText::fill() {
   if (ended_) return false;
-  // Keep the unconsumed bytes (at most an incomplete sequence) at the front.
+  // Keep the unconsumed bytes (at most an incomplete character) at the front.
   const std::size_t kept = end_ - begin_;
   if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
   begin_ = 0;
@@ -60,42 +39,56 @@ bool InputText::fill() {
   return true;
 }
 
-bool InputText::readLine(std::string& line) {
-  line.clear();
+bool InputText::nextChar(char32_t& c) {
   if (begin_ == end_ && !fill()) return false;
   for (;;) {
-    // Copy the run of plain ASCII bytes up to a line feed or the next multi-byte sequence.
-    const char* const data = buffer_.data();
-    std::size_t i = begin_;
-    while (i < end_ && static_cast<unsigned char>(data[i]) < 0x80 && data[i] != '\n') ++i;
-    line.append(data + begin_, i - begin_);
-    begin_ = i;
-    if (i < end_) {
-      const auto lead = static_cast<unsigned char>(data[i]);
-      if (lead == '\n') {
-        ++begin_;
+    std::size_t length = 0;
+    const std::string_view ready(buffer_.data() + begin_, end_ - begin_);
+    switch (encoding_.decode(ready, c, length)) {
+      case Encoding::Step::Done:
+        begin_ += length;
+        return true;
+      case Encoding::Step::Invalid:
+        undecodable(encoding_.invalidDescription());
+      case Encoding::Step::NeedMore:
+        // The character is cut off by the end of what has been read so far: wait for more.
+        if (!fill()) undecodable("invalid byte sequence for this encoding");
+        break;
+    }
+  }
+}
+
+void InputText::takePlainAscii(std::string& line) {
+  if (!asciiIsIdentity_) return;
+  const char* const data = buffer_.data();
+  std::size_t i = begin_;
+  while (i < end_ && static_cast<unsigned char>(data[i]) < 0x80 && data[i] != '\n' &&
+         data[i] != '\r') {
+    ++i;
+  }
+  line.append(data + begin_, i - begin_);
+  begin_ = i;
+}
+
+bool InputText::readLine(std::string& line) {
+  line.clear();
+  char32_t c = 0;
+  if (!nextChar(c)) return false;
+  for (;;) {
+    if (c == U'\n') return true;
+    if (c == U'\r') {
+      // Held back until the next character shows whether it ends the line.
+      if (!nextChar(c)) {
+        line += '\r';
         return true;
       }
-      const std::size_t length = sequenceLength(lead);
-      if (length == 0) invalidInput("invalid UTF-8 byte sequence");
-      std::size_t pos = 1;
-      while (pos < length && i + pos < end_) {
-        if (!continuationAllowed(lead, pos, static_cast<unsigned char>(data[i + pos]))) {
-          invalidInput("invalid UTF-8 byte sequence");
-        }
-        ++pos;
-      }
-      if (pos == length) {
-        line.append(data + i, length);
-        begin_ = i + length;
-        continue;
-      }
-      // The sequence is cut off by the end of what has been read so far: wait for more.
+      if (c == U'\n') return true;
+      line += '\r';
+      continue;
     }
-    if (!fill()) {
-      if (begin_ < end_) invalidInput("invalid byte sequence for this encoding");
-      return true;
-    }
+    appendUtf8(line, c);
+    takePlainAscii(line);
+    if (!nextChar(c)) return true;
   }
 }
 

@@ -7,18 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Encoding.h"
+
 namespace frontend {
 
 // Reads bytes from a source only when the consumer asks for the next character, decodes them
-// as UTF-8 and hands out lines (cut at line feeds, which belong to no line) as UTF-8 text.
-// Nothing after the line feed of the last line asked for is decoded or waited for.
+// and hands out lines (cut at line feeds, which belong to no line) as UTF-8 text. A carriage
+// return followed by a line feed is read as the line feed alone. Nothing after the line feed
+// of the last line asked for is decoded or waited for.
 class InputText {
  public:
   // Reads at most buffer.size() bytes into buffer; 0 means end of input.
   using ByteSource = std::function<std::size_t(std::span<char>)>;
 
-  // Reads from `source` in blocks of `blockSize` bytes (at least 4).
-  explicit InputText(ByteSource source, std::size_t blockSize = 1 << 16);
+  // Reads from `source` in blocks of `blockSize` bytes (at least 4, one whole character).
+  InputText(ByteSource source, Encoding encoding, std::size_t blockSize = 1 << 16);
 
   // Replaces `line` with the next line. Returns false, and leaves `line` empty, when the input
   // has ended before the line's first character: a final line feed starts no further line.
@@ -26,9 +29,13 @@ class InputText {
   bool readLine(std::string& line);
 
  private:
-  bool fill();  // reads more bytes, keeping the unconsumed ones; false at end of input
+  bool nextChar(char32_t& c);              // false at end of input
+  void takePlainAscii(std::string& line);  // appends ready bytes that are their own text
+  bool fill();                             // reads more, keeping unconsumed bytes
 
   ByteSource source_;
+  Encoding encoding_;
+  bool asciiIsIdentity_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // first unconsumed byte
   std::size_t end_ = 0;    // end of the bytes read

@@ -4,22 +4,23 @@
 #include "frontend/Parse.h"
 #include "frontend/Render.h"
 #include "platform/Platform.h"
-#include "solver/Nonogram.h"
 
 namespace frontend {
 
-std::string solveInput(InputText& input) {
+std::string solveInput(InputText& input, const nonogram::Checkpoint& checkpoint) {
   std::string rowDefsLine;
   std::string colDefsLine;
   if (!input.readLine(rowDefsLine) || !input.readLine(colDefsLine)) throw TooFewLines();
+  if (checkpoint) checkpoint();
   const auto rowDefs = parseLineDefinitions(rowDefsLine);
   const auto colDefs = parseLineDefinitions(colDefsLine);
-  return renderGrid(nonogram::solvePuzzle(rowDefs, colDefs));
+  if (checkpoint) checkpoint();
+  return renderGrid(nonogram::solvePuzzle(rowDefs, colDefs, checkpoint));
 }
 
-void runMain() {
-  InputText input(platform::readInput);
-  platform::writeOutput(solveInput(input));
+void runMain(OutputText& output) {
+  InputText input(platform::readInput, Encoding::forCodePage(platform::textCodePage()));
+  output.write(solveInput(input, platform::checkInterrupt));
 }
 
 }  // namespace frontend

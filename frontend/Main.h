@@ -5,6 +5,8 @@
 #include <string>
 
 #include "frontend/InputText.h"
+#include "frontend/OutputText.h"
+#include "solver/Nonogram.h"
 
 namespace frontend {
 
@@ -18,10 +20,11 @@ class TooFewLines : public std::runtime_error {
 };
 
 // Reads the row and column clue lines from `input` (nothing past the second line), solves the
-// puzzle and returns the grid's text. Throws the failure of whatever step fails.
-std::string solveInput(InputText& input);
+// puzzle and returns the grid's text. `checkpoint` runs between steps and line solves and may
+// throw to abandon the work. Throws the failure of whatever step fails.
+std::string solveInput(InputText& input, const nonogram::Checkpoint& checkpoint = {});
 
-// Reads standard input, writes the solved grid to standard output.
-void runMain();
+// Reads standard input and writes the solved grid to `output`, unflushed.
+void runMain(OutputText& output);
 
 }  // namespace frontend

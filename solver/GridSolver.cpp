@@ -1,5 +1,7 @@
 // The grid solver: row and column passes of line logic until nothing changes.
 #include <cassert>
+#include <limits>
+#include <new>
 
 #include "solver/Nonogram.h"
 
@@ -12,7 +14,7 @@ namespace nonogram {
 // re-solving every line each pass: line logic only ever adds decided cells, and a line that
 // fails keeps failing once more of its cells are decided.
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
-               Grid grid) {
+               Grid grid, const Checkpoint& checkpoint) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   assert(grid.rows == rows && grid.cols == cols && grid.cells.size() == rows * cols);
@@ -33,6 +35,7 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
   while (rowsPending) {
     for (Index r = 0; r < rows; ++r) {
       if (!rowDirty[r]) continue;
+      if (checkpoint) checkpoint();
       rowDirty[r] = 0;
       const std::span<Cell> row = grid.row(r);
       const std::span<Cell> solved(after.data(), cols);
@@ -47,6 +50,7 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
     rowsPending = false;
     for (Index c = 0; c < cols; ++c) {
       if (!colDirty[c]) continue;
+      if (checkpoint) checkpoint();
       colDirty[c] = 0;
       const std::span<Cell> column(before.data(), rows);
       const std::span<Cell> solved(after.data(), rows);
@@ -64,8 +68,12 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
   return grid;
 }
 
-Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs) {
-  return solveGrid(rowDefs, colDefs, Grid(rowDefs.size(), colDefs.size()));
+Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
+                 const Checkpoint& checkpoint) {
+  const Index rows = rowDefs.size();
+  const Index cols = colDefs.size();
+  if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();
+  return solveGrid(rowDefs, colDefs, Grid(rows, cols), checkpoint);
 }
 
 }  // namespace nonogram

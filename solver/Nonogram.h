@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -87,13 +88,17 @@ Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 
 // --- The grid ---
 
+// Called by the grid solver before each line it solves; it may throw to abandon the solve.
+using Checkpoint = std::function<void()>;
+
 // Deduces every cell that line logic decides, starting from `grid` (rowDefs.size() rows of
 // colDefs.size() cells), and returns the fixpoint of alternating row and column passes.
 // Throws NoSolution when some row or column has no matching completion on the way.
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
-               Grid grid);
+               Grid grid, const Checkpoint& checkpoint = {});
 
 // solveGrid from the grid of all Unknown cells.
-Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs);
+Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
+                 const Checkpoint& checkpoint = {});
 
 }  // namespace nonogram

@@ -356,7 +356,7 @@ const std::vector<std::size_t> kBlockSizes = {1, 2, 4, 5, 1 << 16};
 std::string readLines(const std::vector<std::string>& chunks, std::size_t blockSize) {
   Chunks source(chunks);
   frontend::InputText input([&source](std::span<char> buffer) { return source.read(buffer); },
-                            blockSize);
+                            frontend::Encoding::forCodePage(65001), blockSize);
   std::string text;
   try {
     for (std::string line; input.readLine(line);) text += "<" + line + ">";
@@ -383,6 +383,11 @@ TEST(InputText, LinesCutAtLineFeeds) {
       {{"\nA\n\n\nB"}, "<><A><><><B>"},
       {{"3,1", ",3\n1 1", ",3,1 1\n"}, "<3,1,3><1 1,3,1 1>"},
       {{"3,1,3\n", "\n"}, "<3,1,3><>"},
+      // A carriage return before a line feed is dropped; any other stays.
+      {{"A\r\nB\r\n"}, "<A><B>"},
+      {{"A\r", "\nB"}, "<A><B>"},
+      {{"A\r"}, "<A\r>"},
+      {{"A\rB\r\r\n\r"}, "<A\rB\r><\r>"},
       // The smallest and largest characters of every sequence length, and the ones next to
       // the excluded ranges.
       {{"\x7F\xC2\x80\xDF\xBF\n"}, "<\x7F\xC2\x80\xDF\xBF>"},
@@ -456,7 +461,7 @@ TEST(InputText, ReadsOnlyTheLinesAskedFor) {
     for (const std::size_t blockSize : kBlockSizes) {
       Chunks source(chunks, /*failWhenExhausted=*/true);
       frontend::InputText input([&source](std::span<char> buffer) { return source.read(buffer); },
-                                blockSize);
+                                frontend::Encoding::forCodePage(65001), blockSize);
       std::string rowDefsLine;
       std::string colDefsLine;
       std::string outcome;

@@ -1,0 +1,41 @@
+// Standard output as text: encoded, with the platform's line ends, buffered.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "frontend/Encoding.h"
+
+namespace frontend {
+
+// Collects ASCII text and hands it to a sink as bytes of the stream's encoding, each line feed
+// written as `lineEnd`. Line by line (each completed line at once) or in blocks, the rest
+// when flushed.
+class OutputText {
+ public:
+  using ByteSink = std::function<void(std::string_view)>;
+
+  OutputText(ByteSink sink, Encoding encoding, std::string_view lineEnd, bool lineByLine,
+             std::size_t blockSize = 1 << 16);
+
+  // Appends `text`; writes what a completed line or a full block allows.
+  void write(std::string_view text);
+
+  // Writes whatever is held. What a failing sink was given is dropped, not written again.
+  void flush();
+
+ private:
+  void append(std::string_view text);
+
+  ByteSink sink_;
+  Encoding encoding_;
+  bool asciiIsIdentity_;
+  std::string lineEnd_;  // already encoded
+  bool lineByLine_;
+  std::size_t blockSize_;
+  std::string pending_;
+};
+
+}  // namespace frontend
