@@ -48,7 +48,6 @@ Word lowMask(Index bits) {  // the low `bits % 64` bits, or all when that is 0
 }
 
 bool testBit(const Word* bits, Index i) { return (bits[i / kWordBits] >> (i % kWordBits)) & 1U; }
-void setBit(Word* bits, Index i) { bits[i / kWordBits] |= Word{1} << (i % kWordBits); }
 
 // dst = bits [offset, offset + count) of src; src must hold one word past the last one read.
 void extractBits(const Word* src, Index offset, Index count, Word* dst) {
@@ -114,30 +113,32 @@ void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
   }
 }
 
-// dst(d) = src(count - 1 - d) for d in [0, count).
+Word reverseWord(Word w) {
+  w = ((w >> 1) & 0x5555555555555555ULL) | ((w & 0x5555555555555555ULL) << 1);
+  w = ((w >> 2) & 0x3333333333333333ULL) | ((w & 0x3333333333333333ULL) << 2);
+  w = ((w >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((w & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  return __builtin_bswap64(w);
+}
+
+// dst(d) = src(count - 1 - d) for d in [0, count); src is zero above count.
 void reverseBits(const Word* src, Index count, Word* dst) {
   const Index words = wordsFor(count);
-  for (Index i = 0; i < words; ++i) {
-    Word w = src[words - 1 - i];
-    w = ((w >> 1) & 0x5555555555555555ULL) | ((w & 0x5555555555555555ULL) << 1);
-    w = ((w >> 2) & 0x3333333333333333ULL) | ((w & 0x3333333333333333ULL) << 2);
-    w = ((w >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((w & 0x0F0F0F0F0F0F0F0FULL) << 4);
-    dst[i] = __builtin_bswap64(w);
-  }
-  // The reversed words hold the count bits at the top; move them down.
+  // Reversing whole words leaves the count bits at the top of the last word; move them down
+  // while reversing.
   const Index extra = words * kWordBits - count;
-  if (extra != 0) {
-    for (Index i = 0; i < words; ++i) {
-      const Word high = i + 1 < words ? dst[i + 1] : 0;
-      dst[i] = (dst[i] >> extra) | (high << (kWordBits - extra));
-    }
+  Word high = reverseWord(src[words - 1]);
+  for (Index i = 0; i < words; ++i) {
+    const Word low = high;
+    high = i + 1 < words ? reverseWord(src[words - 2 - i]) : 0;
+    dst[i] = extra == 0 ? low : (low >> extra) | (high << (kWordBits - extra));
   }
 }
 
 // The sets of one pass over a padded line, as described above.
 struct PassSets {
-  Word* at;    // at(j) for j in [1, k], slot j - 1
-  Word* gaps;  // gap(j) for j in [0, k]
+  Word* at;        // at(j) for j in [1, k] in slot j - 1
+  Index atStride;  // words between slots; 0 keeps only the latest at(j)
+  Word* gaps;      // gap(j) for j in [0, k]
 };
 
 // One pass from the left over the padded line `mayWhite` / `mayBlack` (n + 2 cells) for the
@@ -154,7 +155,7 @@ bool runPass(const Word* mayWhite, const Word* mayBlack, std::span<const std::in
       std::fill(seeds, seeds + words, 0);
       seeds[0] = gap[0] & 1U;  // run -1 stands at d = 0
     } else {
-      const Word* at = sets.at + (j - 1) * words;
+      const Word* at = sets.at + (j - 1) * sets.atStride;
       for (Index i = 0; i < words; ++i) seeds[i] = at[i] & gap[i];
     }
     flood(seeds, gap, words, gap);
@@ -170,7 +171,7 @@ bool runPass(const Word* mayWhite, const Word* mayBlack, std::span<const std::in
       andShiftedDown(window, spanWords, step);
       covered += step;
     }
-    Word* at = sets.at + j * words;
+    Word* at = sets.at + j * sets.atStride;
     bool any = false;
     for (Index i = 0; i < words; ++i) {
       at[i] = gap[i] & window[i];
@@ -210,13 +211,11 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   const Index width = slack + 1;
   const Index words = wordsFor(width);
   const Index cellWords = wordsFor(n + 2) + 1;  // one spare word for shifted reads and writes
-  const Index setWords = (2 * k + 1) * words;
-
-  // Only the cell sets need clearing: every other set is written in full before it is read.
   const Index windowWords = wordsFor(width + longest) + 1;
+
+  // Every set is written in full before it is read, but for canWhite and canBlack.
   auto& pool = scratch.words;
-  pool.resize(6 * cellWords + 2 * windowWords + 2 * setWords);
-  std::fill(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(6 * cellWords), 0);
+  pool.resize(6 * cellWords + 2 * windowWords + (2 * k + 1) * words + (k + 2) * words);
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* mayWhiteReversed = mayBlack + cellWords;
@@ -226,53 +225,72 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   Word* window = canBlack + cellWords;
   Word* seeds = window + windowWords;
   Word* sets = seeds + windowWords;
-  const PassSets fromLeft{sets, sets + k * words};
-  const PassSets fromRight{sets + setWords, sets + setWords + k * words};
+  const PassSets fromLeft{sets, words, sets + k * words};
+  const PassSets fromRight{sets + (2 * k + 1) * words, 0, sets + (2 * k + 2) * words};
+  std::fill(canWhite, canWhite + 2 * cellWords, 0);
 
-  // The padded line, both ways round.
-  setBit(mayWhite, 0);
-  setBit(mayWhite, n + 1);
-  setBit(mayWhiteReversed, 0);
-  setBit(mayWhiteReversed, n + 1);
-  for (Index i = 0; i < n; ++i) {
-    if (line[i] != Cell::Black) {
-      setBit(mayWhite, i + 1);
-      setBit(mayWhiteReversed, n - i);
+  // The padded line, and the same reversed.
+  {
+    Word white = 1;  // the padding cell 0
+    Word black = 0;
+    Index pad = 1;
+    for (const Cell cell : line) {
+      const Index bit = pad % kWordBits;
+      white |= Word{cell != Cell::Black} << bit;
+      black |= Word{cell != Cell::White} << bit;
+      if (bit == kWordBits - 1) {
+        mayWhite[pad / kWordBits] = white;
+        mayBlack[pad / kWordBits] = black;
+        white = 0;
+        black = 0;
+      }
+      ++pad;
     }
-    if (line[i] != Cell::White) {
-      setBit(mayBlack, i + 1);
-      setBit(mayBlackReversed, n - i);
+    white |= Word{1} << (pad % kWordBits);  // the padding cell n + 1
+    for (Index w = pad / kWordBits; w < cellWords; ++w) {
+      mayWhite[w] = white;
+      mayBlack[w] = black;
+      white = 0;
+      black = 0;
     }
+    reverseBits(mayWhite, n + 2, mayWhiteReversed);
+    reverseBits(mayBlack, n + 2, mayBlackReversed);
+    mayWhiteReversed[cellWords - 1] = 0;
+    mayBlackReversed[cellWords - 1] = 0;
   }
 
+  // From the right, only the gaps are kept: the window of each run is the same both ways, so
+  // run j can stand at d when at(j + 1) from the left allows it and so does the gap that
+  // follows it from the right.
   if (!runPass(mayWhite, mayBlack, definition, false, slack, words, window, seeds, fromLeft) ||
       !runPass(mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds,
                fromRight)) {
     throw NoSolution();
   }
 
-  // Combine: from the right, d reads slack - d.
+  // Combine, gap j and the run before it; from the right, d reads slack - d.
   Index lo = 1;
-  for (Index j = 0;; ++j) {
-    reverseBits(fromRight.gaps + (k - j) * words, width, seeds);
-    const Word* gap = fromLeft.gaps + j * words;
-    for (Index i = 0; i < words; ++i) seeds[i] &= gap[i];
-    orBitsAt(canWhite, lo - 1, seeds, width);
-    if (j == k) break;
-
-    const Index length = static_cast<Index>(definition[j]);
-    const Index span = width + length - 1;
-    const Index spanWords = wordsFor(span);
-    reverseBits(fromRight.at + (k - 1 - j) * words, width, window);
-    const Word* at = fromLeft.at + j * words;
-    for (Index i = 0; i < spanWords; ++i) window[i] = i < words ? window[i] & at[i] : 0;
-    for (Index covered = 1; covered < length;) {
-      const Index step = std::min(covered, length - covered);
-      orShiftedUp(window, spanWords, step);
-      covered += step;
+  for (Index j = 0; j <= k; ++j) {
+    Word* const fromRightHere = seeds;
+    reverseBits(fromRight.gaps + (k - j) * words, width, fromRightHere);
+    if (j > 0) {
+      const Index length = static_cast<Index>(definition[j - 1]);
+      const Index start = lo - length - 1;
+      const Index span = width + length - 1;
+      const Index spanWords = wordsFor(span);
+      const Word* at = fromLeft.at + (j - 1) * words;
+      for (Index i = 0; i < spanWords; ++i) window[i] = i < words ? fromRightHere[i] & at[i] : 0;
+      for (Index covered = 1; covered < length;) {
+        const Index step = std::min(covered, length - covered);
+        orShiftedUp(window, spanWords, step);
+        covered += step;
+      }
+      orBitsAt(canBlack, start, window, span);
     }
-    orBitsAt(canBlack, lo, window, span);
-    lo += length + 1;
+    const Word* gap = fromLeft.gaps + j * words;
+    for (Index i = 0; i < words; ++i) fromRightHere[i] &= gap[i];
+    orBitsAt(canWhite, lo - 1, fromRightHere, width);
+    if (j < k) lo += static_cast<Index>(definition[j]) + 1;
   }
 
   for (Index i = 0; i < n; ++i) {
