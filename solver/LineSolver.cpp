@@ -182,6 +182,78 @@ bool runPass(const Word* mayWhite, const Word* mayBlack, std::span<const std::in
   }
 }
 
+// The same for a padded line that fits in one word (n + 2 <= 64): every set is one word.
+// `canWhite` and `canBlack` receive the padded cells each colour is possible for; false when
+// the runs cannot be placed.
+bool solveInOneWord(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                    Index slack, Word& canWhite, Word& canBlack) {
+  const Index n = line.size();
+  const Index k = definition.size();
+  const Index width = slack + 1;
+  const Word widthMask = lowMask(width);
+  const auto reverse = [](Word bits, Index count) { return reverseWord(bits) >> (64 - count); };
+  const auto floodWord = [](Word seeds, Word mask) {
+    const Word propagate = mask & ~seeds;
+    return seeds | (propagate & (((seeds | mask) + seeds) ^ propagate));
+  };
+
+  Word mayWhite = 1 | (Word{1} << (n + 1));
+  Word mayBlack = 0;
+  for (Index i = 0; i < n; ++i) {
+    mayWhite |= Word{line[i] != Cell::Black} << (i + 1);
+    mayBlack |= Word{line[i] != Cell::White} << (i + 1);
+  }
+
+  // One pass from the left; `gaps` receives gap(j), `ats` at(j + 1) when given.
+  Word gapsLeft[kWordBits / 2 + 1];
+  Word atsLeft[kWordBits / 2];
+  Word gapsRight[kWordBits / 2 + 1];
+  const auto pass = [&](Word white, Word black, bool reversed, Word* gaps, Word* ats) {
+    Index lo = 1;
+    Word at = 1;  // run -1 stands at d = 0
+    for (Index j = 0;; ++j) {
+      const Word mask = (white >> (lo - 1)) & widthMask;
+      gaps[j] = floodWord(at & mask, mask);
+      if (j == k) return ((gaps[j] >> slack) & 1U) != 0;
+      const Index length = static_cast<Index>(definition[reversed ? k - 1 - j : j]);
+      Word window = black >> lo;
+      for (Index covered = 1; covered < length;) {
+        const Index step = std::min(covered, length - covered);
+        window &= window >> step;
+        covered += step;
+      }
+      at = gaps[j] & window;
+      if (at == 0) return false;
+      if (ats != nullptr) ats[j] = at;
+      lo += length + 1;
+    }
+  };
+  if (!pass(mayWhite, mayBlack, false, gapsLeft, atsLeft) ||
+      !pass(reverse(mayWhite, n + 2), reverse(mayBlack, n + 2), true, gapsRight, nullptr)) {
+    return false;
+  }
+
+  canWhite = 0;
+  canBlack = 0;
+  Index lo = 1;
+  for (Index j = 0; j <= k; ++j) {
+    const Word fromRight = reverse(gapsRight[k - j], width);
+    if (j > 0) {
+      const Index length = static_cast<Index>(definition[j - 1]);
+      Word cover = atsLeft[j - 1] & fromRight;
+      for (Index covered = 1; covered < length;) {
+        const Index step = std::min(covered, length - covered);
+        cover |= cover << step;
+        covered += step;
+      }
+      canBlack |= cover << (lo - length - 1);
+    }
+    canWhite |= (gapsLeft[j] & fromRight) << (lo - 1);
+    if (j < k) lo += static_cast<Index>(definition[j]) + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
@@ -208,6 +280,22 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
     longest = std::max(longest, static_cast<Index>(entry));
   }
   const Index slack = n - static_cast<Index>(needed);
+
+  if (n + 2 <= kWordBits) {
+    Word canWhite = 0;
+    Word canBlack = 0;
+    if (!solveInOneWord(definition, line, slack, canWhite, canBlack)) throw NoSolution();
+    for (Index i = 0; i < n; ++i) {
+      const Cell given = line[i];
+      const bool black = ((canBlack >> (i + 1)) & 1U) != 0;
+      const bool white = ((canWhite >> (i + 1)) & 1U) != 0;
+      if (given == Cell::Unknown && !black && !white) throw NoSolution();
+      out[i] = given != Cell::Unknown ? given
+               : black && white       ? Cell::Unknown
+                                      : (black ? Cell::Black : Cell::White);
+    }
+    return;
+  }
   const Index width = slack + 1;
   const Index words = wordsFor(width);
   const Index cellWords = wordsFor(n + 2) + 1;  // one spare word for shifted reads and writes
