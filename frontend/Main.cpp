@@ -7,20 +7,25 @@
 
 namespace frontend {
 
-std::string solveInput(InputText& input, const nonogram::Checkpoint& checkpoint) {
+nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint) {
   std::string rowDefsLine;
   std::string colDefsLine;
   if (!input.readLine(rowDefsLine) || !input.readLine(colDefsLine)) throw TooFewLines();
-  if (checkpoint) checkpoint();
-  const auto rowDefs = parseLineDefinitions(rowDefsLine);
-  const auto colDefs = parseLineDefinitions(colDefsLine);
-  if (checkpoint) checkpoint();
-  return renderGrid(nonogram::solvePuzzle(rowDefs, colDefs, checkpoint));
+  const auto rowDefs = parseLineDefinitions(rowDefsLine, checkpoint);
+  const auto colDefs = parseLineDefinitions(colDefsLine, checkpoint);
+  return nonogram::solvePuzzle(rowDefs, colDefs, checkpoint);
 }
 
 void runMain(OutputText& output) {
   InputText input(platform::readInput, Encoding::forCodePage(platform::textCodePage()));
-  output.write(solveInput(input, platform::checkInterrupt));
+  const nonogram::Grid grid = solveInput(input, platform::checkInterrupt);
+  // Row by row, so that the text of a huge grid is never held whole.
+  std::string row;
+  for (nonogram::Index r = 0; r < grid.rows; ++r) {
+    row.clear();
+    appendRow(row, grid.row(r));
+    output.write(row);
+  }
 }
 
 }  // namespace frontend

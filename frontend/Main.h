@@ -19,12 +19,12 @@ class TooFewLines : public std::runtime_error {
             "_)\n") {}
 };
 
-// Reads the row and column clue lines from `input` (nothing past the second line), solves the
-// puzzle and returns the grid's text. `checkpoint` runs between steps and line solves and may
-// throw to abandon the work. Throws the failure of whatever step fails.
-std::string solveInput(InputText& input, const nonogram::Checkpoint& checkpoint = {});
+// Reads the row and column clue lines from `input` (nothing past the second line) and solves
+// the puzzle. `checkpoint` runs between steps, pieces and line solves and may throw to abandon
+// the work. Throws the failure of whatever step fails.
+nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint = {});
 
-// Reads standard input and writes the solved grid to `output`, unflushed.
+// Reads standard input and writes the solved grid to `output` row by row, unflushed.
 void runMain(OutputText& output);
 
 }  // namespace frontend

@@ -119,9 +119,18 @@ nonogram::LineDefinition parseLineDefinition(std::string_view piece) {
   return definition;
 }
 
-std::vector<nonogram::LineDefinition> parseLineDefinitions(std::string_view line) {
+std::vector<nonogram::LineDefinition> parseLineDefinitions(std::string_view line,
+                                                           const nonogram::Checkpoint& checkpoint) {
+  // About one check per 64 KiB of text, however the text is cut into pieces.
+  constexpr std::size_t kCheckEvery = 1 << 16;
+  std::size_t sinceCheck = kCheckEvery;
   std::vector<nonogram::LineDefinition> definitions;
   for (const std::string_view piece : split([](char32_t c) { return c == U','; }, line)) {
+    sinceCheck += piece.size() + 1;
+    if (checkpoint && sinceCheck >= kCheckEvery) {
+      checkpoint();
+      sinceCheck = 0;
+    }
     definitions.push_back(parseLineDefinition(piece));
   }
   return definitions;

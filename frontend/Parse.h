@@ -49,7 +49,9 @@ std::int32_t readInt(std::string_view token);
 // The values of the white-space separated tokens of `piece`, zeros dropped.
 nonogram::LineDefinition parseLineDefinition(std::string_view piece);
 
-// One definition per comma-separated piece of `line`.
-std::vector<nonogram::LineDefinition> parseLineDefinitions(std::string_view line);
+// One definition per comma-separated piece of `line`. `checkpoint`, when given, runs now and
+// then and may throw to abandon the work.
+std::vector<nonogram::LineDefinition> parseLineDefinitions(
+    std::string_view line, const nonogram::Checkpoint& checkpoint = {});
 
 }  // namespace frontend

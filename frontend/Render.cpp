@@ -15,13 +15,15 @@ char cellChar(nonogram::Cell cell) {
   return '?';
 }
 
+void appendRow(std::string& text, std::span<const nonogram::Cell> row) {
+  for (const nonogram::Cell cell : row) text += cellChar(cell);
+  text += '\n';
+}
+
 std::string renderGrid(const nonogram::Grid& grid) {
   std::string text;
   text.reserve(grid.rows * (grid.cols + 1));
-  for (nonogram::Index r = 0; r < grid.rows; ++r) {
-    for (const nonogram::Cell cell : grid.row(r)) text += cellChar(cell);
-    text += '\n';
-  }
+  for (nonogram::Index r = 0; r < grid.rows; ++r) appendRow(text, grid.row(r));
   return text;
 }
 

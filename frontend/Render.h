@@ -1,6 +1,7 @@
 // Turning the solved grid into the output text.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "solver/Nonogram.h"
@@ -9,6 +10,9 @@ namespace frontend {
 
 // "." for Black, "#" for White, "?" for Unknown.
 char cellChar(nonogram::Cell cell);
+
+// Appends the characters of one row's cells and a line feed to `text`.
+void appendRow(std::string& text, std::span<const nonogram::Cell> row);
 
 // One line per row, one character per cell, each line ended by a line feed.
 std::string renderGrid(const nonogram::Grid& grid);

@@ -11,9 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -30,6 +34,19 @@ using testtext::printable;
 
 // How long the program may stay silent before it counts as hung.
 constexpr int kSilenceLimitMs = 10'000;
+// How many times slower the program runs under a sanitizer; waits and bounds stretch alike.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+#else
+constexpr int kSlowdown = 1;
+#endif
 // The status recorded for a run that had to be stopped.
 constexpr int kStopped = -1;
 
@@ -38,6 +55,8 @@ struct Outcome {
   std::string out;
   std::string err;
   int status = 0;  // the exit status; 128 + the signal number when a signal ended the run
+  bool runningWhenInterrupted = false;
+  int msAfterInterrupt = -1;  // how long the run went on after SIGINT
 };
 
 void closeFd(int& fd) {
@@ -45,12 +64,73 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-// Runs the program started as `argv0` with `input` on standard input, reading standard output
-// and standard error while writing so that no pipe fills up. Standard input is closed once
-// `input` is written, or, with `keepInputOpen`, only after the program has ended: then the
-// program must finish on what it has got without seeing the end of its input.
-Outcome run(std::string_view input, const std::string& argv0 = "/some/dir/solve",
-            bool keepInputOpen = false) {
+// A standard descriptor of the program opened on a file, or closed when `path` is null,
+// instead of connected to the test.
+struct Redirect {
+  int fd;
+  const char* path;
+};
+
+// How the program is run, beyond its input.
+struct Options {
+  std::string argv0 = "/some/dir/solve";
+  // Standard input stays open after the input is written, until the program has ended: then
+  // the program must finish on what it has got without seeing the end of its input.
+  bool keepInputOpen = false;
+  // Set over the test's own environment; the locale is fixed so that the input's encoding is.
+  std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
+  std::vector<Redirect> redirects = {};
+  // SIGINT this long after the whole input is written; negative for never.
+  int interruptAfterMs = -1;
+  // Once standard output has given this many bytes, the test stops reading and closes it, or
+  // with `keepOutputOpen` leaves it open, unread, until the program has ended.
+  std::size_t outputWanted = std::string::npos;
+  bool keepOutputOpen = false;
+};
+
+// Whether the child `pid` has not ended yet.
+bool isRunning(pid_t pid) {
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+  return info.si_pid == 0;
+}
+
+// Blocks until the child `pid` handles `signal` (as its /proc status shows on Linux) or has
+// ended; without such a status, for a while.
+void awaitHandler(pid_t pid, int signal) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  for (int waited = 0; waited < kSilenceLimitMs && isRunning(pid); waited += 10) {
+    std::ifstream status(path);
+    if (!status) break;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigCgt:") &&
+          ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0) {
+        return;
+      }
+    }
+    ::usleep(10'000);
+  }
+  ::usleep(200'000);
+}
+
+// The environment of the test with `settings` ("NAME=value") put over it.
+std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {
+  std::vector<std::string> entries(settings);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('=') + 1);
+    if (std::none_of(settings.begin(), settings.end(),
+                     [&](const std::string& setting) { return setting.starts_with(name); })) {
+      entries.emplace_back(text);
+    }
+  }
+  return entries;
+}
+
+// Runs the program with `input` on standard input, reading standard output and standard error
+// while writing so that no pipe fills up. Standard input is closed once `input` is written,
+// unless the options keep it open.
+Outcome run(std::string_view input, const Options& options = {}) {
   // A program that stops reading early closes the pipe; the write then fails instead of
   // killing the test. The program itself starts with the default action.
   ::signal(SIGPIPE, SIG_IGN);
@@ -69,17 +149,33 @@ Outcome run(std::string_view input, const std::string& argv0 = "/some/dir/solve"
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  for (const Redirect& redirect : options.redirects) {
+    if (redirect.path == nullptr) {
+      posix_spawn_file_actions_addclose(&actions, redirect.fd);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, redirect.fd, redirect.path,
+                                       redirect.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    }
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::string name = argv0;
+  sigset_t noneBlocked;
+  sigemptyset(&noneBlocked);
+  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::string name = options.argv0;
   char* argv[] = {name.data(), nullptr};
+  std::vector<std::string> environment = environmentWith(options.environment);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, NONOGRAM_EXE, &actions, &attributes, argv, environ);
+  const int spawned = ::posix_spawn(&pid, NONOGRAM_EXE, &actions, &attributes, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   closeFd(in[0]);
@@ -94,14 +190,40 @@ Outcome run(std::string_view input, const std::string& argv0 = "/some/dir/solve"
   }
   ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
 
+  using Clock = std::chrono::steady_clock;
   std::string_view pending = input;
-  if (pending.empty() && !keepInputOpen) closeFd(in[1]);
+  std::optional<Clock::time_point> interruptAt;
+  std::optional<Clock::time_point> interruptedAt;
+  const auto inputWritten = [&] {
+    if (!options.keepInputOpen) closeFd(in[1]);
+    if (options.interruptAfterMs >= 0) {
+      interruptAt = Clock::now() + std::chrono::milliseconds(options.interruptAfterMs);
+    }
+  };
+  if (pending.empty()) inputWritten();
   bool stopped = false;
-  while (out[0] >= 0 || err[0] >= 0) {
-    std::array<pollfd, 3> fds = {
-        {{pending.empty() ? -1 : in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
-    const int ready = ::poll(fds.data(), fds.size(), kSilenceLimitMs);
+  bool outputPaused = false;
+  while ((out[0] >= 0 && !outputPaused) || err[0] >= 0) {
+    int timeoutMs = kSilenceLimitMs;
+    if (interruptAt) {
+      const auto untilInterrupt =
+          std::chrono::ceil<std::chrono::milliseconds>(*interruptAt - Clock::now()).count();
+      timeoutMs = static_cast<int>(std::clamp<long long>(untilInterrupt, 0, kSilenceLimitMs));
+    }
+    std::array<pollfd, 3> fds = {{{pending.empty() ? -1 : in[1], POLLOUT, 0},
+                                  {outputPaused ? -1 : out[0], POLLIN, 0},
+                                  {err[0], POLLIN, 0}}};
+    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
+    if (interruptAt && Clock::now() >= *interruptAt) {
+      awaitHandler(pid, SIGINT);
+      outcome.runningWhenInterrupted = isRunning(pid);
+      ::kill(pid, SIGINT);
+      interruptedAt = Clock::now();
+      interruptAt.reset();
+      continue;
+    }
+    if (ready == 0 && interruptAt) continue;  // woken a little early
     if (ready <= 0) {
       ::kill(pid, SIGKILL);
       stopped = true;
@@ -114,7 +236,7 @@ Outcome run(std::string_view input, const std::string& argv0 = "/some/dir/solve"
       } else if (errno != EAGAIN && errno != EINTR) {
         pending = {};  // the program has stopped reading
       }
-      if (pending.empty() && !keepInputOpen) closeFd(in[1]);
+      if (pending.empty()) inputWritten();
     }
     const std::array<std::pair<int*, std::string*>, 2> readers = {
         {{&out[0], &outcome.out}, {&err[0], &outcome.err}}};
@@ -129,12 +251,24 @@ Outcome run(std::string_view input, const std::string& argv0 = "/some/dir/solve"
         closeFd(*fd);
       }
     }
+    if (outcome.out.size() >= options.outputWanted) {
+      if (options.keepOutputOpen) {
+        outputPaused = true;
+      } else {
+        closeFd(out[0]);
+      }
+    }
   }
   closeFd(in[1]);
   closeFd(out[0]);
   closeFd(err[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (interruptedAt) {
+    outcome.msAfterInterrupt = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *interruptedAt)
+            .count());
   }
   if (stopped) {
     outcome.status = kStopped;
@@ -186,6 +320,7 @@ void expectOutcome(const Case& c, const Outcome& outcome, const std::string& wha
 
 TEST(Program, AnswersEachInputExactly) {
   std::vector<Case> cases = {
+      // Each row ends with a line feed alone, whatever ends the input's lines.
       gives(kExample, kExampleGrid),
       gives("3,1,3\n1 1,3,1 1", kExampleGrid),
       // Nothing after the second line matters.
@@ -267,7 +402,7 @@ TEST(Program, ReportsUnderTheNameItWasStartedBy) {
       {"C:\\tools\\solve.exe", "solve.exe"}, {"a\\b/c", "c"},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = run("3,1,3\n1 1,+3,1 1\n", c.argv0);
+    const Outcome outcome = run("3,1,3\n1 1,+3,1 1\n", {.argv0 = c.argv0});
     EXPECT_EQ(outcome.err, c.name + ": " + kNoParse + "\n") << "argv[0] " << printable(c.argv0);
     EXPECT_EQ(outcome.out, "") << "argv[0] " << printable(c.argv0);
     EXPECT_EQ(outcome.status, 1) << "argv[0] " << printable(c.argv0);
@@ -278,8 +413,222 @@ TEST(Program, ReportsUnderTheNameItWasStartedBy) {
 TEST(Program, AnswersWithoutWaitingForTheEndOfInput) {
   for (const std::string& input :
        {kExample, kExample + "1", std::string("3,1,3\r\n1 1,3,1 1\r\n")}) {
-    const Outcome outcome = run(input, "/some/dir/solve", /*keepInputOpen=*/true);
+    const Outcome outcome = run(input, {.keepInputOpen = true});
     expectOutcome(gives(input, kExampleGrid), outcome, "open input " + printable(input));
+  }
+}
+
+// The running example with `space` between the numbers of its first and last column.
+std::string separatedBy(std::string_view space) {
+  std::string input = "3,1,3\n1";
+  input.append(space).append("1,3,1").append(space).append("1\n");
+  return input;
+}
+
+// The locale chooses how input is decoded: C.UTF-8 reads UTF-8, C reads every byte as the
+// character with its number (U+00A0, the no-break space, is white space).
+TEST(Program, DecodesInputAsTheLocaleSays) {
+  const std::string nbspLatin1 = separatedBy("\xA0");
+  const std::string nbspUtf8 = separatedBy(kNoBreakSpace);
+  struct LocaleCase {
+    std::string locale;
+    Case c;
+  };
+  const std::vector<LocaleCase> cases = {
+      {"C", gives(nbspLatin1, kExampleGrid)},
+      {"C.UTF-8", failsWith(nbspLatin1, kInvalidUtf8)},
+      {"C.UTF-8", gives(nbspUtf8, kExampleGrid)},
+      {"C", failsWith(nbspUtf8, kNoParse)},
+      {"C", failsWith(separatedBy("\xFF"), kNoParse)},
+  };
+  for (const LocaleCase& lc : cases) {
+    expectOutcome(lc.c, run(lc.c.input, {.environment = {"LC_ALL=" + lc.locale}}),
+                  "LC_ALL=" + lc.locale + ", input " + printable(lc.c.input));
+  }
+}
+
+// A folder made for one test and removed with everything in it afterwards.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string path = (std::filesystem::temp_directory_path() / "nonogram-test-XXXXXX").string();
+    if (::mkdtemp(path.data()) != nullptr) path_ = path;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Windows Western (code page 1252) leaves five bytes undefined; a locale with that codeset is
+// compiled for the test where the system has the tools and the character map.
+TEST(Program, DecodesInputInCodePage1252) {
+  const TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty()) << "mkdtemp: " << std::strerror(errno);
+  const std::filesystem::path locale = folder.path() / "en_US.CP1252";
+  std::string command = "localedef -i en_US -f CP1252 '";
+  command += locale.string();
+  command += "' >/dev/null 2>&1";
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  if (!std::filesystem::exists(locale / "LC_CTYPE")) {
+    GTEST_SKIP() << "no CP1252 locale: `" << command << "` made none";
+  }
+  std::string locpath = "LOCPATH=";
+  locpath += folder.path().string();
+  const std::vector<Case> cases = {
+      failsWith("3,1,3\x81\n1 1,3,1 1\n",
+                "<stdin>: hGetContents: invalid argument (invalid code page byte sequence)"),
+      failsWith("3,1,3\n1 1,3,1 1\x9D",
+                "<stdin>: hGetContents: invalid argument (invalid code page byte sequence)"),
+      gives(kExample + "\x81\n", kExampleGrid),
+      gives(separatedBy("\xA0"), kExampleGrid),
+      failsWith(withMiddleColumn("3\x80"), kNoParse),
+  };
+  for (const Case& c : cases) {
+    expectOutcome(c, run(c.input, {.environment = {"LC_ALL=en_US.CP1252", locpath}}),
+                  "CP1252 input " + printable(c.input));
+  }
+}
+
+// The clues of a rows x cols picture of random noise, the same for the same seed.
+std::string noisePuzzle(int rows, int cols, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<bool> black(static_cast<std::size_t>(rows) * cols);
+  for (std::size_t i = 0; i < black.size(); ++i) black[i] = (random() & 1) != 0;
+  std::string text;
+  const auto appendClues = [&](int lines, int length, auto isBlack) {
+    for (int line = 0; line < lines; ++line) {
+      if (line > 0) text += ',';
+      int run = 0;
+      bool first = true;
+      for (int i = 0; i <= length; ++i) {
+        if (i < length && isBlack(line, i)) {
+          ++run;
+          continue;
+        }
+        if (run == 0) continue;
+        if (!first) text += ' ';
+        text += std::to_string(run);
+        first = false;
+        run = 0;
+      }
+    }
+    text += '\n';
+  };
+  appendClues(rows, cols,
+              [&](int r, int c) { return black[static_cast<std::size_t>(r) * cols + c]; });
+  appendClues(cols, rows,
+              [&](int c, int r) { return black[static_cast<std::size_t>(r) * cols + c]; });
+  return text;
+}
+
+// A puzzle of `size` rows and columns without Black cells, and its grid: a big output at once.
+std::string blankPuzzle(int size) {
+  const std::string commas(static_cast<std::size_t>(size - 1), ',');
+  return commas + "\n" + commas + "\n";
+}
+std::string blankGrid(int size) {
+  std::string row(static_cast<std::size_t>(size), '#');
+  row += '\n';
+  std::string grid;
+  for (int i = 0; i < size; ++i) grid += row;
+  return grid;
+}
+
+// Ctrl+C ends the run with status 252 and no report, whether the program waits for input,
+// solves or waits to write: a solve that would take seconds stops at once.
+TEST(Program, InterruptEndsTheRunSilently) {
+  struct InterruptCase {
+    std::string what;
+    std::string input;
+    Options options;
+    std::string output;  // what the program may have written before, as a prefix of it
+  };
+  const std::vector<InterruptCase> cases = {
+      {"waiting for the first line",
+       "",
+       {.keepInputOpen = true, .interruptAfterMs = 100 * kSlowdown},
+       ""},
+      {"waiting for the second line",
+       "3,1,3\n",
+       {.keepInputOpen = true, .interruptAfterMs = 100 * kSlowdown},
+       ""},
+      {"waiting inside the second line",
+       "3,1,3\n1 1,3",
+       {.keepInputOpen = true, .interruptAfterMs = 100 * kSlowdown},
+       ""},
+      {"solving", noisePuzzle(4000, 4000, 7), {.interruptAfterMs = 300 * kSlowdown}, ""},
+      {"writing to a full pipe",
+       blankPuzzle(3001),
+       {.interruptAfterMs = 200 * kSlowdown, .outputWanted = 1, .keepOutputOpen = true},
+       blankGrid(3001)},
+  };
+  for (const InterruptCase& c : cases) {
+    const Outcome outcome = run(c.input, c.options);
+    EXPECT_TRUE(outcome.runningWhenInterrupted) << c.what;
+    EXPECT_EQ(outcome.status, 252) << c.what;
+    EXPECT_EQ(outcome.err, "") << c.what;
+    EXPECT_TRUE(c.output.starts_with(outcome.out)) << c.what << ": " << printable(outcome.out);
+    // Generous against a busy machine, well short of the seconds that the solve would take.
+    EXPECT_LT(outcome.msAfterInterrupt, 1000 * kSlowdown) << c.what;
+  }
+}
+
+// A reader that stops early takes what it wanted: no report, status 0.
+TEST(Program, ReaderLeavingEarlyEndsTheRunQuietly) {
+  const Outcome outcome = run(blankPuzzle(3001), {.outputWanted = 10});
+  EXPECT_GE(outcome.out.size(), 10U);
+  EXPECT_TRUE(blankGrid(3001).starts_with(outcome.out)) << printable(outcome.out);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// The system's errors on the standard streams are reported with their kind and description,
+// also when the whole grid goes out with the final flush.
+TEST(Program, ReportsSystemErrorsOfTheStreams) {
+  const auto ioFailure = [](const std::string& streamAndOperation, const std::string& kind,
+                            int error) {
+    std::string message = streamAndOperation;
+    message += ": ";
+    message += kind;
+    message += " (";
+    message += std::strerror(error);
+    message += ")";
+    return message;
+  };
+  struct StreamCase {
+    std::vector<Redirect> redirects = {};
+    Case c;
+  };
+  const std::vector<StreamCase> cases = {
+      {{{STDOUT_FILENO, "/dev/full"}},
+       failsWith(kExample, ioFailure("<stdout>: commitBuffer", "resource exhausted", ENOSPC))},
+      {{{STDIN_FILENO, "/"}},
+       failsWith("", ioFailure("<stdin>: hGetContents", "inappropriate type", EISDIR))},
+      {{{STDIN_FILENO, nullptr}},
+       failsWith("", ioFailure("<stdin>: hGetContents", "invalid argument", EBADF))},
+      {{{STDOUT_FILENO, nullptr}},
+       failsWith(kExample, ioFailure("<stdout>: commitBuffer", "invalid argument", EBADF))},
+      {{{STDIN_FILENO, nullptr}, {STDOUT_FILENO, nullptr}},
+       failsWith("", ioFailure("<stdin>: hGetContents", "invalid argument", EBADF))},
+      // The same without an error.
+      {{{STDIN_FILENO, "/dev/null"}}, failsWith("", kTooFewLines)},
+      {{{STDOUT_FILENO, "/dev/null"}}, gives(kExample, "")},
+  };
+  for (const StreamCase& sc : cases) {
+    std::string what = "input " + printable(sc.c.input);
+    for (const Redirect& redirect : sc.redirects) {
+      what += ", fd " + std::to_string(redirect.fd) + " ";
+      what += redirect.path == nullptr ? "closed" : redirect.path;
+    }
+    expectOutcome(sc.c, run(sc.c.input, {.redirects = sc.redirects}), what);
   }
 }
 

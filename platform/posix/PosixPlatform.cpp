@@ -15,6 +15,7 @@
 
 #include "platform/Failures.h"
 #include "platform/Platform.h"
+#include "platform/SystemError.h"
 
 namespace platform {
 namespace {
@@ -32,37 +33,6 @@ extern "C" void onInterrupt(int) {
     [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite, &byte, 1);
   }
   errno = savedErrno;
-}
-
-// The kind of failure, in words, for a system error number.
-std::string errorKind(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-    case ENOMEM:
-    case EAGAIN:
-      return "resource exhausted";
-    case EISDIR:
-      return "inappropriate type";
-    case EIO:
-      return "hardware fault";
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    case EBADF:
-    case EINVAL:
-      return "invalid argument";
-    case ECONNRESET:
-    case EPIPE:
-      return "resource vanished";
-    default:
-      return "failed";
-  }
-}
-
-IoFailure systemFailure(const char* stream, const char* operation, int error) {
-  return IoFailure(stream, operation, errorKind(error), std::strerror(error), error);
 }
 
 // Waits until `fd` is ready for `events` or the user interrupts.

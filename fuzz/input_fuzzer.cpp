@@ -1,0 +1,186 @@
+// The input path on arbitrary bytes: decoding into lines, cutting lines into pieces and
+// tokens, reading definitions. The first byte picks UTF-8, ISO 8859-1 or code page 1252, the
+// second how many bytes each read delivers and how large the decoder's block is; the rest is
+// standard input. Whatever the bytes, the only failures are the reader's own, with their exact
+// messages; reading in small pieces gives what reading everything at once gives; ISO 8859-1
+// lines are the bytes themselves; and the program's work reports the same.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Encoding.h"
+#include "frontend/InputText.h"
+#include "frontend/Main.h"
+#include "frontend/Parse.h"
+#include "frontend/Render.h"
+#include "fuzz/FuzzData.h"
+#include "platform/Failures.h"
+#include "solver/Nonogram.h"
+
+namespace {
+
+using frontend::Encoding;
+using fuzzing::check;
+
+constexpr unsigned kCodePages[] = {65001, 28591, 1252};
+// Puzzles up to this many cells are also solved, by the program's work and directly.
+constexpr std::size_t kSolvedCells = 400;
+
+const std::string kDecodingFailures[] = {
+    "<stdin>: hGetContents: invalid argument (invalid UTF-8 byte sequence)",
+    "<stdin>: hGetContents: invalid argument (invalid code page byte sequence)",
+    "<stdin>: hGetContents: invalid argument (invalid byte sequence for this encoding)",
+};
+
+// What reading the two clue lines gave: the lines and their definitions, or the failure.
+struct Reading {
+  bool twoLines = false;
+  std::string rowDefsLine;
+  std::string colDefsLine;
+  std::vector<nonogram::LineDefinition> rowDefs;
+  std::vector<nonogram::LineDefinition> colDefs;
+  std::string failure;
+
+  bool operator==(const Reading&) const = default;
+};
+
+// Standard input served from `bytes`, at most `readSize` bytes per read.
+frontend::InputText::ByteSource sourceOf(std::string_view bytes, std::size_t readSize) {
+  return [bytes, readSize, at = std::size_t{0}](std::span<char> buffer) mutable {
+    const std::size_t size = std::min({buffer.size(), readSize, bytes.size() - at});
+    std::copy_n(bytes.data() + at, size, buffer.data());
+    at += size;
+    return size;
+  };
+}
+
+// Lines are valid UTF-8 without line feeds: the tokenizer relies on it.
+void checkLine(const std::string& line) {
+  const Encoding utf8 = Encoding::forCodePage(65001);
+  for (std::size_t at = 0; at < line.size();) {
+    char32_t c = 0;
+    std::size_t length = 0;
+    check(utf8.decode(std::string_view(line).substr(at), c, length) == Encoding::Step::Done,
+          "a decoded line is not valid UTF-8");
+    check(c != U'\n', "a decoded line holds a line feed");
+    at += length;
+  }
+}
+
+void checkDefinitions(const std::string& line,
+                      const std::vector<nonogram::LineDefinition>& definitions) {
+  check(
+      definitions.size() == 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')),
+      "not one definition per piece");
+  for (const nonogram::LineDefinition& definition : definitions) {
+    check(std::find(definition.begin(), definition.end(), 0) == definition.end(),
+          "a definition keeps a zero");
+  }
+}
+
+Reading readClues(std::string_view bytes, Encoding encoding, std::size_t blockSize,
+                  std::size_t readSize) {
+  frontend::InputText input(sourceOf(bytes, readSize), encoding, blockSize);
+  Reading reading;
+  try {
+    reading.twoLines = input.readLine(reading.rowDefsLine) && input.readLine(reading.colDefsLine);
+    if (!reading.twoLines) return reading;
+    checkLine(reading.rowDefsLine);
+    checkLine(reading.colDefsLine);
+    reading.rowDefs = frontend::parseLineDefinitions(reading.rowDefsLine);
+    reading.colDefs = frontend::parseLineDefinitions(reading.colDefsLine);
+    checkDefinitions(reading.rowDefsLine, reading.rowDefs);
+    checkDefinitions(reading.colDefsLine, reading.colDefs);
+  } catch (const platform::IoFailure& failure) {
+    reading.failure = failure.what();
+    check(std::find(std::begin(kDecodingFailures), std::end(kDecodingFailures), reading.failure) !=
+              std::end(kDecodingFailures),
+          "unknown input failure", reading.failure);
+  } catch (const frontend::NoParse& failure) {
+    reading.failure = failure.what();
+    check(reading.failure == "Prelude.read: no parse", "wrong no-parse message", reading.failure);
+  } catch (const std::exception& failure) {
+    fuzzing::fail("unexpected failure while reading", failure.what());
+  }
+  return reading;
+}
+
+// The first two lines of ISO 8859-1 bytes, or as many as there are: each byte is the
+// character of its number, and a carriage return before a line feed is dropped.
+std::vector<std::string> latin1Lines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (lines.size() < 2 && start < bytes.size()) {
+    const std::size_t feed = std::min(bytes.find('\n', start), bytes.size());
+    std::size_t end = feed;
+    if (feed < bytes.size() && end > start && bytes[end - 1] == '\r') --end;
+    std::string line;
+    for (std::size_t i = start; i < end; ++i) {
+      frontend::appendUtf8(line, static_cast<unsigned char>(bytes[i]));
+    }
+    lines.push_back(line);
+    start = feed + 1;
+  }
+  return lines;
+}
+
+// What the program's work gives for `bytes`: the grid's text or the failure's message.
+std::string programOutcome(std::string_view bytes, Encoding encoding, std::size_t blockSize,
+                           std::size_t readSize) {
+  frontend::InputText input(sourceOf(bytes, readSize), encoding, blockSize);
+  try {
+    return frontend::renderGrid(frontend::solveInput(input));
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzing::FuzzData fuzz(data, size);
+  const unsigned codePage = kCodePages[fuzz.below(std::size(kCodePages))];
+  const std::uint8_t sizes = fuzz.byte();
+  const std::size_t blockSize = 4 + (sizes & 0x0F);
+  const std::size_t readSize = 1 + (sizes >> 4);
+  const std::string_view bytes = fuzz.rest();
+  const Encoding encoding = Encoding::forCodePage(codePage);
+
+  const Reading reading = readClues(bytes, encoding, blockSize, readSize);
+  const Reading atOnce = readClues(bytes, encoding, bytes.size() + 4, bytes.size() + 1);
+  check(reading == atOnce, "reading in pieces differs from reading at once");
+
+  if (codePage == 28591) {
+    const std::vector<std::string> lines = latin1Lines(bytes);
+    check(reading.twoLines == (lines.size() == 2), "ISO 8859-1 line count");
+    check(!reading.twoLines || (reading.rowDefsLine == lines[0] && reading.colDefsLine == lines[1]),
+          "ISO 8859-1 lines are not the bytes");
+  }
+
+  // The program's work fails as reading did, or solves the same definitions.
+  std::string expected = reading.failure;
+  if (expected.empty() && !reading.twoLines) {
+    expected = frontend::TooFewLines().what();
+  } else if (expected.empty()) {
+    if (reading.rowDefs.size() * reading.colDefs.size() > kSolvedCells) return 0;
+    try {
+      expected = frontend::renderGrid(nonogram::solvePuzzle(reading.rowDefs, reading.colDefs));
+    } catch (const nonogram::NoSolution& failure) {
+      expected = failure.what();
+    }
+  }
+  const std::string outcome = programOutcome(bytes, encoding, blockSize, readSize);
+  if (outcome != expected) {
+    std::string detail = "the program's work gives \"";
+    detail += outcome;
+    detail += "\", reading and solving \"";
+    detail += expected;
+    detail += '"';
+    fuzzing::fail("the program's work differs from reading and solving", detail);
+  }
+  return 0;
+}

@@ -1,0 +1,167 @@
+// The line solver against the slow references: lines of up to 14 cells against enumeration
+// of every completion, longer lines (up to 511 cells, across many words) against the state
+// by state solver. Definitions are arbitrary (zero, negative and huge entries among them) or
+// the runs of a picture whose cells are partly given, sometimes wrongly. One scratch buffer
+// serves every call, as in the grid solver.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "fuzz/FuzzData.h"
+#include "solver/Nonogram.h"
+#include "tests/Reference.h"
+#include "tests/TestLines.h"
+
+namespace {
+
+using fuzzing::FuzzData;
+using nonogram::Cell;
+using nonogram::Line;
+using nonogram::LineDefinition;
+
+constexpr std::size_t kEnumerated = 14;  // the longest line checked by enumeration
+
+// An entry that fits the line mostly, else one of the values at the edges.
+std::int32_t entryFor(FuzzData& fuzz, std::size_t n) {
+  constexpr std::int32_t kEdges[] = {0,
+                                     -1,
+                                     -7,
+                                     std::numeric_limits<std::int32_t>::max(),
+                                     std::numeric_limits<std::int32_t>::min(),
+                                     1 << 30};
+  const std::uint8_t choice = fuzz.byte();
+  if (choice >= 240) return kEdges[choice % std::size(kEdges)];
+  if (choice >= 224) return static_cast<std::int32_t>(n + choice % 3);
+  return static_cast<std::int32_t>(1 + choice % (n / 2 + 2));
+}
+
+// Each byte gives four cells, Unknown twice as likely as either colour.
+Line arbitraryLine(FuzzData& fuzz, std::size_t n) {
+  Line line;
+  std::uint8_t bits = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 4 == 0) bits = fuzz.byte();
+    const unsigned two = (bits >> (2 * (i % 4))) & 3U;
+    line.push_back(two == 2 ? Cell::Black : two == 3 ? Cell::White : Cell::Unknown);
+  }
+  return line;
+}
+
+// A random picture of `n` cells with a density chosen by the bytes.
+Line picture(FuzzData& fuzz, std::size_t n) {
+  const unsigned density = fuzz.byte();
+  std::uint32_t state = fuzz.word() | 1U;
+  Line cells;
+  for (std::size_t i = 0; i < n; ++i) {
+    state ^= state << 13;  // xorshift: long lines from a few bytes
+    state ^= state >> 17;
+    state ^= state << 5;
+    cells.push_back((state & 0xFF) < density ? Cell::Black : Cell::White);
+  }
+  return cells;
+}
+
+std::string describe(const LineDefinition& definition, const Line& line) {
+  std::string text = "definition [";
+  for (std::size_t i = 0; i < definition.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(definition[i]);
+  }
+  text += "], line ";
+  text += testlines::letters(line);
+  return text;
+}
+
+std::string shown(const std::optional<Line>& line) {
+  return line ? testlines::letters(*line) : std::string("fails");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static nonogram::LineScratch scratch;
+  FuzzData fuzz(data, size);
+  const std::uint8_t mode = fuzz.byte();
+  const bool enumerated = (mode & 1) == 0;
+  std::size_t n = fuzz.below(kEnumerated + 1);
+  if (!enumerated) n = kEnumerated + 1 + (fuzz.byte() + 256 * fuzz.below(2)) % 497;
+
+  LineDefinition definition;
+  Line line;
+  std::optional<Line> truth;  // a completion that matches, when the case is built from one
+  if ((mode >> 1) % 4 == 0) {
+    const unsigned k = fuzz.below(9);
+    for (unsigned i = 0; i < k; ++i) definition.push_back(entryFor(fuzz, n));
+    line = arbitraryLine(fuzz, n);
+  } else {
+    const Line cells = picture(fuzz, n);
+    definition = nonogram::blackRuns(cells);
+    // Give each cell of the picture with a chance; a wrong cell, or a changed entry, makes
+    // the line fail more often than not.
+    const unsigned given = fuzz.byte();
+    std::uint32_t state = fuzz.word() | 1U;
+    for (const Cell cell : cells) {
+      state = state * 1103515245U + 12345U;
+      line.push_back((state >> 24) < given ? cell : Cell::Unknown);
+    }
+    const std::uint8_t spoil = fuzz.byte();
+    if (spoil >= 224 && n > 0) {
+      Cell& cell = line[fuzz.byte() % n];
+      cell = cell == Cell::Black ? Cell::White : Cell::Black;
+    } else if (spoil >= 192 && !definition.empty()) {
+      definition[fuzz.byte() % definition.size()] += spoil % 2 == 0 ? 1 : -1;
+    } else {
+      truth = cells;
+    }
+  }
+
+  std::optional<Line> fast = Line(n);
+  try {
+    nonogram::solveLine(definition, line, *fast, scratch);
+  } catch (const nonogram::NoSolution&) {
+    fast.reset();
+  }
+  std::optional<Line> inPlace = line;
+  try {
+    nonogram::solveLine(definition, *inPlace, *inPlace, scratch);
+  } catch (const nonogram::NoSolution&) {
+    inPlace.reset();
+  }
+  std::optional<Line> byStates;
+  try {
+    byStates = reference::solveLineByStates(definition, line);
+  } catch (const nonogram::NoSolution&) {
+  }
+  std::optional<Line> enumeration;
+  if (enumerated) enumeration = reference::solveLine(definition, line);
+  const auto detail = [&] {
+    std::string text = describe(definition, line);
+    text += ": solveLine ";
+    text += shown(fast);
+    text += ", in place ";
+    text += shown(inPlace);
+    text += ", by states ";
+    text += shown(byStates);
+    if (enumerated) {
+      text += ", by enumeration ";
+      text += shown(enumeration);
+    }
+    return text;
+  };
+  if (enumerated && fast != enumeration)
+    fuzzing::fail("solveLine disagrees with enumeration", detail());
+  if (fast != byStates)
+    fuzzing::fail("solveLine disagrees with the state by state solver", detail());
+  if (inPlace != fast) fuzzing::fail("solveLine in place differs", detail());
+  if (truth) {
+    if (!fast) fuzzing::fail("a line with a matching completion fails", detail());
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((*fast)[i] != Cell::Unknown && (*fast)[i] != (*truth)[i]) {
+        fuzzing::fail("a decided cell contradicts a matching completion", detail());
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,209 @@
+// The platform layer on Windows: _read and _write on descriptors 0, 1 and 2 in binary mode, the
+// console's or the system's code page, the console test, and Ctrl+C and Ctrl+Break.
+//
+// A read or write waits on a helper thread of its own while the program's thread waits for it or
+// for the interrupt, whichever comes first: Windows cannot wake a read blocked on the program's
+// thread for certain (under wine CancelSynchronousIo finds nothing to cancel in a read from a
+// pipe), and a console control handler runs on a thread of the system's. After an interrupt the
+// helper is left blocked; the process ends without it.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h:
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Failures.h"
+#include "platform/Platform.h"
+#include "platform/SystemError.h"
+#include "platform/windows/WindowsPlatform.h"
+
+namespace platform {
+namespace {
+
+std::atomic<bool> interrupted{false};
+// Set with `interrupted`, for the program's thread to wait on. Manual reset: it stays set.
+HANDLE interruptEvent = nullptr;
+
+// One read or write at a time, done on the helper thread. Its bytes live here rather than with
+// the caller, who may be gone when an abandoned transfer ends.
+struct Transfer {
+  int fd = 0;
+  bool isWrite = false;
+  unsigned size = 0;
+  int result = 0;                 // what _read or _write returned
+  int error = 0;                  // errno after it
+  unsigned long systemError = 0;  // the system's error code after it
+};
+constexpr unsigned kTransferSize = 1 << 16;
+char transferBytes[kTransferSize];
+Transfer transfer;
+HANDLE transferRequested = nullptr;  // auto reset: one transfer per signal
+HANDLE transferDone = nullptr;       // auto reset
+bool helperStarted = false;
+bool transferAbandoned = false;
+
+void perform(Transfer& t) {
+  errno = 0;
+  _doserrno = 0;
+  ::SetLastError(0);
+  t.result =
+      t.isWrite ? ::_write(t.fd, transferBytes, t.size) : ::_read(t.fd, transferBytes, t.size);
+  const unsigned long lastError = ::GetLastError();
+  t.error = errno;
+  // _doserrno holds the code that the C library turned into errno, when it failed.
+  t.systemError = _doserrno != 0 ? _doserrno : lastError;
+}
+
+DWORD WINAPI helperLoop(void*) {
+  while (::WaitForSingleObject(transferRequested, INFINITE) == WAIT_OBJECT_0) {
+    perform(transfer);
+    ::SetEvent(transferDone);
+  }
+  return 0;
+}
+
+// Performs `transfer`, on the helper thread while the program's thread waits for it or for the
+// interrupt; without a helper, on the program's thread.
+void runTransfer() {
+  checkInterrupt();
+  if (transferAbandoned) throw Interrupted();  // the helper may still be busy
+  if (!helperStarted) {
+    perform(transfer);
+    return;
+  }
+  ::SetEvent(transferRequested);
+  const HANDLE events[2] = {interruptEvent, transferDone};
+  const DWORD woken = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
+  if (woken == WAIT_OBJECT_0) {
+    transferAbandoned = true;
+    throw Interrupted();
+  }
+  if (woken != WAIT_OBJECT_0 + 1) ::WaitForSingleObject(transferDone, INFINITE);
+}
+
+BOOL WINAPI consoleControlHandler(DWORD event) {
+  return windows::onConsoleControl(event) ? TRUE : FALSE;
+}
+
+// A bad descriptor (a standard stream that the process was started without) is then an error
+// of the call, EBADF, instead of the end of the process.
+void ignoreInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned,
+                            std::uintptr_t) {}
+
+}  // namespace
+
+namespace windows {
+
+bool onConsoleControl(unsigned long event) noexcept {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return false;
+  interrupted.store(true);
+  if (interruptEvent != nullptr) ::SetEvent(interruptEvent);
+  return true;
+}
+
+bool isBrokenPipe(unsigned long systemError, int error) {
+  return systemError == ERROR_BROKEN_PIPE || systemError == ERROR_NO_DATA ||
+         systemError == ERROR_PIPE_NOT_CONNECTED || error == EPIPE;
+}
+
+}  // namespace windows
+
+void startUp() {
+  _set_invalid_parameter_handler(ignoreInvalidParameter);
+  for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);  // a failure changes nothing
+  interruptEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  transferRequested = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  transferDone = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (interruptEvent != nullptr && transferRequested != nullptr && transferDone != nullptr) {
+    const HANDLE helper = ::CreateThread(nullptr, 64 << 10, helperLoop, nullptr,
+                                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (helper != nullptr) {
+      helperStarted = true;
+      ::CloseHandle(helper);
+    }
+  }
+  ::SetConsoleCtrlHandler(consoleControlHandler, TRUE);
+}
+
+unsigned textCodePage() {
+  static const unsigned codePage = [] {
+    const UINT console = ::GetConsoleCP();
+    return console != 0 ? console : ::GetACP();
+  }();
+  return codePage;
+}
+
+std::size_t readInput(std::span<char> buffer) {
+  for (;;) {
+    transfer = {.fd = 0,
+                .isWrite = false,
+                .size = static_cast<unsigned>(std::min<std::size_t>(buffer.size(), kTransferSize))};
+    runTransfer();
+    if (transfer.result > 0) {
+      std::memcpy(buffer.data(), transferBytes, static_cast<std::size_t>(transfer.result));
+      return static_cast<std::size_t>(transfer.result);
+    }
+    if (transfer.result < 0) throw systemFailure("<stdin>", "hGetContents", transfer.error);
+    // Ctrl+C at a console ends the read with nothing read and ERROR_OPERATION_ABORTED, possibly
+    // before the handler has run: give the handler a moment, then read on.
+    if (transfer.systemError != ERROR_OPERATION_ABORTED) return 0;
+    if (interruptEvent != nullptr) ::WaitForSingleObject(interruptEvent, 100);
+  }
+}
+
+void writeOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), kTransferSize));
+    std::memcpy(transferBytes, bytes.data(), size);
+    transfer = {.fd = 1, .isWrite = true, .size = size};
+    runTransfer();
+    if (transfer.result > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(transfer.result));
+      continue;
+    }
+    // Nothing written and no error: the C library's own reading of that is a full disk.
+    if (transfer.result == 0) transfer.error = ENOSPC;
+    if (windows::isBrokenPipe(transfer.systemError, transfer.error)) throw BrokenPipe();
+    throw systemFailure("<stdout>", "commitBuffer", transfer.error);
+  }
+}
+
+bool outputIsConsole() {
+  // The null device is a character device but answers no console-mode query.
+  static const bool console = [] {
+    if (::_isatty(1) == 0) return false;
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(1));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+  }();
+  return console;
+}
+
+std::string_view outputLineEnd() { return "\r\n"; }
+
+void writeError(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), kTransferSize));
+    const int put = ::_write(2, bytes.data(), size);
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void checkInterrupt() {
+  if (interrupted.load(std::memory_order_relaxed)) throw Interrupted();
+}
+
+}  // namespace platform

@@ -1,0 +1,377 @@
+// The built program on hostile input of tens to hundreds of megabytes, streamed to it as a
+// process: each run ends with the exact grid or report, no crash, and, where the bound is
+// cheap to check, a peak memory in proportion to what the input makes the program hold.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Sizes scale down under the sanitizers, which make the program several times slower and
+// keep freed memory in quarantine.
+constexpr std::size_t kScale = kSanitized ? 10 : 1;
+// How long the program may stay silent before it counts as hung.
+constexpr int kSilenceLimitMs = 120'000;
+constexpr std::size_t kMegabyte = 1 << 20;
+
+// A long text as pieces, each repeated, so that hundreds of megabytes need no memory.
+struct Piece {
+  std::string text;
+  std::size_t times = 1;
+};
+using Text = std::vector<Piece>;
+
+std::size_t sizeOf(const Text& text) {
+  std::size_t size = 0;
+  for (const Piece& piece : text) size += piece.text.size() * piece.times;
+  return size;
+}
+
+// Walks through a Text from its start.
+class Cursor {
+ public:
+  explicit Cursor(const Text& text) : text_(text) {}
+
+  bool atEnd() {
+    skipEmpty();
+    return piece_ == text_.size();
+  }
+
+  // Copies the next bytes into `buffer`; returns how many.
+  std::size_t take(char* buffer, std::size_t capacity) {
+    std::size_t taken = 0;
+    while (taken < capacity && !atEnd()) {
+      const std::string& here = text_[piece_].text;
+      const std::size_t size = std::min(capacity - taken, here.size() - offset_);
+      std::memcpy(buffer + taken, here.data() + offset_, size);
+      taken += size;
+      advance(size);
+    }
+    return taken;
+  }
+
+  // Whether `bytes` come next, consuming them.
+  bool match(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (atEnd()) return false;
+      const std::string& here = text_[piece_].text;
+      const std::size_t size = std::min(bytes.size(), here.size() - offset_);
+      if (bytes.substr(0, size) != std::string_view(here).substr(offset_, size)) return false;
+      bytes.remove_prefix(size);
+      advance(size);
+    }
+    return true;
+  }
+
+ private:
+  void skipEmpty() {
+    while (piece_ < text_.size() && (text_[piece_].times == 0 || text_[piece_].text.empty())) {
+      ++piece_;
+    }
+  }
+  void advance(std::size_t size) {
+    offset_ += size;
+    if (offset_ < text_[piece_].text.size()) return;
+    offset_ = 0;
+    if (++repeat_ < text_[piece_].times) return;
+    repeat_ = 0;
+    ++piece_;
+  }
+
+  const Text& text_;
+  std::size_t piece_ = 0;
+  std::size_t repeat_ = 0;
+  std::size_t offset_ = 0;
+};
+
+// What one run of the program gave.
+struct Outcome {
+  bool outputAsExpected = true;
+  std::size_t outputSize = 0;
+  std::string outputStart;  // the first bytes, for the failure message
+  std::string err;
+  int status = 0;  // the exit status; 128 + the signal number when a signal ended the run
+  std::size_t peakMemory = 0;  // bytes
+};
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// The test's environment with a fixed locale; a sanitized program returns null from an
+// allocation too large for it, as the C++ allocator does, instead of stopping.
+std::vector<std::string> childEnvironment() {
+  std::vector<std::string> entries = {"LC_ALL=C.UTF-8"};
+  std::string asanOptions = "ASAN_OPTIONS=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.starts_with("ASAN_OPTIONS=")) {
+      asanOptions += text.substr(13);
+      asanOptions += ':';
+    } else if (!text.starts_with("LC_ALL=")) {
+      entries.emplace_back(text);
+    }
+  }
+  asanOptions += "allocator_may_return_null=1";
+  entries.push_back(asanOptions);
+  return entries;
+}
+
+// Runs the program with `input` streamed to standard input, comparing standard output with
+// `expected` as it arrives.
+Outcome run(const Text& input, const Text& expected) {
+  ::signal(SIGPIPE, SIG_IGN);  // the program stops reading after its second line
+  Outcome outcome;
+  std::array<int, 2> in{-1, -1};
+  std::array<int, 2> out{-1, -1};
+  std::array<int, 2> err{-1, -1};
+  if (::pipe2(in.data(), O_CLOEXEC) != 0 || ::pipe2(out.data(), O_CLOEXEC) != 0 ||
+      ::pipe2(err.data(), O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    return outcome;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  std::string name = "solve";
+  char* argv[] = {name.data(), nullptr};
+  std::vector<std::string> environment = childEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, NONOGRAM_EXE, &actions, &attributes, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  closeFd(in[0]);
+  closeFd(out[1]);
+  closeFd(err[1]);
+  if (spawned != 0) {
+    ADD_FAILURE() << "posix_spawn " << NONOGRAM_EXE << ": " << std::strerror(spawned);
+    closeFd(in[1]);
+    closeFd(out[0]);
+    closeFd(err[0]);
+    return outcome;
+  }
+  ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
+
+  Cursor toWrite(input);
+  Cursor toMatch(expected);
+  std::vector<char> buffer(1 << 16);
+  std::size_t pendingBegin = 0;
+  std::size_t pendingEnd = 0;
+  bool stopped = false;
+  while (out[0] >= 0 || err[0] >= 0) {
+    if (in[1] >= 0 && pendingBegin == pendingEnd) {
+      pendingBegin = 0;
+      pendingEnd = toWrite.take(buffer.data(), buffer.size());
+      if (pendingEnd == 0) closeFd(in[1]);
+    }
+    std::array<pollfd, 3> fds = {{{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+    const int ready = ::poll(fds.data(), fds.size(), kSilenceLimitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ::kill(pid, SIGKILL);
+      stopped = true;
+      break;
+    }
+    if (fds[0].revents != 0) {
+      const ssize_t put = ::write(in[1], buffer.data() + pendingBegin, pendingEnd - pendingBegin);
+      if (put > 0) {
+        pendingBegin += static_cast<std::size_t>(put);
+      } else if (errno != EAGAIN && errno != EINTR) {
+        closeFd(in[1]);  // the program has stopped reading
+      }
+    }
+    char chunk[1 << 16];
+    if (fds[1].revents != 0) {
+      const ssize_t got = ::read(out[0], chunk, sizeof chunk);
+      if (got > 0) {
+        const std::string_view bytes(chunk, static_cast<std::size_t>(got));
+        if (outcome.outputStart.size() < 64) outcome.outputStart += bytes.substr(0, 64);
+        outcome.outputSize += bytes.size();
+        if (outcome.outputAsExpected) outcome.outputAsExpected = toMatch.match(bytes);
+      } else if (got == 0 || errno != EINTR) {
+        closeFd(out[0]);
+      }
+    }
+    if (fds[2].revents != 0) {
+      const ssize_t got = ::read(err[0], chunk, sizeof chunk);
+      if (got > 0) {
+        outcome.err.append(chunk, std::min<std::size_t>(static_cast<std::size_t>(got), 4096));
+      } else if (got == 0 || errno != EINTR) {
+        closeFd(err[0]);
+      }
+    }
+  }
+  outcome.outputAsExpected = outcome.outputAsExpected && toMatch.atEnd();
+  closeFd(in[1]);
+  closeFd(out[0]);
+  closeFd(err[0]);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  outcome.peakMemory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+  if (stopped) {
+    outcome.status = -1;
+    outcome.err += "[silent for " + std::to_string(kSilenceLimitMs / 1000) + " s: stopped]";
+  } else {
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return outcome;
+}
+
+const Text kExampleGrid = {{"...\n#.#\n...\n"}};
+const std::string kNoSolution = "Line has no possible solution";
+const std::string kNoParse = "Prelude.read: no parse";
+
+// The running example 3,1,3 / 1 1,3,1 1 with its middle column clue written as `piece`.
+Text withMiddleColumn(Text piece) {
+  Text text = {{"3,1,3\n1 1,"}};
+  text.insert(text.end(), piece.begin(), piece.end());
+  text.push_back({",1 1\n"});
+  return text;
+}
+
+// The peak memory a run may reach: what any run takes, plus multiples of the input, of the
+// output and of the grid's lines, which each hold a definition and some flags.
+struct MemoryBound {
+  std::size_t perInputByte = 0;
+  std::size_t perOutputByte = 0;
+  std::size_t perLine = 0;
+};
+constexpr std::size_t kBaseMemory = 32 * kMegabyte;
+
+struct Case {
+  std::string what;
+  Text input;
+  Text out;
+  std::string err;
+  int status;
+  MemoryBound memory;
+  std::size_t lines;  // rows and columns
+};
+
+Case gives(std::string what, Text input, Text out, MemoryBound memory, std::size_t lines = 0) {
+  return {std::move(what), std::move(input), std::move(out), "", 0, memory, lines};
+}
+
+Case failsWith(std::string what, Text input, const std::string& message, MemoryBound memory,
+               std::size_t lines = 0) {
+  return {std::move(what), std::move(input), {}, "solve: " + message + "\n", 1, memory, lines};
+}
+
+// Whether the system refuses an allocation far beyond its memory instead of promising it and
+// killing the process that then uses it.
+bool refusesHugeAllocations() {
+  std::FILE* setting = std::fopen("/proc/sys/vm/overcommit_memory", "r");
+  if (setting == nullptr) return false;
+  const int mode = std::fgetc(setting);
+  std::fclose(setting);
+  return mode == '0' || mode == '2';
+}
+
+TEST(HostileInput, EndsWithTheRightGridOrReport) {
+  const std::size_t tokenDigits = 200'000'000 / kScale;
+  const std::size_t commas = 1'000'000 / kScale;
+  const std::size_t depth = 1'000'000 / kScale;
+  const std::size_t zeros = 10'000'000 / kScale;
+  const std::size_t entries = 100'000;
+  const std::size_t side = 20'000 / kScale;
+  // Four terabytes of cells: beyond this machine and beyond what the sanitizers allocate.
+  const std::size_t huge = 2'000'000;
+  const std::string n = std::to_string(entries);
+  std::vector<Case> cases = {
+      gives("one token of " + std::to_string(tokenDigits + 1) + " digits",
+            withMiddleColumn({{"0", tokenDigits}, {"3"}}), kExampleGrid, {.perInputByte = 2}),
+      failsWith("a long token that is not a number",
+                withMiddleColumn({{"7", tokenDigits / 10}, {"x"}}), kNoParse, {.perInputByte = 2}),
+      gives(std::to_string(commas) + " commas", {{",", commas}, {"\n\n"}}, {{"#\n", commas + 1}},
+            {.perOutputByte = 2, .perLine = 96}, commas + 2),
+      gives("parentheses nested " + std::to_string(depth) + " deep",
+            withMiddleColumn({{"(", depth}, {"3"}, {")", depth}}), kExampleGrid,
+            {.perInputByte = 3}),
+      failsWith("parentheses nested " + std::to_string(depth) + " deep, one too few closed",
+                withMiddleColumn({{"(", depth}, {"3"}, {")", depth - 1}}), kNoParse,
+                {.perInputByte = 3}),
+      gives("a line of " + std::to_string(zeros) + " zeros", {{"0 ", zeros}, {"\n0\n"}}, {{"#\n"}},
+            {.perInputByte = 3}),
+      failsWith("a definition of " + n + " entries for a 10-cell row",
+                {{"1 ", entries}, {"\n,,,,,,,,,\n"}}, kNoSolution, {.perInputByte = 3}),
+      failsWith("a definition of " + n + " entries for a 10-cell column",
+                {{",,,,,,,,,\n"}, {"0x1 ", entries}, {"\n"}}, kNoSolution, {.perInputByte = 3}),
+      gives("a " + std::to_string(side) + " x " + std::to_string(side) + " puzzle of empty clues",
+            {{",", side - 1}, {"\n"}, {",", side - 1}, {"\n"}},
+            {{std::string(side, '#') + "\n", side}}, {.perOutputByte = 3, .perLine = 96}, 2 * side),
+  };
+  if (refusesHugeAllocations()) {
+    cases.push_back(
+        failsWith("a " + std::to_string(huge) + " x " + std::to_string(huge) + " puzzle",
+                  {{",", huge - 1}, {"\n"}, {",", huge - 1}, {"\n"}}, "out of memory",
+                  {.perLine = 96}, 2 * huge));
+  } else {
+    std::printf("the system promises any memory: no run asks for more than it has\n");
+  }
+  for (const Case& c : cases) {
+    const Outcome outcome = run(c.input, c.out);
+    EXPECT_TRUE(outcome.outputAsExpected)
+        << c.what << ": " << outcome.outputSize << " bytes of output beginning \""
+        << outcome.outputStart << "\", expected " << sizeOf(c.out) << " bytes";
+    EXPECT_EQ(outcome.err, c.err) << c.what;
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    const std::size_t bound = kBaseMemory + c.memory.perInputByte * sizeOf(c.input) +
+                              c.memory.perOutputByte * sizeOf(c.out) + c.memory.perLine * c.lines;
+    // The sanitizers' shadow memory and quarantine say nothing about the program's own.
+    if (!kSanitized) {
+      EXPECT_LE(outcome.peakMemory, bound)
+          << c.what << ": peak memory " << outcome.peakMemory / kMegabyte << " MB, bound "
+          << bound / kMegabyte << " MB";
+    }
+    std::printf("%s: %zu MB in, %zu MB out, peak memory %zu MB\n", c.what.c_str(),
+                sizeOf(c.input) / kMegabyte, outcome.outputSize / kMegabyte,
+                outcome.peakMemory / kMegabyte);
+  }
+}
+
+}  // namespace
