@@ -1,4 +1,5 @@
 // The grid solver: row and column passes of line logic until nothing changes.
+#include <algorithm>
 #include <cassert>
 #include <limits>
 #include <new>
@@ -29,8 +30,10 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
 
   std::vector<std::uint8_t> rowDirty(rows, 1);
   std::vector<std::uint8_t> colDirty(cols, 1);
-  Line before(std::max(rows, cols));
-  Line after(std::max(rows, cols));
+  Line solved(std::max(rows, cols));
+  // Columns are copied out a block at a time, so that each row is read in one stretch.
+  constexpr Index kBlock = 64;
+  Line block(kBlock * rows);
   bool rowsPending = true;
   while (rowsPending) {
     for (Index r = 0; r < rows; ++r) {
@@ -38,29 +41,40 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
       if (checkpoint) checkpoint();
       rowDirty[r] = 0;
       const std::span<Cell> row = grid.row(r);
-      const std::span<Cell> solved(after.data(), cols);
-      solveLine(rowDefs[r], row, solved, scratch);
+      const std::span<Cell> result(solved.data(), cols);
+      solveLine(rowDefs[r], row, result, scratch);
       for (Index c = 0; c < cols; ++c) {
-        if (solved[c] != row[c]) {
-          row[c] = solved[c];
+        if (result[c] != row[c]) {
+          row[c] = result[c];
           colDirty[c] = 1;
         }
       }
     }
     rowsPending = false;
-    for (Index c = 0; c < cols; ++c) {
-      if (!colDirty[c]) continue;
-      if (checkpoint) checkpoint();
-      colDirty[c] = 0;
-      const std::span<Cell> column(before.data(), rows);
-      const std::span<Cell> solved(after.data(), rows);
-      for (Index r = 0; r < rows; ++r) column[r] = grid.cells[grid.index(r, c)];
-      solveLine(colDefs[c], column, solved, scratch);
+    for (Index first = 0; first < cols; first += kBlock) {
+      const Index width = std::min(kBlock, cols - first);
+      if (std::find(colDirty.begin() + first, colDirty.begin() + first + width, 1) ==
+          colDirty.begin() + first + width) {
+        continue;
+      }
       for (Index r = 0; r < rows; ++r) {
-        if (solved[r] != column[r]) {
-          grid.cells[grid.index(r, c)] = solved[r];
-          rowDirty[r] = 1;
-          rowsPending = true;
+        const Cell* from = grid.cells.data() + grid.index(r, first);
+        for (Index b = 0; b < width; ++b) block[b * rows + r] = from[b];
+      }
+      for (Index b = 0; b < width; ++b) {
+        const Index c = first + b;
+        if (!colDirty[c]) continue;
+        if (checkpoint) checkpoint();
+        colDirty[c] = 0;
+        const std::span<const Cell> column(block.data() + b * rows, rows);
+        const std::span<Cell> result(solved.data(), rows);
+        solveLine(colDefs[c], column, result, scratch);
+        for (Index r = 0; r < rows; ++r) {
+          if (result[r] != column[r]) {
+            grid.cells[grid.index(r, c)] = result[r];
+            rowDirty[r] = 1;
+            rowsPending = true;
+          }
         }
       }
     }

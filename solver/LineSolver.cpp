@@ -4,6 +4,10 @@
 #include <cassert>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "solver/Nonogram.h"
 
 namespace nonogram {
@@ -132,6 +136,58 @@ void reverseBits(const Word* src, Index count, Word* dst) {
     high = i + 1 < words ? reverseWord(src[words - 2 - i]) : 0;
     dst[i] = extra == 0 ? low : (low >> extra) | (high << (kWordBits - extra));
   }
+}
+
+// Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
+// up to `words` past the line's are cleared.
+void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
+  const Index n = line.size();
+  const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
+  for (Index w = 0; w < words; ++w) {
+    const Index first = w * kWordBits;
+    const Index count = first < n ? std::min(kWordBits, n - first) : 0;
+    Word blackWord = 0;
+    Word whiteWord = 0;
+    Index b = 0;
+#if defined(__SSE2__)
+    const __m128i blackCells = _mm_set1_epi8(static_cast<char>(Cell::Black));
+    const __m128i whiteCells = _mm_set1_epi8(static_cast<char>(Cell::White));
+    for (; b + 16 <= count; b += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + first + b));
+      const auto blackMask =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blackCells)));
+      const auto whiteMask =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, whiteCells)));
+      blackWord |= Word{blackMask} << b;
+      whiteWord |= Word{whiteMask} << b;
+    }
+#endif
+    for (; b < count; ++b) {
+      blackWord |= Word{line[first + b] == Cell::Black} << b;
+      whiteWord |= Word{line[first + b] == Cell::White} << b;
+    }
+    black[w] = blackWord;
+    white[w] = whiteWord;
+  }
+}
+
+// Writes the decided line: a given cell stays, an Unknown cell takes the one colour possible
+// for it (`canBlack` and `canWhite` hold padded cells, cell i at bit i + 1). False when some
+// Unknown cell can be neither.
+bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* canBlack,
+                 const Word* canWhite) {
+  static constexpr Cell kFromColours[2][2] = {{Cell::Unknown, Cell::White},
+                                              {Cell::Black, Cell::Unknown}};
+  bool impossible = false;
+  for (Index i = 0; i < line.size(); ++i) {
+    const Index p = i + 1;
+    const auto black = static_cast<unsigned>((canBlack[p / kWordBits] >> (p % kWordBits)) & 1U);
+    const auto white = static_cast<unsigned>((canWhite[p / kWordBits] >> (p % kWordBits)) & 1U);
+    const Cell given = line[i];
+    impossible |= given == Cell::Unknown && (black | white) == 0;
+    out[i] = given != Cell::Unknown ? given : kFromColours[black][white];
+  }
+  return !impossible;
 }
 
 // The sets of one pass over a padded line, as described above.
@@ -315,36 +371,34 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   Word* sets = seeds + windowWords;
   const PassSets fromLeft{sets, words, sets + k * words};
   const PassSets fromRight{sets + (2 * k + 1) * words, 0, sets + (2 * k + 2) * words};
-  std::fill(canWhite, canWhite + 2 * cellWords, 0);
 
-  // The padded line, and the same reversed.
+  // The padded line, and the same reversed: the cells' colours, moved up one for the padding.
   {
-    Word white = 1;  // the padding cell 0
-    Word black = 0;
-    Index pad = 1;
-    for (const Cell cell : line) {
-      const Index bit = pad % kWordBits;
-      white |= Word{cell != Cell::Black} << bit;
-      black |= Word{cell != Cell::White} << bit;
-      if (bit == kWordBits - 1) {
-        mayWhite[pad / kWordBits] = white;
-        mayBlack[pad / kWordBits] = black;
-        white = 0;
-        black = 0;
-      }
-      ++pad;
-    }
-    white |= Word{1} << (pad % kWordBits);  // the padding cell n + 1
-    for (Index w = pad / kWordBits; w < cellWords; ++w) {
-      mayWhite[w] = white;
-      mayBlack[w] = black;
-      white = 0;
-      black = 0;
+    cellBits(line, canBlack, canWhite, cellWords);
+    Word carryBlack = 0;
+    Word carryWhite = 0;
+    for (Index w = 0; w < cellWords; ++w) {
+      const Word isBlack = (canBlack[w] << 1) | carryBlack;
+      const Word isWhite = (canWhite[w] << 1) | carryWhite;
+      carryBlack = canBlack[w] >> (kWordBits - 1);
+      carryWhite = canWhite[w] >> (kWordBits - 1);
+      // Padded cells 1..n are the line's; 0 and n + 1 are White.
+      const Index first = w * kWordBits;
+      const Word fromOne = first == 0 ? ~Word{1} : ~Word{0};
+      const Word toN = first + kWordBits <= n + 1 ? ~Word{0}
+                       : first > n                ? Word{0}
+                                                  : (Word{1} << (n + 1 - first)) - 1;
+      const Word inside = fromOne & toN;
+      Word padding = first == 0 ? Word{1} : Word{0};
+      if (n + 1 >= first && n + 1 < first + kWordBits) padding |= Word{1} << (n + 1 - first);
+      mayWhite[w] = (~isBlack & inside) | padding;
+      mayBlack[w] = ~isWhite & inside;
     }
     reverseBits(mayWhite, n + 2, mayWhiteReversed);
     reverseBits(mayBlack, n + 2, mayBlackReversed);
     mayWhiteReversed[cellWords - 1] = 0;
     mayBlackReversed[cellWords - 1] = 0;
+    std::fill(canWhite, canWhite + 2 * cellWords, 0);
   }
 
   // From the right, only the gaps are kept: the window of each run is the same both ways, so
@@ -381,17 +435,7 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
     if (j < k) lo += static_cast<Index>(definition[j]) + 1;
   }
 
-  for (Index i = 0; i < n; ++i) {
-    const Cell given = line[i];
-    if (given != Cell::Unknown) {
-      out[i] = given;
-      continue;
-    }
-    const bool black = testBit(canBlack, i + 1);
-    const bool white = testBit(canWhite, i + 1);
-    if (!black && !white) throw NoSolution();
-    out[i] = black && white ? Cell::Unknown : (black ? Cell::Black : Cell::White);
-  }
+  if (!decideCells(line, out, canBlack, canWhite)) throw NoSolution();
 }
 
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line) {
