@@ -1,10 +1,10 @@
 // The platform layer on Windows: _read and _write on descriptors 0, 1 and 2 in binary mode, the
 // console's or the system's code page, the console test, and Ctrl+C and Ctrl+Break.
 //
-// A read or write waits on a helper thread of its own while the program's thread waits for it or
-// for the interrupt, whichever comes first: Windows cannot wake a read blocked on the program's
-// thread for certain (under wine CancelSynchronousIo finds nothing to cancel in a read from a
-// pipe), and a console control handler runs on a thread of the system's. After an interrupt the
+// Reads and writes run on a helper thread while the program's thread waits for the transfer or
+// for the interrupt, whichever comes first. The console control handler runs on a thread of the
+// system's and cannot wake a read blocked on the program's thread for certain: under wine
+// CancelSynchronousIo finds nothing to cancel in a read from a pipe. After an interrupt the
 // helper is left blocked; the process ends without it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -52,7 +52,6 @@ Transfer transfer;
 HANDLE transferRequested = nullptr;  // auto reset: one transfer per signal
 HANDLE transferDone = nullptr;       // auto reset
 bool helperStarted = false;
-bool transferAbandoned = false;
 
 void perform(Transfer& t) {
   errno = 0;
@@ -75,10 +74,9 @@ DWORD WINAPI helperLoop(void*) {
 }
 
 // Performs `transfer`, on the helper thread while the program's thread waits for it or for the
-// interrupt; without a helper, on the program's thread.
+// interrupt; without a helper, on the program's thread. Once interrupted, the helper may still be
+// busy with an abandoned transfer: call checkInterrupt() before touching `transfer`.
 void runTransfer() {
-  checkInterrupt();
-  if (transferAbandoned) throw Interrupted();  // the helper may still be busy
   if (!helperStarted) {
     perform(transfer);
     return;
@@ -86,10 +84,7 @@ void runTransfer() {
   ::SetEvent(transferRequested);
   const HANDLE events[2] = {interruptEvent, transferDone};
   const DWORD woken = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
-  if (woken == WAIT_OBJECT_0) {
-    transferAbandoned = true;
-    throw Interrupted();
-  }
+  if (woken == WAIT_OBJECT_0) throw Interrupted();
   if (woken != WAIT_OBJECT_0 + 1) ::WaitForSingleObject(transferDone, INFINITE);
 }
 
@@ -127,8 +122,7 @@ void startUp() {
   transferRequested = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   transferDone = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (interruptEvent != nullptr && transferRequested != nullptr && transferDone != nullptr) {
-    const HANDLE helper = ::CreateThread(nullptr, 64 << 10, helperLoop, nullptr,
-                                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    const HANDLE helper = ::CreateThread(nullptr, 0, helperLoop, nullptr, 0, nullptr);
     if (helper != nullptr) {
       helperStarted = true;
       ::CloseHandle(helper);
@@ -147,6 +141,7 @@ unsigned textCodePage() {
 
 std::size_t readInput(std::span<char> buffer) {
   for (;;) {
+    checkInterrupt();
     transfer = {.fd = 0,
                 .isWrite = false,
                 .size = static_cast<unsigned>(std::min<std::size_t>(buffer.size(), kTransferSize))};
@@ -165,6 +160,7 @@ std::size_t readInput(std::span<char> buffer) {
 
 void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
+    checkInterrupt();
     const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), kTransferSize));
     std::memcpy(transferBytes, bytes.data(), size);
     transfer = {.fd = 1, .isWrite = true, .size = size};
