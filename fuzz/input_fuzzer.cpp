@@ -26,15 +26,21 @@ namespace {
 using frontend::Encoding;
 using fuzzing::check;
 
-constexpr unsigned kCodePages[] = {65001, 28591, 1252};
+// Each code page with the decoding failures it may report: UTF-8 an undecodable sequence or
+// input that ends inside one, code page 1252 an undefined byte, ISO 8859-1 none.
+struct CodePage {
+  unsigned number;
+  std::vector<std::string> failures;
+};
+const CodePage kCodePages[] = {
+    {65001,
+     {"<stdin>: hGetContents: invalid argument (invalid UTF-8 byte sequence)",
+      "<stdin>: hGetContents: invalid argument (invalid byte sequence for this encoding)"}},
+    {28591, {}},
+    {1252, {"<stdin>: hGetContents: invalid argument (invalid code page byte sequence)"}},
+};
 // Puzzles up to this many cells are also solved, by the program's work and directly.
 constexpr std::size_t kSolvedCells = 400;
-
-const std::string kDecodingFailures[] = {
-    "<stdin>: hGetContents: invalid argument (invalid UTF-8 byte sequence)",
-    "<stdin>: hGetContents: invalid argument (invalid code page byte sequence)",
-    "<stdin>: hGetContents: invalid argument (invalid byte sequence for this encoding)",
-};
 
 // What reading the two clue lines gave: the lines and their definitions, or the failure.
 struct Reading {
@@ -82,9 +88,10 @@ void checkDefinitions(const std::string& line,
   }
 }
 
-Reading readClues(std::string_view bytes, Encoding encoding, std::size_t blockSize,
+Reading readClues(std::string_view bytes, const CodePage& codePage, std::size_t blockSize,
                   std::size_t readSize) {
-  frontend::InputText input(sourceOf(bytes, readSize), encoding, blockSize);
+  frontend::InputText input(sourceOf(bytes, readSize), Encoding::forCodePage(codePage.number),
+                            blockSize);
   Reading reading;
   try {
     reading.twoLines = input.readLine(reading.rowDefsLine) && input.readLine(reading.colDefsLine);
@@ -97,9 +104,9 @@ Reading readClues(std::string_view bytes, Encoding encoding, std::size_t blockSi
     checkDefinitions(reading.colDefsLine, reading.colDefs);
   } catch (const platform::IoFailure& failure) {
     reading.failure = failure.what();
-    check(std::find(std::begin(kDecodingFailures), std::end(kDecodingFailures), reading.failure) !=
-              std::end(kDecodingFailures),
-          "unknown input failure", reading.failure);
+    check(std::find(codePage.failures.begin(), codePage.failures.end(), reading.failure) !=
+              codePage.failures.end(),
+          "unexpected input failure", reading.failure);
   } catch (const frontend::NoParse& failure) {
     reading.failure = failure.what();
     check(reading.failure == "Prelude.read: no parse", "wrong no-parse message", reading.failure);
@@ -143,18 +150,17 @@ std::string programOutcome(std::string_view bytes, Encoding encoding, std::size_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::FuzzData fuzz(data, size);
-  const unsigned codePage = kCodePages[fuzz.below(std::size(kCodePages))];
+  const CodePage& codePage = kCodePages[fuzz.below(std::size(kCodePages))];
   const std::uint8_t sizes = fuzz.byte();
   const std::size_t blockSize = 4 + (sizes & 0x0F);
   const std::size_t readSize = 1 + (sizes >> 4);
   const std::string_view bytes = fuzz.rest();
-  const Encoding encoding = Encoding::forCodePage(codePage);
 
-  const Reading reading = readClues(bytes, encoding, blockSize, readSize);
-  const Reading atOnce = readClues(bytes, encoding, bytes.size() + 4, bytes.size() + 1);
+  const Reading reading = readClues(bytes, codePage, blockSize, readSize);
+  const Reading atOnce = readClues(bytes, codePage, bytes.size() + 4, bytes.size() + 1);
   check(reading == atOnce, "reading in pieces differs from reading at once");
 
-  if (codePage == 28591) {
+  if (codePage.number == 28591) {
     const std::vector<std::string> lines = latin1Lines(bytes);
     check(reading.twoLines == (lines.size() == 2), "ISO 8859-1 line count");
     check(!reading.twoLines || (reading.rowDefsLine == lines[0] && reading.colDefsLine == lines[1]),
@@ -173,7 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected = failure.what();
     }
   }
-  const std::string outcome = programOutcome(bytes, encoding, blockSize, readSize);
+  const std::string outcome =
+      programOutcome(bytes, Encoding::forCodePage(codePage.number), blockSize, readSize);
   if (outcome != expected) {
     std::string detail = "the program's work gives \"";
     detail += outcome;

@@ -33,7 +33,7 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
   Line solved(std::max(rows, cols));
   // Columns are copied out a block at a time, so that each row is read in one stretch.
   constexpr Index kBlock = 64;
-  Line block(kBlock * rows);
+  Line block(std::min(kBlock, cols) * rows);
   bool rowsPending = true;
   while (rowsPending) {
     for (Index r = 0; r < rows; ++r) {

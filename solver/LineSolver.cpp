@@ -190,44 +190,54 @@ bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* ca
   return !impossible;
 }
 
-// The sets of one pass over a padded line, as described above.
-struct PassSets {
-  Word* at;        // at(j) for j in [1, k] in slot j - 1
-  Index atStride;  // words between slots; 0 keeps only the latest at(j)
-  Word* gaps;      // gap(j) for j in [0, k]
+// One pass over a padded line, as described above: from the left, or from the right over the
+// reversed line and definition.
+struct Pass {
+  const Word* mayWhite;  // the padded line, n + 2 cells
+  const Word* mayBlack;
+  std::span<const std::int32_t> lengths;  // the definition, read backwards when reversed
+  bool reversed;
+  Index slack;
+  Index words;   // the words of one set
+  Word* window;  // scratch
+  Word* seeds;   // scratch
 };
 
-// One pass from the left over the padded line `mayWhite` / `mayBlack` (n + 2 cells) for the
-// runs `lengths` in this pass's order. Returns false when the runs cannot be placed.
-bool runPass(const Word* mayWhite, const Word* mayBlack, std::span<const std::int32_t> lengths,
-             bool reversed, Index slack, Index words, Word* window, Word* seeds, PassSets sets) {
-  const Index k = lengths.size();
-  const Index width = slack + 1;
-  Index lo = 1;
-  for (Index j = 0;; ++j) {
-    Word* gap = sets.gaps + j * words;
-    extractBits(mayWhite, lo - 1, width, gap);  // the mask: cell lo_j + e - 1 may be White
+// Steps `pass` through gaps j in [first, last]: gap(j) goes to gaps + (j - first) * words and
+// at(j + 1) to ats + (j + 1 - first) * atStride, where ats holds at(first) unless first is 0;
+// a stride of 0 keeps only the latest. `lo` is lo_first and ends as the lo of the gap after
+// `last`. Returns false when the runs cannot be placed.
+bool runPass(const Pass& pass, Index first, Index last, Index& lo, Word* gaps, Word* ats,
+             Index atStride) {
+  const Index k = pass.lengths.size();
+  const Index width = pass.slack + 1;
+  const Index words = pass.words;
+  Word* const window = pass.window;
+  Word* const seeds = pass.seeds;
+  for (Index j = first; j <= last; ++j) {
+    Word* gap = gaps + (j - first) * words;
+    extractBits(pass.mayWhite, lo - 1, width, gap);  // the mask: cell lo_j + e - 1 may be White
     if (j == 0) {
       std::fill(seeds, seeds + words, 0);
       seeds[0] = gap[0] & 1U;  // run -1 stands at d = 0
     } else {
-      const Word* at = sets.at + (j - 1) * sets.atStride;
+      const Word* at = ats + (j - first) * atStride;
       for (Index i = 0; i < words; ++i) seeds[i] = at[i] & gap[i];
     }
     flood(seeds, gap, words, gap);
-    if (j == k) return testBit(gap, slack);
+    if (j == k) return testBit(gap, pass.slack);
 
     // at(j + 1)(d): gap(j)(d) and no White cell in [lo_j + d, lo_j + d + a_j).
-    const Index length = static_cast<Index>(lengths[reversed ? k - 1 - j : j]);
+    const Index length = static_cast<Index>(pass.lengths[pass.reversed ? k - 1 - j : j]);
     const Index span = width + length - 1;
     const Index spanWords = wordsFor(span);
-    extractBits(mayBlack, lo, span, window);
+    extractBits(pass.mayBlack, lo, span, window);
     for (Index covered = 1; covered < length;) {
       const Index step = std::min(covered, length - covered);
       andShiftedDown(window, spanWords, step);
       covered += step;
     }
-    Word* at = sets.at + j * sets.atStride;
+    Word* at = ats + (j + 1 - first) * atStride;
     bool any = false;
     for (Index i = 0; i < words; ++i) {
       at[i] = gap[i] & window[i];
@@ -236,6 +246,7 @@ bool runPass(const Word* mayWhite, const Word* mayBlack, std::span<const std::in
     if (!any) return false;
     lo += length + 1;
   }
+  return true;
 }
 
 // The same for a padded line that fits in one word (n + 2 <= 64): every set is one word.
@@ -357,9 +368,23 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   const Index cellWords = wordsFor(n + 2) + 1;  // one spare word for shifted reads and writes
   const Index windowWords = wordsFor(width + longest) + 1;
 
+  // The sets of every gap and run take (k + 1) * slack / 64 words, up to n * n / 256 for a
+  // long line of many short runs. Beyond kKeptWords, the gaps go in blocks of about
+  // sqrt(k + 1): a first pass from the left keeps at(j) only where a block starts, and each
+  // block, the last one first, is computed again from there, while the pass from the right
+  // goes along. That is one pass more for the memory of O(sqrt(k) * slack / 64) words.
+  constexpr Index kKeptWords = Index{1} << 15;
+  const Index gapCount = k + 1;
+  Index block = gapCount;
+  if (gapCount * words > kKeptWords) {
+    block = 1;
+    while (block * block < gapCount) ++block;
+  }
+  const Index blocks = (gapCount + block - 1) / block;
+
   // Every set is written in full before it is read, but for canWhite and canBlack.
   auto& pool = scratch.words;
-  pool.resize(6 * cellWords + 2 * windowWords + (2 * k + 1) * words + (k + 2) * words);
+  pool.resize(6 * cellWords + 2 * windowWords + (blocks + 3 * block + 2) * words);
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* mayWhiteReversed = mayBlack + cellWords;
@@ -368,9 +393,11 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   Word* canBlack = canWhite + cellWords;
   Word* window = canBlack + cellWords;
   Word* seeds = window + windowWords;
-  Word* sets = seeds + windowWords;
-  const PassSets fromLeft{sets, words, sets + k * words};
-  const PassSets fromRight{sets + (2 * k + 1) * words, 0, sets + (2 * k + 2) * words};
+  Word* starts = seeds + windowWords;               // at(j) where block b starts, in slot b
+  Word* leftGaps = starts + blocks * words;         // gap(j) of one block
+  Word* leftAts = leftGaps + block * words;         // at(j) of one block and the next
+  Word* rightGaps = leftAts + (block + 1) * words;  // gap(k - j) of one block from the right
+  Word* rightAt = rightGaps + block * words;        // the latest at from the right
 
   // The padded line, and the same reversed: the cells' colours, moved up one for the padding.
   {
@@ -401,38 +428,64 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
     std::fill(canWhite, canWhite + 2 * cellWords, 0);
   }
 
-  // From the right, only the gaps are kept: the window of each run is the same both ways, so
-  // run j can stand at d when at(j + 1) from the left allows it and so does the gap that
-  // follows it from the right.
-  if (!runPass(mayWhite, mayBlack, definition, false, slack, words, window, seeds, fromLeft) ||
-      !runPass(mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds,
-               fromRight)) {
-    throw NoSolution();
+  const Pass fromLeft{mayWhite, mayBlack, definition, false, slack, words, window, seeds};
+  const Pass fromRight{
+      mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds};
+  if (blocks > 1) {
+    Index lo = 1;
+    for (Index b = 0; b < blocks; ++b) {
+      const Index first = b * block;
+      const Index last = std::min(first + block, gapCount) - 1;
+      if (!runPass(fromLeft, first, last, lo, leftGaps, leftAts, 0)) throw NoSolution();
+      if (b + 1 < blocks) std::copy(leftAts, leftAts + words, starts + (b + 1) * words);
+    }
   }
 
-  // Combine, gap j and the run before it; from the right, d reads slack - d.
-  Index lo = 1;
-  for (Index j = 0; j <= k; ++j) {
-    Word* const fromRightHere = seeds;
-    reverseBits(fromRight.gaps + (k - j) * words, width, fromRightHere);
-    if (j > 0) {
-      const Index length = static_cast<Index>(definition[j - 1]);
-      const Index start = lo - length - 1;
-      const Index span = width + length - 1;
-      const Index spanWords = wordsFor(span);
-      const Word* at = fromLeft.at + (j - 1) * words;
-      for (Index i = 0; i < spanWords; ++i) window[i] = i < words ? fromRightHere[i] & at[i] : 0;
-      for (Index covered = 1; covered < length;) {
-        const Index step = std::min(covered, length - covered);
-        orShiftedUp(window, spanWords, step);
-        covered += step;
-      }
-      orBitsAt(canBlack, start, window, span);
+  // Combine, block by block from the last, gap j and the run before it; from the right, gap
+  // j is gap k - j, in which d reads slack - d. Only the gaps are kept from the right: the
+  // window of each run is the same both ways, so run j can stand at d when at(j + 1) from the
+  // left allows it and so does the gap that follows it from the right.
+  Index rightLo = 1;
+  Index loAfter = static_cast<Index>(needed) + 2;  // lo_k
+  for (Index b = blocks; b-- > 0;) {
+    const Index first = b * block;
+    const Index last = std::min(first + block, gapCount) - 1;
+    Index lo = loAfter;
+    for (Index j = first; j < std::min(last + 1, k); ++j) {
+      lo -= static_cast<Index>(definition[j]) + 1;
     }
-    const Word* gap = fromLeft.gaps + j * words;
-    for (Index i = 0; i < words; ++i) fromRightHere[i] &= gap[i];
-    orBitsAt(canWhite, lo - 1, fromRightHere, width);
-    if (j < k) lo += static_cast<Index>(definition[j]) + 1;
+    loAfter = lo;
+    if (!runPass(fromRight, k - last, k - first, rightLo, rightGaps, rightAt, 0)) {
+      throw NoSolution();
+    }
+    if (b > 0) std::copy(starts + b * words, starts + (b + 1) * words, leftAts);
+    Index leftLo = lo;
+    if (!runPass(fromLeft, first, last, leftLo, leftGaps, leftAts, words)) throw NoSolution();
+
+    for (Index j = first; j <= last; ++j) {
+      Word* const fromRightHere = seeds;
+      reverseBits(rightGaps + (last - j) * words, width, fromRightHere);
+      if (j > 0) {
+        const Index length = static_cast<Index>(definition[j - 1]);
+        const Index start = lo - length - 1;
+        const Index span = width + length - 1;
+        const Index spanWords = wordsFor(span);
+        const Word* at = leftAts + (j - first) * words;
+        for (Index i = 0; i < spanWords; ++i) {
+          window[i] = i < words ? fromRightHere[i] & at[i] : 0;
+        }
+        for (Index covered = 1; covered < length;) {
+          const Index step = std::min(covered, length - covered);
+          orShiftedUp(window, spanWords, step);
+          covered += step;
+        }
+        orBitsAt(canBlack, start, window, span);
+      }
+      const Word* gap = leftGaps + (j - first) * words;
+      for (Index i = 0; i < words; ++i) fromRightHere[i] &= gap[i];
+      orBitsAt(canWhite, lo - 1, fromRightHere, width);
+      if (j < k) lo += static_cast<Index>(definition[j]) + 1;
+    }
   }
 
   if (!decideCells(line, out, canBlack, canWhite)) throw NoSolution();

@@ -129,22 +129,12 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-// The test's environment with a fixed locale; a sanitized program returns null from an
-// allocation too large for it, as the C++ allocator does, instead of stopping.
+// The test's environment with the locale fixed, so that input is read as UTF-8.
 std::vector<std::string> childEnvironment() {
   std::vector<std::string> entries = {"LC_ALL=C.UTF-8"};
-  std::string asanOptions = "ASAN_OPTIONS=";
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text = *entry;
-    if (text.starts_with("ASAN_OPTIONS=")) {
-      asanOptions += text.substr(13);
-      asanOptions += ':';
-    } else if (!text.starts_with("LC_ALL=")) {
-      entries.emplace_back(text);
-    }
+    if (!std::string_view(*entry).starts_with("LC_ALL=")) entries.emplace_back(*entry);
   }
-  asanOptions += "allocator_may_return_null=1";
-  entries.push_back(asanOptions);
   return entries;
 }
 
@@ -255,7 +245,9 @@ Outcome run(const Text& input, const Text& expected) {
   outcome.peakMemory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
   if (stopped) {
     outcome.status = -1;
-    outcome.err += "[silent for " + std::to_string(kSilenceLimitMs / 1000) + " s: stopped]";
+    outcome.err += "[silent for ";
+    outcome.err += std::to_string(kSilenceLimitMs / 1000);
+    outcome.err += " s: stopped]";
   } else {
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -299,7 +291,23 @@ Case gives(std::string what, Text input, Text out, MemoryBound memory, std::size
 
 Case failsWith(std::string what, Text input, const std::string& message, MemoryBound memory,
                std::size_t lines = 0) {
-  return {std::move(what), std::move(input), {}, "solve: " + message + "\n", 1, memory, lines};
+  std::string report = "solve: ";
+  report += message;
+  report += '\n';
+  return {std::move(what), std::move(input), {}, std::move(report), 1, memory, lines};
+}
+
+// `pattern` with each % replaced by `number`.
+std::string named(std::string_view pattern, std::size_t number) {
+  std::string text;
+  for (const char ch : pattern) {
+    if (ch == '%') {
+      text += std::to_string(number);
+    } else {
+      text += ch;
+    }
+  }
+  return text;
 }
 
 // Whether the system refuses an allocation far beyond its memory instead of promising it and
@@ -319,39 +327,45 @@ TEST(HostileInput, EndsWithTheRightGridOrReport) {
   const std::size_t zeros = 10'000'000 / kScale;
   const std::size_t entries = 100'000;
   const std::size_t side = 20'000 / kScale;
-  // Four terabytes of cells: beyond this machine and beyond what the sanitizers allocate.
+  const std::size_t runs = 25'000 / kScale;
+  // Four terabytes of cells, far beyond the machine.
   const std::size_t huge = 2'000'000;
-  const std::string n = std::to_string(entries);
   std::vector<Case> cases = {
-      gives("one token of " + std::to_string(tokenDigits + 1) + " digits",
+      gives(named("one token of % digits", tokenDigits + 1),
             withMiddleColumn({{"0", tokenDigits}, {"3"}}), kExampleGrid, {.perInputByte = 2}),
       failsWith("a long token that is not a number",
                 withMiddleColumn({{"7", tokenDigits / 10}, {"x"}}), kNoParse, {.perInputByte = 2}),
-      gives(std::to_string(commas) + " commas", {{",", commas}, {"\n\n"}}, {{"#\n", commas + 1}},
+      gives(named("% commas", commas), {{",", commas}, {"\n\n"}}, {{"#\n", commas + 1}},
             {.perOutputByte = 2, .perLine = 96}, commas + 2),
-      gives("parentheses nested " + std::to_string(depth) + " deep",
+      gives(named("parentheses nested % deep", depth),
             withMiddleColumn({{"(", depth}, {"3"}, {")", depth}}), kExampleGrid,
             {.perInputByte = 3}),
-      failsWith("parentheses nested " + std::to_string(depth) + " deep, one too few closed",
+      failsWith(named("parentheses nested % deep, one too few closed", depth),
                 withMiddleColumn({{"(", depth}, {"3"}, {")", depth - 1}}), kNoParse,
                 {.perInputByte = 3}),
-      gives("a line of " + std::to_string(zeros) + " zeros", {{"0 ", zeros}, {"\n0\n"}}, {{"#\n"}},
+      gives(named("a line of % zeros", zeros), {{"0 ", zeros}, {"\n0\n"}}, {{"#\n"}},
             {.perInputByte = 3}),
-      failsWith("a definition of " + n + " entries for a 10-cell row",
+      failsWith(named("a definition of % entries for a 10-cell row", entries),
                 {{"1 ", entries}, {"\n,,,,,,,,,\n"}}, kNoSolution, {.perInputByte = 3}),
-      failsWith("a definition of " + n + " entries for a 10-cell column",
+      failsWith(named("a definition of % entries for a 10-cell column", entries),
                 {{",,,,,,,,,\n"}, {"0x1 ", entries}, {"\n"}}, kNoSolution, {.perInputByte = 3}),
-      gives("a " + std::to_string(side) + " x " + std::to_string(side) + " puzzle of empty clues",
+      // The line solver's sets for a long row of many runs: a few megabytes, not gigabytes.
+      gives(named("% runs in a row of four times as many cells", runs),
+            {{"1 ", runs}, {"\n"}, {"1,,,,", runs - 1}, {"1,,,\n"}}, {{".###", runs}, {"\n"}},
+            {.perInputByte = 3, .perLine = 96}, 4 * runs + 1),
+      // The grid is held once, and its text a row at a time.
+      gives(named("a % x % puzzle of empty clues", side),
             {{",", side - 1}, {"\n"}, {",", side - 1}, {"\n"}},
-            {{std::string(side, '#') + "\n", side}}, {.perOutputByte = 3, .perLine = 96}, 2 * side),
+            {{std::string(side, '#') + "\n", side}}, {.perOutputByte = 1, .perLine = 512},
+            2 * side),
   };
-  if (refusesHugeAllocations()) {
-    cases.push_back(
-        failsWith("a " + std::to_string(huge) + " x " + std::to_string(huge) + " puzzle",
-                  {{",", huge - 1}, {"\n"}, {",", huge - 1}, {"\n"}}, "out of memory",
-                  {.perLine = 96}, 2 * huge));
+  // The sanitizers' allocator stops the program where the C++ one throws std::bad_alloc.
+  if (!kSanitized && refusesHugeAllocations()) {
+    cases.push_back(failsWith(named("a % x % puzzle", huge),
+                              {{",", huge - 1}, {"\n"}, {",", huge - 1}, {"\n"}}, "out of memory",
+                              {.perLine = 96}, 2 * huge));
   } else {
-    std::printf("the system promises any memory: no run asks for more than it has\n");
+    std::printf("no run asks for more memory than the system has\n");
   }
   for (const Case& c : cases) {
     const Outcome outcome = run(c.input, c.out);

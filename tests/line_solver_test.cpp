@@ -173,29 +173,38 @@ TEST(SolveLine, AgreesWithEnumerationOnRandomLines) {
   }
 }
 
-// Random lines of up to 400 cells, too long to enumerate, against the plain dynamic program.
+// Random lines too long to enumerate, against the plain dynamic program: up to 400 cells, and
+// thousands of cells and runs, whose sets the solver keeps only in part.
 TEST(SolveLine, AgreesWithStateByStateSolverOnLongLines) {
+  struct Lengths {
+    std::size_t shortest;
+    std::size_t longest;
+    int rounds;
+  };
   std::mt19937 random(4242);
   nonogram::LineScratch scratch;
-  for (int round = 0; round < 3000; ++round) {
-    const std::size_t length = 13 + random() % 388;
-    const unsigned density = 10 + random() % 81;
-    const unsigned givenPercent = random() % 100;
-    Line picture(length);
-    Line line(length);
-    for (std::size_t i = 0; i < length; ++i) {
-      picture[i] = random() % 100 < density ? Cell::Black : Cell::White;
-      line[i] = random() % 100 < givenPercent ? picture[i] : Cell::Unknown;
-      if (random() % 200 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
+  for (const Lengths lengths : {Lengths{13, 400, 3000}, Lengths{6000, 12000, 20}}) {
+    for (int round = 0; round < lengths.rounds; ++round) {
+      const std::size_t length =
+          lengths.shortest + random() % (lengths.longest - lengths.shortest + 1);
+      const unsigned density = 10 + random() % 81;
+      const unsigned givenPercent = random() % 100;
+      Line picture(length);
+      Line line(length);
+      for (std::size_t i = 0; i < length; ++i) {
+        picture[i] = random() % 100 < density ? Cell::Black : Cell::White;
+        line[i] = random() % 100 < givenPercent ? picture[i] : Cell::Unknown;
+        if (random() % 200 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
+      }
+      const LineDefinition definition = nonogram::blackRuns(picture);
+      std::string expected;
+      try {
+        expected = letters(reference::solveLineByStates(definition, line));
+      } catch (const nonogram::NoSolution&) {
+        expected = "fail";
+      }
+      ASSERT_EQ(fastAnswer(definition, line, scratch), expected) << describe(definition, line);
     }
-    const LineDefinition definition = nonogram::blackRuns(picture);
-    std::string expected;
-    try {
-      expected = letters(reference::solveLineByStates(definition, line));
-    } catch (const nonogram::NoSolution&) {
-      expected = "fail";
-    }
-    ASSERT_EQ(fastAnswer(definition, line, scratch), expected) << describe(definition, line);
   }
 }
 
