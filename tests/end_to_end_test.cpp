@@ -25,8 +25,7 @@
 #include <vector>
 
 #include "tests/Printable.h"
-
-extern char** environ;
+#include "tests/SpawnProgram.h"
 
 namespace {
 
@@ -59,17 +58,8 @@ struct Outcome {
   int msAfterInterrupt = -1;  // how long the run went on after SIGINT
 };
 
-void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// A standard descriptor of the program opened on a file, or closed when `path` is null,
-// instead of connected to the test.
-struct Redirect {
-  int fd;
-  const char* path;
-};
+using spawning::closeFd;
+using spawning::Redirect;
 
 // How the program is run, beyond its input.
 struct Options {
@@ -113,89 +103,24 @@ void awaitHandler(pid_t pid, int signal) {
   ::usleep(200'000);
 }
 
-// The environment of the test with `settings` ("NAME=value") put over it.
-std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {
-  std::vector<std::string> entries(settings);
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text = *entry;
-    const std::string_view name = text.substr(0, text.find('=') + 1);
-    if (std::none_of(settings.begin(), settings.end(),
-                     [&](const std::string& setting) { return setting.starts_with(name); })) {
-      entries.emplace_back(text);
-    }
-  }
-  return entries;
-}
-
 // Runs the program with `input` on standard input, reading standard output and standard error
 // while writing so that no pipe fills up. Standard input is closed once `input` is written,
 // unless the options keep it open.
 Outcome run(std::string_view input, const Options& options = {}) {
-  // A program that stops reading early closes the pipe; the write then fails instead of
-  // killing the test. The program itself starts with the default action.
-  ::signal(SIGPIPE, SIG_IGN);
-
-  std::array<int, 2> in{-1, -1};
-  std::array<int, 2> out{-1, -1};
-  std::array<int, 2> err{-1, -1};
   Outcome outcome;
-  if (::pipe2(in.data(), O_CLOEXEC) != 0 || ::pipe2(out.data(), O_CLOEXEC) != 0 ||
-      ::pipe2(err.data(), O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-    return outcome;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  for (const Redirect& redirect : options.redirects) {
-    if (redirect.path == nullptr) {
-      posix_spawn_file_actions_addclose(&actions, redirect.fd);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, redirect.fd, redirect.path,
-                                       redirect.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
-    }
-  }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t noneBlocked;
-  sigemptyset(&noneBlocked);
-  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  std::string name = options.argv0;
-  char* argv[] = {name.data(), nullptr};
-  std::vector<std::string> environment = environmentWith(options.environment);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, NONOGRAM_EXE, &actions, &attributes, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  closeFd(in[0]);
-  closeFd(out[1]);
-  closeFd(err[1]);
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn " << NONOGRAM_EXE << ": " << std::strerror(spawned);
-    closeFd(in[1]);
-    closeFd(out[0]);
-    closeFd(err[0]);
-    return outcome;
-  }
-  ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
+  std::optional<spawning::Child> started =
+      spawning::spawnProgram(NONOGRAM_EXE, options.argv0, options.environment, options.redirects);
+  if (!started) return outcome;
+  spawning::Child& child = *started;
 
   using Clock = std::chrono::steady_clock;
   std::string_view pending = input;
-  std::optional<Clock::time_point> interruptAt;
-  std::optional<Clock::time_point> interruptedAt;
+  // When SIGINT is due and when it was sent; `kNever` for not at all.
+  constexpr Clock::time_point kNever = Clock::time_point::max();
+  Clock::time_point interruptAt = kNever;
+  Clock::time_point interruptedAt = kNever;
   const auto inputWritten = [&] {
-    if (!options.keepInputOpen) closeFd(in[1]);
+    if (!options.keepInputOpen) closeFd(child.in);
     if (options.interruptAfterMs >= 0) {
       interruptAt = Clock::now() + std::chrono::milliseconds(options.interruptAfterMs);
     }
@@ -203,34 +128,34 @@ Outcome run(std::string_view input, const Options& options = {}) {
   if (pending.empty()) inputWritten();
   bool stopped = false;
   bool outputPaused = false;
-  while ((out[0] >= 0 && !outputPaused) || err[0] >= 0) {
+  while ((child.out >= 0 && !outputPaused) || child.err >= 0) {
     int timeoutMs = kSilenceLimitMs;
-    if (interruptAt) {
+    if (interruptAt != kNever) {
       const auto untilInterrupt =
-          std::chrono::ceil<std::chrono::milliseconds>(*interruptAt - Clock::now()).count();
+          std::chrono::ceil<std::chrono::milliseconds>(interruptAt - Clock::now()).count();
       timeoutMs = static_cast<int>(std::clamp<long long>(untilInterrupt, 0, kSilenceLimitMs));
     }
-    std::array<pollfd, 3> fds = {{{pending.empty() ? -1 : in[1], POLLOUT, 0},
-                                  {outputPaused ? -1 : out[0], POLLIN, 0},
-                                  {err[0], POLLIN, 0}}};
+    std::array<pollfd, 3> fds = {{{pending.empty() ? -1 : child.in, POLLOUT, 0},
+                                  {outputPaused ? -1 : child.out, POLLIN, 0},
+                                  {child.err, POLLIN, 0}}};
     const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (interruptAt && Clock::now() >= *interruptAt) {
-      awaitHandler(pid, SIGINT);
-      outcome.runningWhenInterrupted = isRunning(pid);
-      ::kill(pid, SIGINT);
+    if (interruptAt != kNever && Clock::now() >= interruptAt) {
+      awaitHandler(child.pid, SIGINT);
+      outcome.runningWhenInterrupted = isRunning(child.pid);
+      ::kill(child.pid, SIGINT);
       interruptedAt = Clock::now();
-      interruptAt.reset();
+      interruptAt = kNever;
       continue;
     }
-    if (ready == 0 && interruptAt) continue;  // woken a little early
+    if (ready == 0 && interruptAt != kNever) continue;  // woken a little early
     if (ready <= 0) {
-      ::kill(pid, SIGKILL);
+      ::kill(child.pid, SIGKILL);
       stopped = true;
       break;
     }
     if (fds[0].revents != 0) {
-      const ssize_t put = ::write(in[1], pending.data(), pending.size());
+      const ssize_t put = ::write(child.in, pending.data(), pending.size());
       if (put > 0) {
         pending.remove_prefix(static_cast<std::size_t>(put));
       } else if (errno != EAGAIN && errno != EINTR) {
@@ -239,7 +164,7 @@ Outcome run(std::string_view input, const Options& options = {}) {
       if (pending.empty()) inputWritten();
     }
     const std::array<std::pair<int*, std::string*>, 2> readers = {
-        {{&out[0], &outcome.out}, {&err[0], &outcome.err}}};
+        {{&child.out, &outcome.out}, {&child.err, &outcome.err}}};
     for (std::size_t i = 0; i < readers.size(); ++i) {
       const auto [fd, text] = readers[i];
       if (*fd < 0 || fds[i + 1].revents == 0) continue;
@@ -255,19 +180,19 @@ Outcome run(std::string_view input, const Options& options = {}) {
       if (options.keepOutputOpen) {
         outputPaused = true;
       } else {
-        closeFd(out[0]);
+        closeFd(child.out);
       }
     }
   }
-  closeFd(in[1]);
-  closeFd(out[0]);
-  closeFd(err[0]);
+  closeFd(child.in);
+  closeFd(child.out);
+  closeFd(child.err);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (interruptedAt) {
+  if (interruptedAt != kNever) {
     outcome.msAfterInterrupt = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *interruptedAt)
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - interruptedAt)
             .count());
   }
   if (stopped) {

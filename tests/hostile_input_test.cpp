@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/SpawnProgram.h"
 
 namespace {
 
@@ -124,66 +124,16 @@ struct Outcome {
   std::size_t peakMemory = 0;  // bytes
 };
 
-void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// The test's environment with the locale fixed, so that input is read as UTF-8.
-std::vector<std::string> childEnvironment() {
-  std::vector<std::string> entries = {"LC_ALL=C.UTF-8"};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!std::string_view(*entry).starts_with("LC_ALL=")) entries.emplace_back(*entry);
-  }
-  return entries;
-}
+using spawning::closeFd;
 
 // Runs the program with `input` streamed to standard input, comparing standard output with
 // `expected` as it arrives.
 Outcome run(const Text& input, const Text& expected) {
-  ::signal(SIGPIPE, SIG_IGN);  // the program stops reading after its second line
   Outcome outcome;
-  std::array<int, 2> in{-1, -1};
-  std::array<int, 2> out{-1, -1};
-  std::array<int, 2> err{-1, -1};
-  if (::pipe2(in.data(), O_CLOEXEC) != 0 || ::pipe2(out.data(), O_CLOEXEC) != 0 ||
-      ::pipe2(err.data(), O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-    return outcome;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::string name = "solve";
-  char* argv[] = {name.data(), nullptr};
-  std::vector<std::string> environment = childEnvironment();
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, NONOGRAM_EXE, &actions, &attributes, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  closeFd(in[0]);
-  closeFd(out[1]);
-  closeFd(err[1]);
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn " << NONOGRAM_EXE << ": " << std::strerror(spawned);
-    closeFd(in[1]);
-    closeFd(out[0]);
-    closeFd(err[0]);
-    return outcome;
-  }
-  ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
+  std::optional<spawning::Child> started =
+      spawning::spawnProgram(NONOGRAM_EXE, "solve", {"LC_ALL=C.UTF-8"});
+  if (!started) return outcome;
+  spawning::Child& child = *started;
 
   Cursor toWrite(input);
   Cursor toMatch(expected);
@@ -191,56 +141,58 @@ Outcome run(const Text& input, const Text& expected) {
   std::size_t pendingBegin = 0;
   std::size_t pendingEnd = 0;
   bool stopped = false;
-  while (out[0] >= 0 || err[0] >= 0) {
-    if (in[1] >= 0 && pendingBegin == pendingEnd) {
+  while (child.out >= 0 || child.err >= 0) {
+    if (child.in >= 0 && pendingBegin == pendingEnd) {
       pendingBegin = 0;
       pendingEnd = toWrite.take(buffer.data(), buffer.size());
-      if (pendingEnd == 0) closeFd(in[1]);
+      if (pendingEnd == 0) closeFd(child.in);
     }
-    std::array<pollfd, 3> fds = {{{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+    std::array<pollfd, 3> fds = {
+        {{child.in, POLLOUT, 0}, {child.out, POLLIN, 0}, {child.err, POLLIN, 0}}};
     const int ready = ::poll(fds.data(), fds.size(), kSilenceLimitMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
-      ::kill(pid, SIGKILL);
+      ::kill(child.pid, SIGKILL);
       stopped = true;
       break;
     }
     if (fds[0].revents != 0) {
-      const ssize_t put = ::write(in[1], buffer.data() + pendingBegin, pendingEnd - pendingBegin);
+      const ssize_t put =
+          ::write(child.in, buffer.data() + pendingBegin, pendingEnd - pendingBegin);
       if (put > 0) {
         pendingBegin += static_cast<std::size_t>(put);
       } else if (errno != EAGAIN && errno != EINTR) {
-        closeFd(in[1]);  // the program has stopped reading
+        closeFd(child.in);  // the program has stopped reading
       }
     }
     char chunk[1 << 16];
     if (fds[1].revents != 0) {
-      const ssize_t got = ::read(out[0], chunk, sizeof chunk);
+      const ssize_t got = ::read(child.out, chunk, sizeof chunk);
       if (got > 0) {
         const std::string_view bytes(chunk, static_cast<std::size_t>(got));
         if (outcome.outputStart.size() < 64) outcome.outputStart += bytes.substr(0, 64);
         outcome.outputSize += bytes.size();
         if (outcome.outputAsExpected) outcome.outputAsExpected = toMatch.match(bytes);
       } else if (got == 0 || errno != EINTR) {
-        closeFd(out[0]);
+        closeFd(child.out);
       }
     }
     if (fds[2].revents != 0) {
-      const ssize_t got = ::read(err[0], chunk, sizeof chunk);
+      const ssize_t got = ::read(child.err, chunk, sizeof chunk);
       if (got > 0) {
         outcome.err.append(chunk, std::min<std::size_t>(static_cast<std::size_t>(got), 4096));
       } else if (got == 0 || errno != EINTR) {
-        closeFd(err[0]);
+        closeFd(child.err);
       }
     }
   }
   outcome.outputAsExpected = outcome.outputAsExpected && toMatch.atEnd();
-  closeFd(in[1]);
-  closeFd(out[0]);
-  closeFd(err[0]);
+  closeFd(child.in);
+  closeFd(child.out);
+  closeFd(child.err);
   int status = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (::wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   outcome.peakMemory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
   if (stopped) {
