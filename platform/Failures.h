@@ -12,15 +12,8 @@ namespace platform {
 class IoFailure : public std::runtime_error {
  public:
   IoFailure(const std::string& stream, const std::string& operation, const std::string& kind,
-            const std::string& description, int systemError = 0)
-      : std::runtime_error(stream + ": " + operation + ": " + kind + " (" + description + ")"),
-        systemError_(systemError) {}
-
-  // The system's error number, 0 when the failure did not come from the system.
-  int systemError() const { return systemError_; }
-
- private:
-  int systemError_;
+            const std::string& description)
+      : std::runtime_error(stream + ": " + operation + ": " + kind + " (" + description + ")") {}
 };
 
 // A write to standard output whose reader has gone: the run ends quietly and successfully.

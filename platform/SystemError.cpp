@@ -40,7 +40,7 @@ std::string errorKind(int error) {
 }  // namespace
 
 IoFailure systemFailure(const char* stream, const char* operation, int error) {
-  return IoFailure(stream, operation, errorKind(error), std::strerror(error), error);
+  return IoFailure(stream, operation, errorKind(error), std::strerror(error));
 }
 
 }  // namespace platform
