@@ -1,7 +1,5 @@
 // The program entry and its one top-level handler: every run ends here, with the grid written
 // and status 0, or with at most one report line on standard error and its exit status.
-#include "frontend/Main.h"
-
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -10,6 +8,7 @@
 
 #include "frontend/Encoding.h"
 #include "frontend/OutputText.h"
+#include "frontend/Program.h"
 #include "platform/Failures.h"
 #include "platform/Platform.h"
 

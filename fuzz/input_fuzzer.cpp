@@ -14,8 +14,8 @@
 
 #include "frontend/Encoding.h"
 #include "frontend/InputText.h"
-#include "frontend/Main.h"
 #include "frontend/Parse.h"
+#include "frontend/Program.h"
 #include "frontend/Render.h"
 #include "fuzz/FuzzData.h"
 #include "platform/Failures.h"

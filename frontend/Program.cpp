@@ -1,5 +1,5 @@
 // The program's work: read the two clue lines, solve the puzzle, write the grid.
-#include "frontend/Main.h"
+#include "frontend/Program.h"
 
 #include "frontend/Parse.h"
 #include "frontend/Render.h"
