@@ -3,6 +3,7 @@
 #include <cassert>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "solver/Nonogram.h"
 
@@ -14,8 +15,8 @@ namespace nonogram {
 // when a column pass changes no row, which is the same fixpoint (and the same failure) as
 // re-solving every line each pass: line logic only ever adds decided cells, and a line that
 // fails keeps failing once more of its cells are decided.
-Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
-               Grid grid, const Checkpoint& checkpoint) {
+Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
+               const Checkpoint& checkpoint) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   assert(grid.rows == rows && grid.cols == cols && grid.cells.size() == rows * cols);
@@ -24,7 +25,7 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
   // Without columns every row is the empty line, and the column pass yields a grid without
   // rows; the row pass still checks every row definition against its empty row.
   if (rows == 0 || cols == 0) {
-    for (const LineDefinition& definition : rowDefs) solveLine(definition, {}, {}, scratch);
+    for (Index r = 0; r < rows; ++r) solveLine(rowDefs[r], {}, {}, scratch);
     return Grid{};
   }
 
@@ -82,8 +83,25 @@ Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefi
   return grid;
 }
 
+Clues::Clues(std::span<const LineDefinition> definitions) {
+  ends.reserve(definitions.size());
+  for (const LineDefinition& definition : definitions) {
+    values.insert(values.end(), definition.begin(), definition.end());
+    endLine();
+  }
+}
+
+Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
+               Grid grid, const Checkpoint& checkpoint) {
+  return solveGrid(Clues(rowDefs), Clues(colDefs), std::move(grid), checkpoint);
+}
+
 Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                  const Checkpoint& checkpoint) {
+  return solvePuzzle(Clues(rowDefs), Clues(colDefs), checkpoint);
+}
+
+Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& checkpoint) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();

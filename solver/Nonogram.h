@@ -42,6 +42,27 @@ struct Grid {
   friend bool operator==(const Grid&, const Grid&) = default;
 };
 
+// The definitions of a sequence of lines (all rows, or all columns) in one flat array, so that
+// a line costs a few bytes however many lines there are. Line i's entries are
+// values[ends[i - 1]] up to values[ends[i]] (from values[0] for line 0).
+struct Clues {
+  std::vector<std::int32_t> values;
+  std::vector<Index> ends;  // one per line: the end of its entries in `values`
+
+  Clues() = default;
+  explicit Clues(std::span<const LineDefinition> definitions);
+
+  Index size() const { return ends.size(); }
+  std::span<const std::int32_t> operator[](Index line) const {
+    const Index begin = line == 0 ? 0 : ends[line - 1];
+    return {values.data() + begin, ends[line] - begin};
+  }
+  // Appends a line whose entries are the values added since the previous line ended.
+  void endLine() { ends.push_back(values.size()); }
+
+  friend bool operator==(const Clues&, const Clues&) = default;
+};
+
 // The failure raised when a line has no completion matching its definition.
 class NoSolution : public std::runtime_error {
  public:
@@ -97,8 +118,12 @@ using Checkpoint = std::function<void()>;
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                Grid grid, const Checkpoint& checkpoint = {});
 
+Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
+               const Checkpoint& checkpoint = {});
+
 // solveGrid from the grid of all Unknown cells.
 Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                  const Checkpoint& checkpoint = {});
+Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& checkpoint = {});
 
 }  // namespace nonogram
