@@ -17,8 +17,9 @@ namespace {
 
 }  // namespace
 
-InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize)
+InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize, GiveBack giveBack)
     : source_(std::move(source)),
+      giveBack_(std::move(giveBack)),
       encoding_(encoding),
       asciiIsIdentity_(encoding.asciiIsIdentity()),
       buffer_(std::max<std::size_t>(blockSize, 4)) {}
@@ -58,6 +59,16 @@ bool InputText::nextChar(char32_t& c) {
   }
 }
 
+void InputText::giveBackReadAhead() {
+  if (!giveBack_ || begin_ == end_) return;
+  if (!giveBack_(end_ - begin_)) {
+    giveBack_ = nullptr;  // a source that cannot take bytes back never will
+    return;
+  }
+  begin_ = end_ = 0;
+  ended_ = false;  // the bytes given back are still to come
+}
+
 void InputText::takePlainAscii(std::string& line) {
   if (!asciiIsIdentity_) return;
   const char* const data = buffer_.data();
@@ -75,14 +86,20 @@ bool InputText::readLine(std::string& line) {
   char32_t c = 0;
   if (!nextChar(c)) return false;
   for (;;) {
-    if (c == U'\n') return true;
+    if (c == U'\n') {
+      giveBackReadAhead();
+      return true;
+    }
     if (c == U'\r') {
       // Held back until the next character shows whether it ends the line.
       if (!nextChar(c)) {
         line += '\r';
         return true;
       }
-      if (c == U'\n') return true;
+      if (c == U'\n') {
+        giveBackReadAhead();
+        return true;
+      }
       line += '\r';
       continue;
     }

@@ -14,14 +14,22 @@ namespace frontend {
 // Reads bytes from a source only when the consumer asks for the next character, decodes them
 // and hands out lines (cut at line feeds, which belong to no line) as UTF-8 text. A carriage
 // return followed by a line feed is read as the line feed alone. Nothing after the line feed
-// of the last line asked for is decoded or waited for.
+// of the last line asked for is decoded or waited for; where the source can take them back,
+// the bytes read past it are given back, so that the source stands just after that line feed.
 class InputText {
  public:
   // Reads at most buffer.size() bytes into buffer; 0 means end of input.
   using ByteSource = std::function<std::size_t(std::span<char>)>;
+  // Puts the last `count` bytes read back into the source, to be read again; false when the
+  // source cannot, which leaves it unchanged.
+  using GiveBack = std::function<bool(std::size_t count)>;
 
-  // Reads from `source` in blocks of `blockSize` bytes (at least 4, one whole character).
-  InputText(ByteSource source, Encoding encoding, std::size_t blockSize = 1 << 16);
+  static constexpr std::size_t kBlockSize = 1 << 16;
+
+  // Reads from `source` in blocks of `blockSize` bytes (at least 4, one whole character). With
+  // `giveBack`, each line handed out gives back the bytes read past its line feed.
+  InputText(ByteSource source, Encoding encoding, std::size_t blockSize = kBlockSize,
+            GiveBack giveBack = {});
 
   // Replaces `line` with the next line. Returns false, and leaves `line` empty, when the input
   // has ended before the line's first character: a final line feed starts no further line.
@@ -32,8 +40,10 @@ class InputText {
   bool nextChar(char32_t& c);              // false at end of input
   void takePlainAscii(std::string& line);  // appends ready bytes that are their own text
   bool fill();                             // reads more, keeping unconsumed bytes
+  void giveBackReadAhead();                // hands the unconsumed bytes back to the source
 
   ByteSource source_;
+  GiveBack giveBack_;
   Encoding encoding_;
   bool asciiIsIdentity_;
   std::vector<char> buffer_;

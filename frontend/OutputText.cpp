@@ -43,4 +43,6 @@ void OutputText::flush() {
   pending_.swap(bytes);  // keep the buffer's capacity
 }
 
+std::string OutputText::takePending() noexcept { return std::exchange(pending_, std::string()); }
+
 }  // namespace frontend

@@ -26,6 +26,10 @@ class OutputText {
   // Writes whatever is held. What a failing sink was given is dropped, not written again.
   void flush();
 
+  // Hands back whatever is held, already encoded, and holds nothing more: for a writer that
+  // cannot wait, such as after an interrupt.
+  std::string takePending() noexcept;
+
  private:
   void append(std::string_view text);
 

@@ -17,7 +17,8 @@ nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoi
 }
 
 void runMain(OutputText& output) {
-  InputText input(platform::readInput, Encoding::forCodePage(platform::textCodePage()));
+  InputText input(platform::readInput, Encoding::forCodePage(platform::textCodePage()),
+                  InputText::kBlockSize, platform::giveBackInput);
   const nonogram::Grid grid = solveInput(input, platform::checkInterrupt);
   // Row by row, so that the text of a huge grid is never held whole.
   std::string row;

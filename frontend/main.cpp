@@ -2,6 +2,7 @@
 // and status 0, or with at most one report line on standard error and its exit status.
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,15 +44,17 @@ int report(std::string_view progName, std::string_view message) {
 // Runs the work and returns the exit status. Output still held after a failure is dropped:
 // the failure either came from writing it or happened before any of it existed.
 int run(std::string_view progName) {
+  std::optional<frontend::OutputText> output;
   try {
-    platform::startUp();
-    frontend::OutputText output(platform::writeOutput,
-                                frontend::Encoding::forCodePage(platform::textCodePage()),
-                                platform::outputLineEnd(), platform::outputIsConsole());
-    frontend::runMain(output);
-    output.flush();  // a failure here is reported like any other write failure
+    output.emplace(platform::writeOutput, frontend::Encoding::forCodePage(platform::textCodePage()),
+                   platform::outputLineEnd(), platform::outputIsConsole());
+    frontend::runMain(*output);
+    output->flush();  // a failure here is reported like any other write failure
     return 0;
   } catch (const platform::Interrupted&) {
+    // The rows already rendered go out as far as the stream takes them now: a reader that has
+    // stalled is not waited for again.
+    if (output) platform::writeOutputNow(output->takePending());
     return kInterrupted;
   } catch (const platform::BrokenPipe&) {
     return 0;  // the reader has all it wanted
@@ -66,4 +69,7 @@ int run(std::string_view progName) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(programName(argc > 0 ? argv[0] : nullptr)); }
+int main(int argc, char** argv) {
+  platform::startUp();  // before anything else: the interrupt handler comes with it
+  return run(programName(argc > 0 ? argv[0] : nullptr));
+}

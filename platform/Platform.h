@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// Sets up the process: the interrupt handler and whatever the streams need. Call first.
-void startUp();
+// Sets up the process: the interrupt handler first, then whatever the streams need. Call it
+// before any other work, so that an interrupt at the very start is not lost.
+void startUp() noexcept;
 
 // The code page of the text on the standard streams (65001 for UTF-8, 1252 for Windows
 // Western, ...; any code page without a table of its own means ISO 8859-1). Looked up once.
@@ -20,9 +21,21 @@ unsigned textCodePage();
 // when the user interrupts the wait.
 std::size_t readInput(std::span<char> buffer);
 
+// Puts the last `count` bytes that readInput returned back into standard input, so that the
+// next reader (this program or the next one on the same input) gets them again. Only a file
+// can take bytes back: returns false, changing nothing, for a pipe, a console or on failure.
+bool giveBackInput(std::size_t count) noexcept;
+
 // Writes all of `bytes` to standard output. Throws BrokenPipe when the reader has gone,
-// IoFailure on any other system error and Interrupted when the user interrupts a blocked write.
+// IoFailure on any other system error and Interrupted when the user interrupts a blocked write;
+// before Interrupted, what standard output takes at once of the rest goes out as by
+// writeOutputNow.
 void writeOutput(std::string_view bytes);
+
+// Writes what standard output takes at once of `bytes`, never waiting for a slow or stalled
+// reader, and ignores failures: the output already rendered when the user interrupts. Once a
+// write comes up short, nothing more is written, so that the output never has a gap.
+void writeOutputNow(std::string_view bytes) noexcept;
 
 // Whether standard output is a console (a terminal), which is written line by line.
 bool outputIsConsole();

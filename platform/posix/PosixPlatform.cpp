@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -24,6 +24,8 @@ volatile std::sig_atomic_t interrupted = 0;
 // The handler writes a byte here so that a wait for input or output wakes up.
 int wakeRead = -1;
 int wakeWrite = -1;
+// Set once a write without waiting has come up short: nothing may follow the bytes it left.
+bool outputStalled = false;
 
 extern "C" void onInterrupt(int) {
   const int savedErrno = errno;
@@ -48,12 +50,16 @@ void waitFor(int fd, short events) {
 }
 
 // The code page that a locale's codeset names: UTF-8, or a Windows or IBM code page
-// (CP1252, WINDOWS-1252, IBM437, ...); 0 for anything else.
+// (CP1252, WINDOWS-1252, IBM437, IBM037, ...); 0 for anything else.
 unsigned codePageOfCodeset(const char* codeset) {
   std::string name;
   for (const char* c = codeset; *c != '\0'; ++c) {
-    if (*c != '-' && *c != '_') {
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    // ASCII letters only: std::toupper would follow the locale just set, which under an EBCDIC
+    // codeset reads the name's bytes as other letters.
+    if (*c >= 'a' && *c <= 'z') {
+      name += static_cast<char>(*c - 'a' + 'A');
+    } else if (*c != '-' && *c != '_') {
+      name += *c;
     }
   }
   if (name == "UTF8") return 65001;
@@ -70,7 +76,27 @@ unsigned codePageOfCodeset(const char* codeset) {
 
 }  // namespace
 
-void startUp() {
+void startUp() noexcept {
+  // The handler first: until it is in place, SIGINT would end the process by the signal. A
+  // parent that blocks SIGINT around the start loses no interrupt: it waits, blocked, for this.
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns
+  ::sigaction(SIGINT, &action, nullptr);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+  // A closed pipe shows as EPIPE from write(2), and a write past the file size limit as EFBIG,
+  // instead of killing the process.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+#ifdef SIGXFSZ
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+#endif
   // The wake-up pipe lives above the standard descriptors, even when some of them are closed.
   int fds[2];
   if (::pipe(fds) == 0) {
@@ -85,16 +111,6 @@ void startUp() {
       wakeWrite = fds[1];
     }
   }
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns
-  ::sigaction(SIGINT, &action, nullptr);
-  // A closed pipe shows as EPIPE from write(2) instead of killing the process.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 unsigned textCodePage() {
@@ -114,9 +130,24 @@ std::size_t readInput(std::span<char> buffer) {
   }
 }
 
+bool giveBackInput(std::size_t count) noexcept {
+  if (count == 0) return true;
+  // Only a regular file reads the same bytes again after a seek back; a device may accept the
+  // seek and then give other bytes.
+  struct stat status {};
+  if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const auto back = static_cast<off_t>(count);
+  return back > 0 && ::lseek(STDIN_FILENO, -back, SEEK_CUR) >= 0;
+}
+
 void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
-    waitFor(STDOUT_FILENO, POLLOUT);
+    try {
+      waitFor(STDOUT_FILENO, POLLOUT);
+    } catch (const Interrupted&) {
+      writeOutputNow(bytes);
+      throw;
+    }
     const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (put >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -125,6 +156,25 @@ void writeOutput(std::string_view bytes) {
     if (errno == EPIPE) throw BrokenPipe();
     if (errno != EINTR && errno != EAGAIN) throw systemFailure("<stdout>", "commitBuffer", errno);
   }
+}
+
+void writeOutputNow(std::string_view bytes) noexcept {
+  if (outputStalled || bytes.empty()) return;
+  // Non-blocking for these writes only: the descriptor may be shared with other processes,
+  // such as the shell on the same terminal.
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  const bool nonBlocking = flags >= 0 && ((flags & O_NONBLOCK) != 0 ||
+                                          ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0);
+  while (nonBlocking && !bytes.empty()) {
+    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    } else if (put == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  if (nonBlocking && (flags & O_NONBLOCK) == 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+  if (!bytes.empty()) outputStalled = true;
 }
 
 bool outputIsConsole() {

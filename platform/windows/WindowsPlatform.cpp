@@ -52,6 +52,13 @@ Transfer transfer;
 HANDLE transferRequested = nullptr;  // auto reset: one transfer per signal
 HANDLE transferDone = nullptr;       // auto reset
 bool helperStarted = false;
+// Whether the helper has a transfer that nobody has waited for to the end: one abandoned at an
+// interrupt. Nothing else may be written while it lasts.
+bool transferUnderWay = false;
+// Set once a write without waiting has come up short: nothing may follow the bytes it left.
+bool outputStalled = false;
+// How long a write after an interrupt may take before the reader counts as stalled.
+constexpr DWORD kWriteNowMs = 100;
 
 void perform(Transfer& t) {
   errno = 0;
@@ -81,11 +88,13 @@ void runTransfer() {
     perform(transfer);
     return;
   }
+  transferUnderWay = true;
   ::SetEvent(transferRequested);
   const HANDLE events[2] = {interruptEvent, transferDone};
   const DWORD woken = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
   if (woken == WAIT_OBJECT_0) throw Interrupted();
   if (woken != WAIT_OBJECT_0 + 1) ::WaitForSingleObject(transferDone, INFINITE);
+  transferUnderWay = false;
 }
 
 BOOL WINAPI consoleControlHandler(DWORD event) {
@@ -115,7 +124,7 @@ bool isBrokenPipe(unsigned long systemError, int error) {
 
 }  // namespace windows
 
-void startUp() {
+void startUp() noexcept {
   _set_invalid_parameter_handler(ignoreInvalidParameter);
   for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);  // a failure changes nothing
   interruptEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -158,9 +167,22 @@ std::size_t readInput(std::span<char> buffer) {
   }
 }
 
+bool giveBackInput(std::size_t count) noexcept {
+  if (count == 0) return true;
+  // Only a disk file reads the same bytes again after a seek back.
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(0));
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) return false;
+  if (transferUnderWay) return false;
+  const auto back = static_cast<long long>(count);
+  return back > 0 && ::_lseeki64(0, -back, SEEK_CUR) >= 0;
+}
+
 void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
-    checkInterrupt();
+    if (interrupted.load()) {
+      writeOutputNow(bytes);
+      throw Interrupted();
+    }
     const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), kTransferSize));
     std::memcpy(transferBytes, bytes.data(), size);
     transfer = {.fd = 1, .isWrite = true, .size = size};
@@ -174,6 +196,33 @@ void writeOutput(std::string_view bytes) {
     if (windows::isBrokenPipe(transfer.systemError, transfer.error)) throw BrokenPipe();
     throw systemFailure("<stdout>", "commitBuffer", transfer.error);
   }
+}
+
+void writeOutputNow(std::string_view bytes) noexcept {
+  // A write abandoned at the interrupt may still be under way: what it leaves is unknown, and
+  // nothing may overtake it.
+  if (transferUnderWay) outputStalled = true;
+  if (outputStalled || bytes.empty()) return;
+  // A pipe has no write that never waits: the helper writes while this thread waits a little.
+  const ULONGLONG deadline = ::GetTickCount64() + kWriteNowMs;
+  while (!bytes.empty()) {
+    const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), kTransferSize));
+    std::memcpy(transferBytes, bytes.data(), size);
+    transfer = {.fd = 1, .isWrite = true, .size = size};
+    if (helperStarted) {
+      transferUnderWay = true;
+      ::SetEvent(transferRequested);
+      const ULONGLONG now = ::GetTickCount64();
+      const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+      if (::WaitForSingleObject(transferDone, left) != WAIT_OBJECT_0) break;
+      transferUnderWay = false;
+    } else {
+      perform(transfer);
+    }
+    if (transfer.result <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(transfer.result));
+  }
+  if (!bytes.empty()) outputStalled = true;
 }
 
 bool outputIsConsole() {
