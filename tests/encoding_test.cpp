@@ -303,6 +303,76 @@ TEST(InputText, DecodesWideAndEbcdicInput) {
   }
 }
 
+// A source that can take bytes back stands just after the line feed of each line handed out,
+// whatever the encoding, the line ends and the cuts between reads; one that cannot loses
+// nothing and is asked once.
+TEST(InputText, GivesBackWhatWasReadPastEachLine) {
+  struct Case {
+    unsigned codePage;
+    std::vector<std::string> lines;  // each with its line end, as bytes
+    std::string rest;                // after the last line feed
+  };
+  const std::vector<Case> cases = {
+      {65001,
+       {"3,1,3\n",
+        "1\xC2\xA0"
+        "1,3\r\n"},
+       "x\xE3\x80\x80\n"},
+      {65001, {"\r\n", "\r\r\n", "\n"}, "\r"},
+      {1252, {"\xA0\n"}, "\x80"},
+      {1200, {"3\0\r\0\n\0"s, "\x3D\xD8\x00\xDE\n\0"s}, "x\0"s},
+      {12001, {"\0\0\0003\0\0\0\n"s}, "\0\0\0\r"s},
+      {37, {"\xF3\x6B\xF1\x0D\x25", "\xF1\x40\xF1\x25"}, "\x15\xF1"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const std::string& line : c.lines) bytes += line;
+    bytes += c.rest;
+    for (const std::size_t blockSize : kBlockSizes) {
+      for (const std::size_t step : kReadSizes) {
+        for (const bool canGiveBack : {true, false}) {
+          const std::string what = "code page " + std::to_string(c.codePage) + ", bytes " +
+                                   printable(bytes) + ", block size " + std::to_string(blockSize) +
+                                   ", " + std::to_string(step) + " bytes per read" +
+                                   (canGiveBack ? "" : ", nothing given back");
+          std::size_t at = 0;
+          int refusals = 0;
+          frontend::InputText input(
+              [&](std::span<char> buffer) {
+                const std::size_t count = std::min({buffer.size(), bytes.size() - at, step});
+                std::memcpy(buffer.data(), bytes.data() + at, count);
+                at += count;
+                return count;
+              },
+              Encoding::forCodePage(c.codePage), blockSize,
+              [&](std::size_t count) {
+                EXPECT_LE(count, at) << what;
+                if (!canGiveBack) {
+                  ++refusals;
+                  return false;
+                }
+                at -= std::min(count, at);
+                return true;
+              });
+          std::size_t lineEnd = 0;
+          std::string line;
+          for (const std::string& expected : c.lines) {
+            lineEnd += expected.size();
+            ASSERT_TRUE(input.readLine(line)) << what;
+            if (canGiveBack) {
+              EXPECT_EQ(at, lineEnd) << what;
+            }
+          }
+          EXPECT_TRUE(input.readLine(line)) << what;  // the rest, to the end of input
+          EXPECT_EQ(at, bytes.size()) << what;
+          EXPECT_FALSE(input.readLine(line)) << what;
+          EXPECT_LE(refusals, 1) << what;
+        }
+      }
+    }
+  }
+}
+
 // The sink's calls, each in angle brackets, with "|" where the flush at the end starts.
 std::string sinkCalls(const std::vector<std::string>& writes, bool lineByLine,
                       std::size_t blockSize, std::string_view lineEnd = "\n",
