@@ -57,12 +57,14 @@ struct Child {
 };
 
 // Starts `program` as `argv0` with `settings` over the test's environment, SIGPIPE and SIGINT
-// at their default actions and no signal blocked. The test ignores SIGPIPE from then on, so
-// that a program that stops reading makes a write fail instead of ending the test. Adds a test
-// failure and returns nothing when the program cannot be started.
+// at their default actions and no signal blocked, or with `interruptBlocked` SIGINT alone
+// blocked. The test ignores SIGPIPE from then on, so that a program that stops reading makes a
+// write fail instead of ending the test. Adds a test failure and returns nothing when the
+// program cannot be started.
 inline std::optional<Child> spawnProgram(const char* program, const std::string& argv0,
                                          const std::vector<std::string>& settings,
-                                         const std::vector<Redirect>& redirects = {}) {
+                                         const std::vector<Redirect>& redirects = {},
+                                         bool interruptBlocked = false) {
   ::signal(SIGPIPE, SIG_IGN);
   std::array<int, 2> in{-1, -1};
   std::array<int, 2> out{-1, -1};
@@ -96,9 +98,10 @@ inline std::optional<Child> spawnProgram(const char* program, const std::string&
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGINT);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t noneBlocked;
-  sigemptyset(&noneBlocked);
-  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  if (interruptBlocked) sigaddset(&blocked, SIGINT);
+  posix_spawnattr_setsigmask(&attributes, &blocked);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   std::string name = argv0;
   char* argv[] = {name.data(), nullptr};

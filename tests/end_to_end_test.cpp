@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +79,9 @@ struct Options {
   // with `keepOutputOpen` leaves it open, unread, until the program has ended.
   std::size_t outputWanted = std::string::npos;
   bool keepOutputOpen = false;
+  // The largest file in bytes that the program may write (RLIMIT_FSIZE), set before any input
+  // reaches it; none when zero.
+  unsigned long fileSizeLimit = 0;
 };
 
 // Whether the child `pid` has not ended yet.
@@ -112,6 +118,16 @@ Outcome run(std::string_view input, const Options& options = {}) {
       spawning::spawnProgram(NONOGRAM_EXE, options.argv0, options.environment, options.redirects);
   if (!started) return outcome;
   spawning::Child& child = *started;
+  if (options.fileSizeLimit != 0) {
+#ifdef __linux__
+    const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+    if (::prlimit(child.pid, RLIMIT_FSIZE, &limit, nullptr) != 0) {
+      ADD_FAILURE() << "prlimit: " << std::strerror(errno);
+    }
+#else
+    ADD_FAILURE() << "no file size limit for another process on this system";
+#endif
+  }
 
   using Clock = std::chrono::steady_clock;
   std::string_view pending = input;
@@ -372,6 +388,13 @@ TEST(Program, DecodesInputAsTheLocaleSays) {
   }
 }
 
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // A folder made for one test and removed with everything in it afterwards.
 class TemporaryFolder {
  public:
@@ -392,18 +415,28 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
+// Compiles the locale en_US.CHARMAP into `folder`, for LOCPATH. localedef warns, and fails,
+// about a character map that is not ASCII-compatible (EBCDIC) but makes the locale all the
+// same with -c. Returns the command that made none where the system lacks the tools or the
+// character map, and nothing on success.
+std::optional<std::string> compileLocale(const std::filesystem::path& folder,
+                                         const std::string& charmap) {
+  const std::filesystem::path locale = folder / ("en_US." + charmap);
+  std::string command = "localedef -c -i en_US -f " + charmap + " '";
+  command += locale.string();
+  command += "' >/dev/null 2>&1";
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  if (std::filesystem::exists(locale / "LC_CTYPE")) return std::nullopt;
+  return command;
+}
+
 // Windows Western (code page 1252) leaves five bytes undefined; a locale with that codeset is
 // compiled for the test where the system has the tools and the character map.
 TEST(Program, DecodesInputInCodePage1252) {
   const TemporaryFolder folder;
   ASSERT_FALSE(folder.path().empty()) << "mkdtemp: " << std::strerror(errno);
-  const std::filesystem::path locale = folder.path() / "en_US.CP1252";
-  std::string command = "localedef -i en_US -f CP1252 '";
-  command += locale.string();
-  command += "' >/dev/null 2>&1";
-  [[maybe_unused]] const int status = std::system(command.c_str());
-  if (!std::filesystem::exists(locale / "LC_CTYPE")) {
-    GTEST_SKIP() << "no CP1252 locale: `" << command << "` made none";
+  if (const auto command = compileLocale(folder.path(), "CP1252")) {
+    GTEST_SKIP() << "no CP1252 locale: `" << *command << "` made none";
   }
   std::string locpath = "LOCPATH=";
   locpath += folder.path().string();
@@ -420,6 +453,59 @@ TEST(Program, DecodesInputInCodePage1252) {
     expectOutcome(c, run(c.input, {.environment = {"LC_ALL=en_US.CP1252", locpath}}),
                   "CP1252 input " + printable(c.input));
   }
+}
+
+// The EBCDIC code pages move every ASCII character elsewhere, the line feed to 0x25: under a
+// locale with such a codeset, input is decoded and the grid encoded by the code page's table.
+TEST(Program, DecodesAndEncodesEbcdicLocales) {
+  const TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty()) << "mkdtemp: " << std::strerror(errno);
+  struct CodePage {
+    std::string charmap;
+    char noBreakSpace;
+    char empty;  // '#'
+  };
+  const std::vector<CodePage> codePages = {
+      {"IBM037", '\x41', '\x7B'},
+      {"IBM500", '\x41', '\x7B'},
+      {"IBM1026", '\x41', '\xEC'},
+      {"IBM875", '\x74', '\x7B'},
+  };
+  std::string locpath = "LOCPATH=";
+  locpath += folder.path().string();
+  int tested = 0;
+  for (const CodePage& cp : codePages) {
+    if (const auto command = compileLocale(folder.path(), cp.charmap)) {
+      std::printf("[ SKIPPED  ] no %s locale: `%s` made none\n", cp.charmap.c_str(),
+                  command->c_str());
+      continue;
+    }
+    ++tested;
+    // 3,1,3 LF 1 1,3,1 1 LF with `space` for the blanks and `lineEnd` for the line ends.
+    const auto example = [](std::string_view space, std::string_view lineEnd) {
+      std::string bytes = "\xF3\x6B\xF1\x6B\xF3";
+      bytes.append(lineEnd).append("\xF1").append(space).append("\xF1\x6B\xF3\x6B\xF1");
+      bytes.append(space).append("\xF1").append(lineEnd);
+      return bytes;
+    };
+    std::string grid = "\x4B\x4B\x4B\x25?\x4B?\x25\x4B\x4B\x4B\x25";
+    std::replace(grid.begin(), grid.end(), '?', cp.empty);
+    const std::vector<Case> cases = {
+        gives(example("\x40", "\x25"), grid),
+        gives(example("\x40", "\x0D\x25"), grid),
+        gives(example(std::string(1, cp.noBreakSpace), "\x25"), grid),
+        gives(example("\x40", "\x25") + "\x4E\x15\x25", grid),
+        // 0x15 is NEL (U+0085), no line end; the ASCII line feed is another control character.
+        failsWith(example("\x40", "\x15"), kTooFewLines),
+        failsWith(kExample, kTooFewLines),
+    };
+    const std::string locale = "LC_ALL=en_US." + cp.charmap;
+    for (const Case& c : cases) {
+      expectOutcome(c, run(c.input, {.environment = {locale, locpath}}),
+                    locale + ", input " + printable(c.input));
+    }
+  }
+  if (tested == 0) GTEST_SKIP() << "no EBCDIC locale could be made";
 }
 
 // The clues of a rows x cols picture of random noise, the same for the same seed.
@@ -557,11 +643,165 @@ TEST(Program, ReportsSystemErrorsOfTheStreams) {
   }
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+// A write past the file size limit fails with EFBIG instead of ending the process by SIGXFSZ;
+// what went out before stays in the file.
+TEST(Program, ReportsAWriteBeyondTheFileSizeLimit) {
+#ifndef __linux__
+  GTEST_SKIP() << "no file size limit for another process on this system";
+#else
+  const TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty()) << "mkdtemp: " << std::strerror(errno);
+  const std::string path = (folder.path() / "grid").string();
+  std::ofstream(path).close();
+  constexpr unsigned long kLimit = 1024;
+  const Outcome outcome = run(
+      blankPuzzle(100), {.redirects = {{STDOUT_FILENO, path.c_str()}}, .fileSizeLimit = kLimit});
+  EXPECT_EQ(outcome.err, "solve: <stdout>: commitBuffer: resource exhausted (" +
+                             std::string(std::strerror(EFBIG)) + ")\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(readFile(path), blankGrid(100).substr(0, kLimit));
+#endif
+}
+
+// Everything that `fd` gives until its end, waiting for it.
+std::string readToEnd(int fd) {
+  std::string text;
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, kSilenceLimitMs) == 0) {
+      ADD_FAILURE() << "no end of output after " << kSilenceLimitMs << " ms";
+      return text;
+    }
+    char buffer[1 << 16];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      return text;
+    }
+  }
+}
+
+// The exit status of the child `pid`, 128 + the signal number when a signal ended it.
+int awaitStatus(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A parent that blocks SIGINT while it starts the program may send it at once: handling the
+// interrupt is the program's first work, and the run ends with 252 and nothing written, every
+// time.
+TEST(Program, InterruptAtTheVeryStartEndsTheRunSilently) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::optional<spawning::Child> child = spawning::spawnProgram(
+        NONOGRAM_EXE, "solve", {"LC_ALL=C.UTF-8"}, {}, /*interruptBlocked=*/true);
+    ASSERT_TRUE(child);
+    ::kill(child->pid, SIGINT);
+    [[maybe_unused]] const ssize_t put = ::write(child->in, kExample.data(), kExample.size());
+    closeFd(child->in);
+    const std::string out = readToEnd(child->out);
+    const std::string err = readToEnd(child->err);
+    closeFd(child->out);
+    closeFd(child->err);
+    EXPECT_EQ(awaitStatus(child->pid), 252) << "attempt " << attempt;
+    EXPECT_EQ(out, "") << "attempt " << attempt;
+    EXPECT_EQ(err, "") << "attempt " << attempt;
+  }
+}
+
+// Rows rendered but not yet written when the user interrupts still reach a reader that keeps
+// reading: the program waits to write its first block into a full pipe and is stopped there;
+// the pipe is drained, SIGINT sent and the program continued. It writes the rest of its block
+// into the room that the reader made, and ends with 252 after whole rows.
+TEST(Program, InterruptWritesTheRenderedRowsThatTheReaderTakes) {
+#ifndef F_GETPIPE_SZ
+  GTEST_SKIP() << "no pipe size query on this system";
+#else
+  constexpr int kSize = 3001;  // rows of 3002 bytes, which no pipe size is a multiple of
+  const std::string grid = blankGrid(kSize);
+  std::optional<spawning::Child> child =
+      spawning::spawnProgram(NONOGRAM_EXE, "solve", {"LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(child);
+  const std::string input = blankPuzzle(kSize);
+  ::fcntl(child->in, F_SETFL, ::fcntl(child->in, F_GETFL) & ~O_NONBLOCK);
+  const ssize_t put = ::write(child->in, input.data(), input.size());
+  EXPECT_EQ(put, static_cast<ssize_t>(input.size()));
+  closeFd(child->in);
+  // The pipe full: the program is blocked writing.
+  const int capacity = ::fcntl(child->out, F_GETPIPE_SZ);
+  int held = 0;
+  for (int waited = 0; waited < kSilenceLimitMs && held < capacity; waited += 10) {
+    ::usleep(10'000);
+    ::ioctl(child->out, FIONREAD, &held);
+  }
+  ASSERT_EQ(held, capacity) << "the program never filled its output pipe";
+  ::usleep(100'000);
+  ::kill(child->pid, SIGSTOP);
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(child->pid), &info, WSTOPPED | WNOWAIT);
+  ::fcntl(child->out, F_SETFL, ::fcntl(child->out, F_GETFL) | O_NONBLOCK);
+  std::string out;
+  char buffer[1 << 16];
+  for (ssize_t got; (got = ::read(child->out, buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  const std::size_t beforeInterrupt = out.size();
+  ::kill(child->pid, SIGINT);
+  ::kill(child->pid, SIGCONT);
+  out += readToEnd(child->out);
+  const std::string err = readToEnd(child->err);
+  closeFd(child->out);
+  closeFd(child->err);
+  EXPECT_EQ(awaitStatus(child->pid), 252);
+  EXPECT_EQ(err, "");
+  EXPECT_GT(out.size(), beforeInterrupt);
+  EXPECT_EQ(out.size() % (kSize + 1), 0U) << out.size() << " bytes: not whole rows";
+  EXPECT_TRUE(grid.starts_with(out));
+#endif
+}
+
+// Where standard input is a file, the program leaves it just after the second line, for the
+// next reader of the same input, also when it fails; a pipe keeps nothing back.
+TEST(Program, LeavesTheRestOfAFileToTheNextReader) {
+  const TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty()) << "mkdtemp: " << std::strerror(errno);
+  std::filesystem::create_symlink(NONOGRAM_EXE, folder.path() / "solve");
+  struct GiveBackCase {
+    std::string input;
+    std::string out;  // the program's, then that of `cat` after it
+    std::string err;
+    int status;
+    bool piped = false;
+  };
+  const std::string rest = "rest, +3 \xFF\n\n" + std::string(100'000, 'x') + "\n";
+  const std::string longSecondLine = withMiddleColumn(std::string(100'000, '0') + "3");
+  const std::vector<GiveBackCase> cases = {
+      {kExample + rest, kExampleGrid + rest, "", 0},
+      {kExample, kExampleGrid, "", 0},
+      {"3,1,3\r\n1 1,3,1 1\r\n\r\nrest\r\n", kExampleGrid + "\r\nrest\r\n", "", 0},
+      {separatedBy(kNoBreakSpace) + kIdeographicSpace + rest,
+       kExampleGrid + kIdeographicSpace + rest, "", 0},
+      {longSecondLine + rest, kExampleGrid + rest, "", 0},
+      {withMiddleColumn("+3") + rest, rest, "solve: " + kNoParse + "\n", 1},
+      {kExample + "rest\n", kExampleGrid, "", 0, true},
+  };
+  const std::filesystem::path in = folder.path() / "in";
+  for (const GiveBackCase& c : cases) {
+    std::ofstream(in, std::ios::binary) << c.input;
+    const std::string run = "{ LC_ALL=C.UTF-8 ./solve; echo $? >status; cat; }";
+    const std::string command = "cd '" + folder.path().string() + "' && " +
+                                (c.piped ? "cat in | " + run : run + " <in") + " >out 2>err";
+    const int shell = std::system(command.c_str());
+    const std::string what = (c.piped ? "piped" : "from a file") + std::string(", input ") +
+                             printable(c.input.substr(0, 100));
+    EXPECT_EQ(shell, 0) << what;
+    EXPECT_EQ(readFile(folder.path() / "out"), c.out) << what;
+    EXPECT_EQ(readFile(folder.path() / "err"), c.err) << what;
+    EXPECT_EQ(readFile(folder.path() / "status"), std::to_string(c.status) + "\n") << what;
+  }
 }
 
 // Every NAME.txt of the puzzle folder gives exactly NAME.out.
