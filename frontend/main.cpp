@@ -42,7 +42,8 @@ int report(std::string_view progName, std::string_view message) {
 }
 
 // Runs the work and returns the exit status. Output still held after a failure is dropped:
-// the failure either came from writing it or happened before any of it existed.
+// the failure either came from writing it or happened before any of it existed. After an
+// interrupt it is written as far as the stream takes it at once.
 int run(std::string_view progName) {
   std::optional<frontend::OutputText> output;
   try {

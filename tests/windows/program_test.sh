@@ -193,5 +193,21 @@ check "Ctrl+C while waiting to write" "" "" 252 "$status"
 status=${PIPESTATUS[0]}
 check "reader leaving after one byte" "#" "" 0 "$status"
 
+# From a disk file, what was read past the second line is left to the next reader; from a
+# pipe it is consumed.
+printf '%s' "$example"$'rest\r\n' >"$work/in"
+{
+  "${emulator[@]}" "$work/nonogram.exe" 2>"$work/err"
+  echo $? >"$work/status"
+  cat
+} <"$work/in" >"$work/out"
+check "rest of a disk file left to the next reader" "$grid"$'rest\r\n' "" 0 "$(cat "$work/status")"
+{
+  "${emulator[@]}" "$work/nonogram.exe" 2>"$work/err"
+  echo $? >"$work/status"
+  cat
+} < <(cat "$work/in") >"$work/out"
+check "rest of a pipe consumed" "$grid" "" 0 "$(cat "$work/status")"
+
 echo "$passed passed, $failed failed"
 ((failed == 0))
