@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "bench/PuzzleGenerator.h"
 
@@ -27,8 +30,19 @@ class UsageError : public std::runtime_error {
 template <typename Number>
 Number parseNumber(std::string_view text, std::string_view what) {
   Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) {
+  bool whole = false;
+  if constexpr (std::is_floating_point_v<Number>) {
+    // Not from_chars: some C++ libraries (libc++) have it for integers only. The classic
+    // locale's decimal point, whatever the user's locale.
+    std::istringstream stream{std::string(text)};
+    stream.imbue(std::locale::classic());
+    stream >> std::noskipws >> value;
+    whole = !text.empty() && !stream.fail() && stream.peek() == std::char_traits<char>::eof();
+  } else {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    whole = error == std::errc{} && end == text.data() + text.size();
+  }
+  if (!whole) {
     throw UsageError("make_puzzle: bad " + std::string(what) + ": '" + std::string(text) + "'");
   }
   return value;

@@ -3,7 +3,7 @@
 #
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DCONFIG=... -DVERSION=...
 #       -DPROGRAM=<the program in the build tree> -DBINDIR=... -DLIBDIR=... -DINCLUDEDIR=...
-#       -DMANDIR=... -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX_COMPILER=... -DCXX_FLAGS=...
+#       -DMANDIR=... -DDOCDIR=... -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX_COMPILER=... -DCXX_FLAGS=...
 #       -DEXE_LINKER_FLAGS=... -P install_test.cmake
 #
 # The consumer is compiled with the compiler and flags of this build, so that in a sanitizer
@@ -22,8 +22,10 @@ file(REMOVE_RECURSE ${SCRATCH})
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_option})
 
-# Exactly the program, its manual page, the library, its header and the CMake package.
-set(required ${BINDIR}/nonogram ${MANDIR}/man1/nonogram.1 ${INCLUDEDIR}/nonogram/solver/Nonogram.h
+# Exactly the program, its manual page, the licence, the library, its header and the CMake
+# package.
+set(required ${BINDIR}/nonogram ${MANDIR}/man1/nonogram.1 ${DOCDIR}/LICENSE
+             ${INCLUDEDIR}/nonogram/solver/Nonogram.h
              ${LIBDIR}/cmake/nonogram/nonogramConfig.cmake
              ${LIBDIR}/cmake/nonogram/nonogramConfigVersion.cmake
              ${LIBDIR}/cmake/nonogram/nonogramTargets.cmake)
@@ -40,6 +42,17 @@ foreach(file IN LISTS installed)
     message(FATAL_ERROR "installed but not wanted: ${file}")
   endif()
 endforeach()
+
+file(READ ${SOURCE_DIR}/LICENSE licence)
+file(READ ${prefix}/${DOCDIR}/LICENSE installed_licence)
+if(NOT installed_licence STREQUAL licence)
+  message(FATAL_ERROR "${DOCDIR}/LICENSE differs from the project's LICENSE")
+endif()
+file(STRINGS ${prefix}/${LIBDIR}/cmake/nonogram/nonogramConfig.cmake spdx
+     REGEX "^# SPDX-License-Identifier: MIT$")
+if(NOT spdx)
+  message(FATAL_ERROR "nonogramConfig.cmake names no SPDX licence identifier MIT")
+endif()
 
 # The consumer, configured against the scratch prefix only.
 set(consumer ${SCRATCH}/consumer)
