@@ -1,0 +1,250 @@
+// The page in headless Chromium, driven by puppeteer-core and served on the loopback address:
+// the worked example drawn cell by cell (read back from the canvas pixels), failures, a file
+// through the picker, a 1000x1000 solve that leaves the page responsive, and Cancel.
+// usage: node --test web/tests/page_test.js   (from the checkout; environment: CHROMIUM, the
+// browser, default /usr/bin/chromium; NONOGRAM_WEB_SITE, default build-wasm/web/site;
+// NONOGRAM_PUZZLES_DIR, default ../shared/puzzles next to the checkout). Screenshots go to
+// the site's build folder, in screenshots/.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {after, before, test} = require('node:test');
+
+const puppeteer = require('puppeteer-core');
+
+const {shapesPuzzle} = require('./puzzles.js');
+const {serve} = require('./server.js');
+
+const checkout = path.resolve(__dirname, '..', '..');
+const site = path.resolve(process.env.NONOGRAM_WEB_SITE || path.join(checkout, 'build-wasm/web/site'));
+const puzzles = path.resolve(process.env.NONOGRAM_PUZZLES_DIR || path.join(checkout, '../shared/puzzles'));
+const screenshots = path.join(site, '..', 'screenshots');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+const createNonogramModule = require(path.join(site, 'nonogram.js'));
+const {solvePuzzleText} = require(path.join(site, 'solve.js'));
+
+let server;
+let browser;
+let page;
+let userDataDir;
+
+before(async () => {
+  fs.mkdirSync(screenshots, {recursive: true});
+  server = await serve(site);
+  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-chromium-'));
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  page = await browser.newPage();
+  await page.setViewport({width: 1200, height: 900, deviceScaleFactor: 1});
+  page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
+  // Nothing may be fetched from anywhere but the page's own server.
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url().startsWith(server.url) || request.url().startsWith('data:')) {
+      request.continue();
+    } else {
+      console.error(`blocked request: ${request.url()}`);
+      request.abort();
+    }
+  });
+  await page.goto(server.url, {waitUntil: 'load'});
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  if (userDataDir) fs.rmSync(userDataDir, {recursive: true, force: true});
+});
+
+// Replaces the clue text by typing it.
+async function typeClues(text) {
+  await page.$eval('#clues', (area) => {
+    area.value = '';
+  });
+  await page.type('#clues', text);
+}
+
+// Sets a long clue text at once (typing a million characters would take minutes).
+async function setClues(text) {
+  await page.$eval('#clues', (area, value) => {
+    area.value = value;
+    area.dispatchEvent(new Event('input'));
+  }, text);
+}
+
+async function waitForResult() {
+  await page.waitForFunction(
+      () => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '',
+      {timeout: 60000});
+  return page.$eval('#summary', (element) => element.textContent);
+}
+
+// The grid as drawn: the colour at the centre of every cell of a rows x cols grid, read from the
+// canvas pixels, as "." (dark: filled), "#" (light: empty) or "?" (grey, hatched: undecided).
+async function drawnGrid(rows, cols) {
+  return page.evaluate((rows, cols) => {
+    const canvas = document.getElementById('grid');
+    const ratio = canvas.width / canvas.clientWidth;
+    const left = Number(canvas.dataset.left);
+    const top = Number(canvas.dataset.top);
+    const size = Number(canvas.dataset.cellSize);
+    const {data, width} =
+        canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    let text = '';
+    for (let r = 0; r < rows; ++r) {
+      for (let c = 0; c < cols; ++c) {
+        const x = Math.floor((left + (c + 0.5) * size) * ratio);
+        const y = Math.floor((top + (r + 0.5) * size) * ratio);
+        const at = (y * width + x) * 4;
+        const light = 0.299 * data[at] + 0.587 * data[at + 1] + 0.114 * data[at + 2];
+        text += light < 70 ? '.' : light > 225 ? '#' : '?';
+      }
+      text += '\n';
+    }
+    return text;
+  }, rows, cols);
+}
+
+// Whether the margin mark of row `r` is drawn (an orange bar beside the row).
+async function rowMarked(r) {
+  return page.evaluate((r) => {
+    const canvas = document.getElementById('grid');
+    const ratio = canvas.width / canvas.clientWidth;
+    const x = Math.floor((Number(canvas.dataset.left) - 4) * ratio);
+    const y = Math.floor((Number(canvas.dataset.top) +
+                          (r + 0.5) * Number(canvas.dataset.cellSize)) * ratio);
+    const [red, green, blue] = canvas.getContext('2d').getImageData(x, y, 1, 1).data;
+    return red > 180 && green > 80 && green < 180 && blue < 80;
+  }, r);
+}
+
+test('the worked example: summary and cells as drawn, then a puzzle left open', async () => {
+  await typeClues('3,1,3\n1 1,3,1 1');
+  await page.click('#solve');
+  assert.match(await waitForResult(),
+               /^3 × 3: 9 of 9 cells decided \(100%\), solved in [0-9.]+ m?s$/);
+  assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
+  assert.equal(await rowMarked(1), false);
+  await page.screenshot({path: path.join(screenshots, 'worked-example.png'), fullPage: true});
+
+  await typeClues('1,1\n1,1');
+  await page.click('#solve');
+  assert.match(await waitForResult(), /^2 × 2: 0 of 4 cells decided \(0%\)/);
+  assert.equal(await drawnGrid(2, 2), '??\n??\n');
+  assert.equal(await rowMarked(0), true);
+  assert.equal(await rowMarked(1), true);
+});
+
+test('failures show the program\'s message, and Ctrl+Enter solves', async () => {
+  const cases = [
+    ['1,1\n2,2', 'Line has no possible solution'],
+    ['3,1,+3\n1 1,3,1 1', 'Prelude.read: no parse'],
+    ['3,1,3', 'Main:33:9-60: Irrefutable pattern failed for pattern (rowDefsLine : colDefsLine : _)\n'],
+  ];
+  for (const [input, message] of cases) {
+    await typeClues(input);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Control');
+    assert.equal(await waitForResult(), message, input);
+    assert.equal(await page.$eval('#summary', (element) => element.className), 'summary failure');
+    assert.equal(await page.$eval('#copy', (button) => button.disabled), true);
+  }
+});
+
+// Loads `file` through the file picker and checks the drawn grid against `expected`.
+async function checkFile(file, expected, screenshot) {
+  const [rows, cols] = [expected.split('\n').length - 1, expected.indexOf('\n')];
+  await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction((name) => document.getElementById('notice').textContent.includes(name),
+                             {}, path.basename(file));
+  const summary = await waitForResult();
+  assert.ok(summary.startsWith(`${rows} × ${cols}: `), summary);
+  assert.equal(await page.$eval('#clues', (area) => area.value), fs.readFileSync(file, 'utf8'));
+  assert.equal(await drawnGrid(rows, cols), expected, file);
+  if (screenshot) await page.screenshot({path: path.join(screenshots, screenshot), fullPage: true});
+}
+
+test('a puzzle file through the picker', async () => {
+  const file = path.join(checkout, 'samples/heart.txt');
+  const solved = solvePuzzleText(await createNonogramModule(), new Uint8Array(fs.readFileSync(file)));
+  assert.equal(solved.ok, true);
+  await checkFile(file, new TextDecoder().decode(solved.grid));
+});
+
+test('a 200x200 picture through the picker, drawn cell for cell', async (t) => {
+  const file = path.join(puzzles, 'picross-nonograms_org-nonograms-org-51237-gargantua.txt');
+  if (!fs.existsSync(file)) {
+    t.skip(`no ${file}`);
+    return;
+  }
+  await checkFile(file, fs.readFileSync(file.replace(/\.txt$/, '.out'), 'latin1'),
+                  'picross-gargantua.png');
+});
+
+// Starts solving `text` and records, in the page, the longest gap between timer ticks while
+// the solve runs: a page that stays responsive keeps ticking.
+async function solveWatchingTicks(text) {
+  await setClues(text);
+  await page.evaluate(() => {
+    window.tickGap = 0;
+    let last = performance.now();
+    const timer = setInterval(() => {
+      const now = performance.now();
+      window.tickGap = Math.max(window.tickGap, now - last);
+      last = now;
+      if (!window.nonogramPage.solving) clearInterval(timer);
+    }, 10);
+  });
+  await page.click('#solve');
+}
+
+test('a 1000x1000 puzzle solves while the page answers input', async () => {
+  const text = shapesPuzzle(1000, 1000, 1);
+  const solved = solvePuzzleText(await createNonogramModule(), text);
+  assert.equal(solved.ok, true);
+  const decided = solved.grid.filter((byte) => byte === 46 || byte === 35).length;
+
+  await solveWatchingTicks(text);
+  // Typing into the page while the worker solves.
+  await page.focus('#clues');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  const typedWhileSolving = await page.evaluate(
+      () => window.nonogramPage.solving && document.getElementById('clues').value.endsWith(' '));
+  const summary = await waitForResult();
+  assert.ok(summary.startsWith(`1000 × 1000: ${decided.toLocaleString('en')} of 1,000,000 cells decided`),
+            summary);
+  assert.equal(typedWhileSolving, true, 'the text area took a key press during the solve');
+  const gap = await page.evaluate(() => window.tickGap);
+  assert.ok(gap < 500, `the page stalled for ${gap} ms during the solve`);
+  await page.screenshot({path: path.join(screenshots, 'shapes-1000.png'), fullPage: true});
+});
+
+test('Cancel ends a long solve at once, and the next solve works', async () => {
+  await solveWatchingTicks(shapesPuzzle(2000, 2000, 2));
+  await page.waitForFunction(
+      () => document.getElementById('progress').textContent.includes('lines solved'),
+      {timeout: 30000});
+  await page.click('#cancel');
+  await page.waitForFunction(() => document.getElementById('summary').textContent === 'Cancelled',
+                             {timeout: 1000});
+  assert.equal(await page.$eval('#solve', (button) => button.disabled), false);
+  // Nothing arrives from the abandoned solve.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  assert.equal(await page.$eval('#summary', (element) => element.textContent), 'Cancelled');
+
+  await typeClues('3,1,3\n1 1,3,1 1');
+  await page.click('#solve');
+  assert.match(await waitForResult(), /^3 × 3: 9 of 9 cells decided/);
+  assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
+});
