@@ -16,8 +16,9 @@ const saveButton = $('save');
 const notice = $('notice');
 const context = canvas.getContext('2d');
 
-// What the tests and benchmarks read: the duration of the last drawing, in milliseconds.
-const page = {drawTime: 0, prepareTime: 0, solving: false};
+// What the tests and benchmarks read: whether a solve runs, and the durations of the last solve
+// (in the worker), of preparing its picture and of the last drawing, in milliseconds.
+const page = {solving: false, solveTime: 0, prepareTime: 0, drawTime: 0};
 window.nonogramPage = page;
 
 // --- Input: the text area, or a file whose bytes are solved as long as its text is unchanged ---
@@ -145,6 +146,7 @@ function formatTime(ms) {
 
 function showResult(message) {
   result = message;
+  page.solveTime = message.time;
   const colours = readColours(canvas);
   const start = performance.now();
   picture = preparePicture(result, colours);

@@ -89,9 +89,10 @@ async function waitForResult() {
 }
 
 // The grid as drawn: the colour at the centre of every cell of a rows x cols grid, read from the
-// canvas pixels, as "." (dark: filled), "#" (light: empty) or "?" (grey, hatched: undecided).
-async function drawnGrid(rows, cols) {
-  return page.evaluate((rows, cols) => {
+// canvas pixels, as "." (filled: dark, or light in dark mode), "#" (empty: the other extreme)
+// or "?" (grey, hatched: undecided).
+async function drawnGrid(rows, cols, dark = false) {
+  return page.evaluate((rows, cols, dark) => {
     const canvas = document.getElementById('grid');
     const ratio = canvas.width / canvas.clientWidth;
     const left = Number(canvas.dataset.left);
@@ -99,6 +100,7 @@ async function drawnGrid(rows, cols) {
     const size = Number(canvas.dataset.cellSize);
     const {data, width} =
         canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const [darkCell, lightCell] = dark ? ['#', '.'] : ['.', '#'];
     let text = '';
     for (let r = 0; r < rows; ++r) {
       for (let c = 0; c < cols; ++c) {
@@ -106,12 +108,12 @@ async function drawnGrid(rows, cols) {
         const y = Math.floor((top + (r + 0.5) * size) * ratio);
         const at = (y * width + x) * 4;
         const light = 0.299 * data[at] + 0.587 * data[at + 1] + 0.114 * data[at + 2];
-        text += light < 70 ? '.' : light > 225 ? '#' : '?';
+        text += light < 70 ? darkCell : light > 200 ? lightCell : '?';
       }
       text += '\n';
     }
     return text;
-  }, rows, cols);
+  }, rows, cols, dark);
 }
 
 // Whether the margin mark of row `r` is drawn (an orange bar beside the row).
@@ -142,6 +144,55 @@ test('the worked example: summary and cells as drawn, then a puzzle left open', 
   assert.equal(await drawnGrid(2, 2), '??\n??\n');
   assert.equal(await rowMarked(0), true);
   assert.equal(await rowMarked(1), true);
+});
+
+test('dark mode: cells plainly different the other way round', async () => {
+  await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
+  try {
+    await typeClues('3,1,3\n1 1,3,1 1');
+    await page.click('#solve');
+    await waitForResult();
+    assert.equal(await drawnGrid(3, 3, true), '...\n#.#\n...\n');
+    await page.screenshot({path: path.join(screenshots, 'worked-example-dark.png'), fullPage: true});
+    await typeClues('1,1\n1,1');
+    await page.click('#solve');
+    await waitForResult();
+    assert.equal(await drawnGrid(2, 2, true), '??\n??\n');
+  } finally {
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
+  }
+});
+
+test('Copy grid text gives the program\'s output; Save PNG the whole picture', async () => {
+  await browser.defaultBrowserContext().overridePermissions(
+      server.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await typeClues('3,1,3\n1 1,3,1 1,');
+  await page.click('#solve');
+  await waitForResult();
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  assert.equal(await page.$eval('#notice', (element) => element.textContent), 'Grid text copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '...#\n#.##\n...#\n');
+
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-downloads-'));
+  try {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await page.click('#save');
+    const file = path.join(downloads, 'nonogram.png');
+    for (let i = 0; i < 100 && !fs.existsSync(file); ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    const png = fs.readFileSync(file);
+    assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+    // The header's width and height: the clue margins and 4 x 3 cells of the view's size.
+    const cellSize = Number(await page.$eval('#grid', (canvas) => canvas.dataset.cellSize));
+    const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+    assert.ok(width > 4 * cellSize && width < 4 * cellSize + 100, `width ${width}`);
+    assert.ok(height > 3 * cellSize && height < 3 * cellSize + 100, `height ${height}`);
+  } finally {
+    fs.rmSync(downloads, {recursive: true, force: true});
+  }
 });
 
 test('failures show the program\'s message, and Ctrl+Enter solves', async () => {
