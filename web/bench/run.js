@@ -119,7 +119,8 @@ async function nodeTimes(list, runs) {
 }
 
 // Solve times in the page's worker, and for the last puzzle of the list the times to prepare
-// and draw its result (fitted, then zoomed in to 20-pixel cells with hatching, lines and clues).
+// its picture (one pixel per cell) and to draw it (fitted, then zoomed in to 20-pixel cells with
+// hatching, lines and clues).
 async function chromiumTimes(list, runs) {
   const server = await serve(site);
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-chromium-'));
@@ -148,16 +149,24 @@ async function chromiumTimes(list, runs) {
         if (i > 0) {
           samples.push(state.solveTime);
           drawing.prepare.push(state.prepareTime);
-          drawing.fitted.push(state.drawTime);
-          // Zoomed in around the centre until cells are about 20 pixels.
-          drawing.zoomed.push(await page.evaluate(async () => {
+          // Drawing again, fitted and then zoomed in around the centre until cells are about 20
+          // pixels, each timed until its pixels can be read (the canvas may draw lazily).
+          const redraw = () => page.evaluate(() => {
+            const canvas = document.getElementById('grid');
+            const start = performance.now();
+            window.nonogramPage.redraw();
+            canvas.getContext('2d').getImageData(0, 0, 1, 1);
+            return performance.now() - start;
+          });
+          drawing.fitted.push(await redraw());
+          await page.evaluate(async () => {
             const canvas = document.getElementById('grid');
             while (Number(canvas.dataset.cellSize) < 20) {
               document.getElementById('zoom-in').click();
               await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
             }
-            return window.nonogramPage.drawTime;
-          }));
+          });
+          drawing.zoomed.push(await redraw());
         }
       }
       times[name] = median(samples);

@@ -18,7 +18,7 @@ const context = canvas.getContext('2d');
 
 // What the tests and benchmarks read: whether a solve runs, and the durations of the last solve
 // (in the worker), of preparing its picture and of the last drawing, in milliseconds.
-const page = {solving: false, solveTime: 0, prepareTime: 0, drawTime: 0};
+const page = {solving: false, solveTime: 0, prepareTime: 0, drawTime: 0, redraw: () => draw()};
 window.nonogramPage = page;
 
 // --- Input: the text area, or a file whose bytes are solved as long as its text is unchanged ---
