@@ -49,28 +49,25 @@ export function preparePicture(result, colours) {
   const pixels = new Uint32Array(image.data.buffer);
   // ImageData bytes are R, G, B, A in memory: little-endian words hold them as 0xAABBGGRR.
   const word = ([r, g, b]) => ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0;
-  const filled = word(rgb(colours.filled));
-  const empty = word(rgb(colours.empty));
-  const undecided = word(rgb(colours.undecided));
+  const colourOf = new Uint32Array(256);  // by the byte of the grid text
+  colourOf[FILLED] = word(rgb(colours.filled));
+  colourOf[EMPTY] = word(rgb(colours.empty));
+  colourOf[UNDECIDED] = word(rgb(colours.undecided));
   const openRows = new Uint8Array(rows);
   const openCols = new Uint8Array(cols);
-  let decided = 0;
+  let undecided = 0;
   for (let r = 0, at = 0, p = 0; r < rows; ++r, ++at) {  // ++at skips the line feed
     for (let c = 0; c < cols; ++c, ++at, ++p) {
       const cell = grid[at];
-      if (cell === FILLED) {
-        pixels[p] = filled;
-        ++decided;
-      } else if (cell === EMPTY) {
-        pixels[p] = empty;
-        ++decided;
-      } else {
-        pixels[p] = undecided;
+      pixels[p] = colourOf[cell];
+      if (cell === UNDECIDED) {
+        ++undecided;
         openRows[r] = 1;
         openCols[c] = 1;
       }
     }
   }
+  const decided = rows * cols - undecided;
   if (rows > 0 && cols > 0) cells.getContext('2d').putImageData(image, 0, 0);
   const [rowLine, colLine] = result.clues.split('\n');
   const clueList = (line) => line.split(',').map((piece) => (piece === '' ? [] : piece.split(' ')));

@@ -281,7 +281,7 @@ test('a 1000x1000 puzzle solves while the page answers input', async () => {
   await page.screenshot({path: path.join(screenshots, 'shapes-1000.png'), fullPage: true});
 });
 
-test('Cancel ends a long solve at once, and the next solve works', async () => {
+test('a 2000x2000 solve shows progress, Cancel ends it at once, and the next solve works', async () => {
   await solveWatchingTicks(shapesPuzzle(2000, 2000, 2));
   await page.waitForFunction(
       () => document.getElementById('progress').textContent.includes('lines solved'),
@@ -289,6 +289,8 @@ test('Cancel ends a long solve at once, and the next solve works', async () => {
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('summary').textContent === 'Cancelled',
                              {timeout: 1000});
+  const gap = await page.evaluate(() => window.tickGap);
+  assert.ok(gap < 500, `the page stalled for ${gap} ms during the solve`);
   assert.equal(await page.$eval('#solve', (button) => button.disabled), false);
   // Nothing arrives from the abandoned solve.
   await new Promise((resolve) => setTimeout(resolve, 2000));
