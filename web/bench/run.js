@@ -1,9 +1,11 @@
 // Benchmarks of the web page: the module's solve time under Node and in Chromium's worker
 // against the native solver's in-process time, the drawing time of a big result, and the size
-// of the page's files. Prints medians over several runs; asserts nothing.
+// of the page's files. Each round times every puzzle natively, under Node and in Chromium in
+// turn, so that the ratios of one round share the machine's state; prints medians over the
+// rounds. Asserts nothing.
 //
 // usage: node web/bench/run.js [--runs N] [--native BUILD_DIR] [PUZZLE.txt ...]
-//   --runs N            timed runs per puzzle and place, after one warm-up (default 5)
+//   --runs N            rounds, after one warm-up (default 5)
 //   --native BUILD_DIR  a native release build holding bench/solver_bench and bench/make_puzzle:
 //                       the 1000x1000 shapes puzzle is then make_puzzle's (the one solver_bench
 //                       times), and solver_bench gives the native in-process times
@@ -80,48 +82,43 @@ function puzzles(options) {
   return list;
 }
 
-// Median in-process times (ms) of the native solver from Google Benchmark, by puzzle name.
-function nativeTimes(options) {
+const nativeBenchmarks = {
+  'picross-cauldron': 'BM_SolvePuzzleCauldron',
+  'shapes 1000x1000': 'BM_SolvePuzzleShapes/side:1000',
+};
+
+// The native solver's in-process time (ms) for a puzzle that solver_bench knows, from one short
+// Google Benchmark run (the mean over its iterations); undefined for other puzzles.
+function nativeTime(options, name) {
   const bench = options.native && path.join(options.native, 'bench/solver_bench');
-  if (!bench || !fs.existsSync(bench)) return {};
+  if (!bench || !fs.existsSync(bench) || !nativeBenchmarks[name]) return undefined;
   const output = execFileSync(bench, [
-    '--benchmark_filter=BM_SolvePuzzle(Cauldron|Shapes/side:1000)$',
-    `--benchmark_repetitions=${options.runs}`, '--benchmark_report_aggregates_only=true',
+    `--benchmark_filter=^${nativeBenchmarks[name]}$`, '--benchmark_min_time=0.3',
     '--benchmark_format=json',
   ], {encoding: 'utf8'});
-  const times = {};
-  for (const run of JSON.parse(output).benchmarks) {
-    if (run.aggregate_name !== 'median') continue;
-    const scale = {ns: 1e-6, us: 1e-3, ms: 1, s: 1e3}[run.time_unit];
-    const name = run.run_name.includes('Cauldron') ? 'picross-cauldron' : 'shapes 1000x1000';
-    times[name] = run.real_time * scale;
-  }
-  return times;
+  const [run] = JSON.parse(output).benchmarks;
+  return run.real_time * {ns: 1e-6, us: 1e-3, ms: 1, s: 1e3}[run.time_unit];
 }
 
-async function nodeTimes(list, runs) {
+// A function that solves a puzzle text with the module under Node and returns the time (ms).
+async function nodeSolver() {
   const createNonogramModule = require(path.join(site, 'nonogram.js'));
   const {solvePuzzleText} = require(path.join(site, 'solve.js'));
   const module = await createNonogramModule();
-  const times = {};
-  for (const {name, text} of list) {
-    const samples = [];
-    for (let i = 0; i <= runs; ++i) {
-      const start = performance.now();
-      const result = solvePuzzleText(module, text);
-      const time = performance.now() - start;
-      if (!result.ok) throw new Error(`${name}: ${result.message}`);
-      if (i > 0) samples.push(time);
-    }
-    times[name] = median(samples);
-  }
-  return times;
+  return (name, text) => {
+    const start = performance.now();
+    const result = solvePuzzleText(module, text);
+    const time = performance.now() - start;
+    if (!result.ok) throw new Error(`${name}: ${result.message}`);
+    return time;
+  };
 }
 
-// Solve times in the page's worker, and for the last puzzle of the list the times to prepare
-// its picture (one pixel per cell) and to draw it (fitted, then zoomed in to 20-pixel cells with
-// hatching, lines and clues).
-async function chromiumTimes(list, runs) {
+// The page in Chromium: solve(name, text) returns the solve time in the worker (ms) and
+// drawTimes() the times to prepare the last result's picture (one pixel per cell) and to draw it,
+// fitted and zoomed in to 20-pixel cells (hatching, lines and clues), each timed until its
+// pixels can be read (the canvas may draw lazily).
+async function openPage() {
   const server = await serve(site);
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-chromium-'));
   const browser = await puppeteer.launch({
@@ -131,72 +128,92 @@ async function chromiumTimes(list, runs) {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1200, height: 900, deviceScaleFactor: 1});
-    await page.goto(server.url, {waitUntil: 'load'});
-    const times = {};
-    const drawing = {prepare: [], fitted: [], zoomed: []};
-    for (const {name, text} of list) {
-      const samples = [];
-      for (let i = 0; i <= runs; ++i) {
-        await page.$eval('#clues', (area, value) => {
-          area.value = value;
-        }, text);
-        await page.click('#solve');
-        await page.waitForFunction(() => !window.nonogramPage.solving, {timeout: 120000});
-        const state = await page.evaluate(() => ({...window.nonogramPage}));
-        if (i > 0) {
-          samples.push(state.solveTime);
-          drawing.prepare.push(state.prepareTime);
-          // Drawing again, fitted and then zoomed in around the centre until cells are about 20
-          // pixels, each timed until its pixels can be read (the canvas may draw lazily).
-          const redraw = () => page.evaluate(() => {
-            const canvas = document.getElementById('grid');
-            const start = performance.now();
-            window.nonogramPage.redraw();
-            canvas.getContext('2d').getImageData(0, 0, 1, 1);
-            return performance.now() - start;
-          });
-          drawing.fitted.push(await redraw());
-          await page.evaluate(async () => {
-            const canvas = document.getElementById('grid');
-            while (Number(canvas.dataset.cellSize) < 20) {
-              document.getElementById('zoom-in').click();
-              await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-            }
-          });
-          drawing.zoomed.push(await redraw());
+  const page = await browser.newPage();
+  await page.setViewport({width: 1200, height: 900, deviceScaleFactor: 1});
+  await page.goto(server.url, {waitUntil: 'load'});
+  const redraw = () => page.evaluate(() => {
+    const canvas = document.getElementById('grid');
+    const start = performance.now();
+    window.nonogramPage.redraw();
+    canvas.getContext('2d').getImageData(0, 0, 1, 1);
+    return performance.now() - start;
+  });
+  return {
+    async solve(name, text) {
+      await page.$eval('#clues', (area, value) => {
+        area.value = value;
+      }, text);
+      await page.click('#solve');
+      await page.waitForFunction(() => !window.nonogramPage.solving, {timeout: 120000});
+      const summary = await page.$eval('#summary', (element) => element.textContent);
+      if (summary.includes('cells decided') === false) throw new Error(`${name}: ${summary}`);
+      return page.evaluate(() => window.nonogramPage.solveTime);
+    },
+    async drawTimes() {
+      const prepare = await page.evaluate(() => window.nonogramPage.prepareTime);
+      const fitted = await redraw();
+      await page.evaluate(async () => {
+        const canvas = document.getElementById('grid');
+        while (Number(canvas.dataset.cellSize) < 20) {
+          document.getElementById('zoom-in').click();
+          await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
         }
-      }
-      times[name] = median(samples);
-    }
-    return {times, drawing: {prepare: median(drawing.prepare), fitted: median(drawing.fitted),
-                             zoomed: median(drawing.zoomed), of: list[list.length - 1].name}};
-  } finally {
-    await browser.close();
-    await server.close();
-    fs.rmSync(userDataDir, {recursive: true, force: true});
-  }
+      });
+      return {prepare, fitted, zoomed: await redraw()};
+    },
+    async close() {
+      await browser.close();
+      await server.close();
+      fs.rmSync(userDataDir, {recursive: true, force: true});
+    },
+  };
 }
 
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   const list = puzzles(options);
-  const native = nativeTimes(options);
-  const node = await nodeTimes(list, options.runs);
-  const chromium = await chromiumTimes(list, options.runs);
+  const node = await nodeSolver();
+  const page = await openPage();
+  const times = {};
+  const drawing = {prepare: [], fitted: [], zoomed: []};
+  try {
+    for (let round = 0; round <= options.runs; ++round) {  // round 0 warms up
+      for (const {name, text} of list) {
+        const sample = {native: nativeTime(options, name), node: node(name, text),
+                        chromium: await page.solve(name, text)};
+        if (round === 0) continue;
+        times[name] = times[name] || {native: [], node: [], chromium: [], nodeRatio: [], chromiumRatio: []};
+        const entry = times[name];
+        entry.node.push(sample.node);
+        entry.chromium.push(sample.chromium);
+        if (sample.native !== undefined) {
+          entry.native.push(sample.native);
+          entry.nodeRatio.push(sample.node / sample.native);
+          entry.chromiumRatio.push(sample.chromium / sample.native);
+        }
+      }
+      if (round > 0) {
+        const drawn = await page.drawTimes();  // of the last puzzle's result
+        for (const key of Object.keys(drawing)) drawing[key].push(drawn[key]);
+      }
+    }
+  } finally {
+    await page.close();
+  }
 
-  console.log(`Solve time, median of ${options.runs} runs (module: parsing and solving; native: solving)`);
+  const ratio = (values) => (values.length ? `${median(values).toFixed(2)}x` : '-');
+  const time = (values) => (values.length ? ms(median(values)) : '-');
+  console.log(`Solve time, median of ${options.runs} rounds (module: parsing and solving; ` +
+              'native: solving, solver_bench; ratios taken within each round)');
   console.log('puzzle | native | Node | Node/native | Chromium | Chromium/native');
   for (const {name} of list) {
-    const ratio = (value) => (native[name] ? `${(value / native[name]).toFixed(2)}x` : '-');
-    console.log(`${name} | ${ms(native[name])} | ${ms(node[name])} | ${ratio(node[name])} | ` +
-                `${ms(chromium.times[name])} | ${ratio(chromium.times[name])}`);
+    const entry = times[name];
+    console.log(`${name} | ${time(entry.native)} | ${time(entry.node)} | ${ratio(entry.nodeRatio)} | ` +
+                `${time(entry.chromium)} | ${ratio(entry.chromiumRatio)}`);
   }
-  const {drawing} = chromium;
-  console.log(`Drawing ${drawing.of} in Chromium, median: picture prepared in ${ms(drawing.prepare)}, ` +
-              `drawn fitted in ${ms(drawing.fitted)}, drawn at 20-pixel cells in ${ms(drawing.zoomed)}`);
+  console.log(`Drawing ${list[list.length - 1].name} in Chromium, median: picture prepared in ` +
+              `${time(drawing.prepare)}, drawn fitted in ${time(drawing.fitted)}, drawn at ` +
+              `20-pixel cells in ${time(drawing.zoomed)}`);
   const files = fs.readdirSync(site).filter((file) => fs.statSync(path.join(site, file)).isFile());
   const bytes = files.reduce((sum, file) => sum + fs.statSync(path.join(site, file)).size, 0);
   console.log(`Static files: ${files.length} files, ${bytes} bytes (${(bytes / 1024).toFixed(1)} KiB)`);
