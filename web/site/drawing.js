@@ -53,19 +53,17 @@ export function preparePicture(result, colours) {
   colourOf[FILLED] = word(rgb(colours.filled));
   colourOf[EMPTY] = word(rgb(colours.empty));
   colourOf[UNDECIDED] = word(rgb(colours.undecided));
+  for (let r = 0, at = 0, p = 0; r < rows; ++r, ++at) {  // ++at skips the line feed
+    for (const end = at + cols; at < end; ++at, ++p) pixels[p] = colourOf[grid[at]];
+  }
   const openRows = new Uint8Array(rows);
   const openCols = new Uint8Array(cols);
   let undecided = 0;
-  for (let r = 0, at = 0, p = 0; r < rows; ++r, ++at) {  // ++at skips the line feed
-    for (let c = 0; c < cols; ++c, ++at, ++p) {
-      const cell = grid[at];
-      pixels[p] = colourOf[cell];
-      if (cell === UNDECIDED) {
-        ++undecided;
-        openRows[r] = 1;
-        openCols[c] = 1;
-      }
-    }
+  for (let at = grid.indexOf(UNDECIDED); at !== -1; at = grid.indexOf(UNDECIDED, at + 1)) {
+    const r = Math.floor(at / (cols + 1));
+    openRows[r] = 1;
+    openCols[at - r * (cols + 1)] = 1;
+    ++undecided;
   }
   const decided = rows * cols - undecided;
   if (rows > 0 && cols > 0) cells.getContext('2d').putImageData(image, 0, 0);
