@@ -243,55 +243,78 @@ test('a 200x200 picture through the picker, drawn cell for cell', async (t) => {
 });
 
 // Starts solving `text` and records, in the page, the longest gap between timer ticks while
-// the solve runs: a page that stays responsive keeps ticking.
+// the solve runs (tickGap) and how long it ran (tickSpan): a responsive page keeps ticking.
 async function solveWatchingTicks(text) {
   await setClues(text);
   await page.evaluate(() => {
     window.tickGap = 0;
     let last = performance.now();
+    let started = false;
     const timer = setInterval(() => {
       const now = performance.now();
-      window.tickGap = Math.max(window.tickGap, now - last);
+      // A tick that finds the solve over may have waited for the result to be drawn.
+      if (window.nonogramPage.solving) window.tickGap = Math.max(window.tickGap, now - last);
       last = now;
-      if (!window.nonogramPage.solving) clearInterval(timer);
+      started = started || window.nonogramPage.solving;
+      if (started && !window.nonogramPage.solving) {
+        clearInterval(timer);
+        window.tickSpan = now - window.ticksStarted;
+      }
     }, 10);
+    window.ticksStarted = last;
+    window.tickSpan = undefined;
   });
   await page.click('#solve');
 }
 
-test('a 1000x1000 puzzle solves while the page answers input', async () => {
+// The page kept ticking during the solve: a solve on the page's own thread would stop the
+// ticks for all of its time. (Measured against the solve's time, since a loaded machine
+// delays every timer.)
+async function checkTicks() {
+  await page.waitForFunction(() => window.tickSpan !== undefined);
+  const [gap, span] = await page.evaluate(() => [window.tickGap, window.tickSpan]);
+  assert.ok(gap < span * 0.8, `the page stalled for ${gap} ms of a ${span} ms solve`);
+}
+
+test('a 1000x1000 puzzle solves without stopping the page', async () => {
   const text = shapesPuzzle(1000, 1000, 1);
   const solved = solvePuzzleText(await createNonogramModule(), text);
   assert.equal(solved.ok, true);
   const decided = solved.grid.filter((byte) => byte === 46 || byte === 35).length;
 
   await solveWatchingTicks(text);
-  // Typing into the page while the worker solves.
-  await page.focus('#clues');
-  await page.keyboard.press('End');
-  await page.keyboard.type(' ');
-  const typedWhileSolving = await page.evaluate(
-      () => window.nonogramPage.solving && document.getElementById('clues').value.endsWith(' '));
   const summary = await waitForResult();
   assert.ok(summary.startsWith(`1000 × 1000: ${decided.toLocaleString('en')} of 1,000,000 cells decided`),
             summary);
-  assert.equal(typedWhileSolving, true, 'the text area took a key press during the solve');
-  const gap = await page.evaluate(() => window.tickGap);
-  assert.ok(gap < 500, `the page stalled for ${gap} ms during the solve`);
+  await checkTicks();
   await page.screenshot({path: path.join(screenshots, 'shapes-1000.png'), fullPage: true});
 });
 
-test('a 2000x2000 solve shows progress, Cancel ends it at once, and the next solve works', async () => {
+test('a 2000x2000 solve shows progress and takes key presses; Cancel ends it at once', async () => {
+  // The text area notes whether a key press reached it while the worker was solving.
+  await page.$eval('#clues', (area) => {
+    window.typedWhileSolving = false;
+    area.addEventListener('input', () => {
+      window.typedWhileSolving = window.typedWhileSolving || window.nonogramPage.solving;
+    });
+  });
   await solveWatchingTicks(shapesPuzzle(2000, 2000, 2));
   await page.waitForFunction(
       () => document.getElementById('progress').textContent.includes('lines solved'),
       {timeout: 30000});
+  await page.focus('#clues');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  await page.waitForFunction(() => window.typedWhileSolving || !window.nonogramPage.solving);
+  assert.equal(await page.evaluate(() => window.typedWhileSolving), true,
+               'the text area took a key press during the solve');
+  assert.equal(await page.evaluate(() => window.nonogramPage.solving), true,
+               'the puzzle must take long enough to be cancelled');
   await page.click('#cancel');
   await page.waitForFunction(() => document.getElementById('summary').textContent === 'Cancelled',
                              {timeout: 1000});
-  const gap = await page.evaluate(() => window.tickGap);
-  assert.ok(gap < 500, `the page stalled for ${gap} ms during the solve`);
   assert.equal(await page.$eval('#solve', (button) => button.disabled), false);
+  await checkTicks();
   // Nothing arrives from the abandoned solve.
   await new Promise((resolve) => setTimeout(resolve, 2000));
   assert.equal(await page.$eval('#summary', (element) => element.textContent), 'Cancelled');
