@@ -52,6 +52,8 @@ test('the worked example, its variants and the failures, with the exact messages
     ['2147483648,1,3\n1 1,3,1 1\n', noSolution],
     ['3,1,+3\n1 1,3,1 1\n', noParse],
     ['\ufeff3,1,3\n1 1,3,1 1\n', noParse],
+    // More cells than 32-bit WebAssembly can address: reported as the program reports it.
+    [`${','.repeat(70000)}\n${','.repeat(70000)}\n`, 'failure: out of memory'],
     // Bytes that are not UTF-8, as a file may hold them.
     [Uint8Array.from([0xff, 0x0a, 0x31, 0x0a]),
      'failure: <stdin>: hGetContents: invalid argument (invalid UTF-8 byte sequence)'],
@@ -59,7 +61,7 @@ test('the worked example, its variants and the failures, with the exact messages
      'failure: <stdin>: hGetContents: invalid argument (invalid byte sequence for this encoding)'],
   ];
   for (const [input, expected] of cases) {
-    assert.equal(await solve(input), expected, `input ${JSON.stringify(input)}`);
+    assert.equal(await solve(input), expected, `input ${JSON.stringify(input).slice(0, 80)}`);
   }
 });
 
