@@ -59,10 +59,15 @@ function startWorker() {
   workerReady = false;
   worker = new Worker('worker.js');
   worker.onmessage = (event) => onWorkerMessage(event.data);
+  // A worker that failed outside the solver's own failures (which it reports) cannot be
+  // trusted with another solve: a fresh one replaces it.
   worker.onerror = (event) => {
     event.preventDefault();
+    worker.terminate();
+    pending = null;
     finishSolve();
     showFailure(`The solver could not run: ${event.message}`);
+    startWorker();
   };
 }
 
@@ -107,8 +112,10 @@ function solve() {
 
 function finishSolve() {
   page.solving = false;
+  const cancelHadFocus = document.activeElement === cancelButton;
   solveButton.disabled = false;
   cancelButton.disabled = true;
+  if (cancelHadFocus) solveButton.focus();  // a disabled button would drop keyboard focus
   progress.textContent = '';
 }
 
@@ -118,8 +125,7 @@ function cancel() {
   worker.terminate();
   pending = null;
   finishSolve();
-  summary.classList.remove('failure');
-  summary.textContent = 'Cancelled';
+  showNoGrid('Cancelled', false);
   startWorker();
 }
 
@@ -166,15 +172,20 @@ function showResult(message) {
   draw();
 }
 
-function showFailure(text) {
+// No grid: after a failure (shown as the failure) or a cancelled solve (not a failure).
+function showNoGrid(text, failed) {
   result = null;
   picture = null;
-  summary.classList.add('failure');
+  summary.classList.toggle('failure', failed);
   summary.textContent = text;
   canvas.setAttribute('aria-label', 'No grid');
   copyButton.disabled = true;
   saveButton.disabled = true;
   draw();
+}
+
+function showFailure(text) {
+  showNoGrid(text, true);
 }
 
 // --- The canvas view ---
