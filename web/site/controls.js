@@ -212,10 +212,13 @@ function draw() {
   const start = performance.now();
   const place = drawPicture(context, picture, view, width, height, colours);
   page.drawTime = performance.now() - start;
-  // Where the cells are, for tests that read the drawn cells back from the pixels.
+  // Where the cells are (the grid's corner, which may lie outside the canvas, and the corner of
+  // the area they are drawn in), for tests that read the drawn cells back from the pixels.
   canvas.dataset.left = place.left - view.x;
   canvas.dataset.top = place.top - view.y;
   canvas.dataset.cellSize = view.cellSize;
+  canvas.dataset.areaLeft = place.left;
+  canvas.dataset.areaTop = place.top;
 }
 
 let drawQueued = false;

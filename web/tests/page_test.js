@@ -276,6 +276,64 @@ async function checkTicks() {
   assert.ok(gap < span * 0.8, `the page stalled for ${gap} ms of a ${span} ms solve`);
 }
 
+test('zoom and pan by keyboard, wheel and buttons draw the right cells', async (t) => {
+  const file = path.join(puzzles, 'picross-nonograms_org-nonograms-org-51237-gargantua.txt');
+  if (!fs.existsSync(file)) {
+    t.skip(`no ${file}`);
+    return;
+  }
+  const expected = fs.readFileSync(file.replace(/\.txt$/, '.out'), 'latin1').split('\n');
+  // The cells wholly inside the canvas's cell area, read back and compared with the expected
+  // grid; returns the view's cell size and how many cells were compared.
+  const checkVisible = async (what) => {
+    const view = await page.$eval('#grid', (canvas) => ({
+      left: Number(canvas.dataset.left), top: Number(canvas.dataset.top),
+      size: Number(canvas.dataset.cellSize), areaLeft: Number(canvas.dataset.areaLeft),
+      areaTop: Number(canvas.dataset.areaTop), width: canvas.clientWidth, height: canvas.clientHeight,
+    }));
+    const firstCol = Math.max(0, Math.ceil((view.areaLeft - view.left) / view.size));
+    const firstRow = Math.max(0, Math.ceil((view.areaTop - view.top) / view.size));
+    const lastCol = Math.min(200, Math.floor((view.width - view.left) / view.size));
+    const lastRow = Math.min(200, Math.floor((view.height - view.top) / view.size));
+    assert.ok(lastCol > firstCol && lastRow > firstRow, `${what}: no cell in sight`);
+    const drawn = (await drawnGrid(lastRow, lastCol)).split('\n');
+    for (let r = firstRow; r < lastRow; ++r) {
+      assert.equal(drawn[r].slice(firstCol), expected[r].slice(firstCol, lastCol),
+                   `${what}: row ${r}, columns ${firstCol} to ${lastCol - 1}`);
+    }
+    return {size: view.size, cells: (lastRow - firstRow) * (lastCol - firstCol), firstRow, firstCol};
+  };
+
+  await (await page.$('#file')).uploadFile(file);
+  await waitForResult();
+  const fitted = await checkVisible('fitted');
+  assert.equal(fitted.cells, 200 * 200);
+
+  await page.focus('#grid');
+  for (const key of ['+', '+', '+', 'ArrowRight', 'ArrowDown', 'ArrowDown']) {
+    await page.keyboard.press(key);
+  }
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  const zoomed = await checkVisible('zoomed and panned');
+  assert.ok(zoomed.size > fitted.size * 3 && zoomed.firstRow > 0 && zoomed.firstCol > 0,
+            JSON.stringify(zoomed));
+
+  const box = await (await page.$('#grid')).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.wheel({deltaY: -300});
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2 - 150, box.y + box.height / 2 - 100, {steps: 5});
+  await page.mouse.up();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  const wheeled = await checkVisible('wheel zoom and drag');
+  assert.ok(wheeled.size > zoomed.size * 2, JSON.stringify(wheeled));
+  await page.screenshot({path: path.join(screenshots, 'picross-gargantua-zoomed.png'), fullPage: true});
+
+  await page.click('#fit');
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  assert.equal((await checkVisible('fitted again')).cells, 200 * 200);
+});
+
 test('a 1000x1000 puzzle solves without stopping the page', async () => {
   const text = shapesPuzzle(1000, 1000, 1);
   const solved = solvePuzzleText(await createNonogramModule(), text);
