@@ -42,10 +42,25 @@ function rgb(hex) {
 // hold undecided cells, the clues as strings, and the count of decided cells.
 export function preparePicture(result, colours) {
   const {rows, cols, grid} = result;
+  return {
+    rows, cols, grid, ...openLines(rows, cols, grid), cells: cellImage(rows, cols, grid, colours),
+    ...clueLists(result.clues), rowClueText: null, widestRowClue: null,
+  };
+}
+
+// A canvas with one pixel per cell, or null when the browser cannot make one that large (the
+// limits of common browsers: 32767 pixels a side, 2^28 pixels).
+function cellImage(rows, cols, grid, colours) {
+  if (rows > 32767 || cols > 32767 || rows * cols > 2 ** 28) return null;
+  let image;
   const cells = document.createElement('canvas');
-  cells.width = cols;
-  cells.height = rows;
-  const image = new ImageData(cols, rows);
+  try {
+    image = new ImageData(cols, rows);
+    cells.width = cols;
+    cells.height = rows;
+  } catch {
+    return null;
+  }
   const pixels = new Uint32Array(image.data.buffer);
   // ImageData bytes are R, G, B, A in memory: little-endian words hold them as 0xAABBGGRR.
   const word = ([r, g, b]) => ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0;
@@ -56,6 +71,14 @@ export function preparePicture(result, colours) {
   for (let r = 0, at = 0, p = 0; r < rows; ++r, ++at) {  // ++at skips the line feed
     for (const end = at + cols; at < end; ++at, ++p) pixels[p] = colourOf[grid[at]];
   }
+  const context = cells.getContext('2d');
+  if (context === null) return null;
+  context.putImageData(image, 0, 0);
+  return cells;
+}
+
+// The rows and columns that hold undecided cells, and the count of decided cells.
+function openLines(rows, cols, grid) {
   const openRows = new Uint8Array(rows);
   const openCols = new Uint8Array(cols);
   let undecided = 0;
@@ -65,15 +88,13 @@ export function preparePicture(result, colours) {
     openCols[at - r * (cols + 1)] = 1;
     ++undecided;
   }
-  const decided = rows * cols - undecided;
-  if (rows > 0 && cols > 0) cells.getContext('2d').putImageData(image, 0, 0);
-  const [rowLine, colLine] = result.clues.split('\n');
+  return {openRows, openCols, decided: rows * cols - undecided};
+}
+
+function clueLists(clues) {
+  const [rowLine, colLine] = clues.split('\n');
   const clueList = (line) => line.split(',').map((piece) => (piece === '' ? [] : piece.split(' ')));
-  return {
-    rows, cols, grid, cells, openRows, openCols, decided,
-    rowClues: clueList(rowLine), colClues: clueList(colLine),
-    rowClueText: null, widestRowClue: null,
-  };
+  return {rowClues: clueList(rowLine), colClues: clueList(colLine)};
 }
 
 function clueFontSize(cellSize) {
@@ -144,14 +165,21 @@ export function drawPicture(context, picture, view, width, height, colours,
   context.beginPath();
   context.rect(left, top, width - left, height - top);
   context.clip();
-  if (lastCol > firstCol && lastRow > firstRow) {
+  if (picture.cells === null) {
+    context.fillStyle = colours.text;
+    context.textAlign = 'left';
+    context.textBaseline = 'top';
+    context.font = '14px system-ui, sans-serif';
+    context.fillText('Too large for this browser to draw: copy the grid text instead', left + 8,
+                     top + 8);
+  } else if (lastCol > firstCol && lastRow > firstRow) {
     // Shrunk below a pixel per cell, averaging keeps undecided areas visible as grey.
     context.imageSmoothingEnabled = cellSize < 1;
     context.drawImage(picture.cells, firstCol, firstRow, lastCol - firstCol, lastRow - firstRow,
                       cellX(firstCol), cellY(firstRow), (lastCol - firstCol) * cellSize,
                       (lastRow - firstRow) * cellSize);
   }
-  if (cellSize >= 6) hatchUndecided(context, picture, firstRow, lastRow, firstCol, lastCol,
+  if (cellSize >= 6 && picture.cells !== null) hatchUndecided(context, picture, firstRow, lastRow, firstCol, lastCol,
                                     cellX, cellY, cellSize, colours);
   drawGridLines(context, picture, firstRow, lastRow, firstCol, lastCol, cellX, cellY, cellSize,
                 colours);

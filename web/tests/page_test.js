@@ -212,6 +212,17 @@ test('failures show the program\'s message, and Ctrl+Enter solves', async () => 
   }
 });
 
+test('a grid too wide to draw still gets its summary and its text', async () => {
+  await browser.defaultBrowserContext().overridePermissions(
+      server.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await setClues(`1\n1${','.repeat(39999)}\n`);
+  await page.click('#solve');
+  assert.match(await waitForResult(), /^1 × 40000: 40,000 of 40,000 cells decided \(100%\)/);
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `.${'#'.repeat(39999)}\n`);
+});
+
 // Loads `file` through the file picker and checks the drawn grid against `expected`.
 async function checkFile(file, expected, screenshot) {
   const [rows, cols] = [expected.split('\n').length - 1, expected.indexOf('\n')];
