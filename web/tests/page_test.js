@@ -177,13 +177,18 @@ test('Copy grid text gives the program\'s output; Save PNG the whole picture', a
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-downloads-'));
   try {
     const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await session.send('Browser.setDownloadBehavior',
+                       {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
+    const downloaded = new Promise((resolve, reject) => {
+      session.on('Browser.downloadProgress', (event) => {
+        if (event.state === 'completed') resolve();
+        if (event.state === 'canceled') reject(new Error('the download was cancelled'));
+      });
+      setTimeout(() => reject(new Error('no download within 30 s')), 30000).unref();
+    });
     await page.click('#save');
-    const file = path.join(downloads, 'nonogram.png');
-    for (let i = 0; i < 100 && !fs.existsSync(file); ++i) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    const png = fs.readFileSync(file);
+    await downloaded;
+    const png = fs.readFileSync(path.join(downloads, 'nonogram.png'));
     assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
     // The header's width and height: the clue margins and 4 x 3 cells of the view's size.
     const cellSize = Number(await page.$eval('#grid', (canvas) => canvas.dataset.cellSize));
