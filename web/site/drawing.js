@@ -262,15 +262,20 @@ function drawMargins(context, picture, place, firstRow, lastRow, firstCol, lastC
   context.rect(0, top, left, height - top);
   context.rect(left, 0, width - left, top);
   context.clip();
-  // A mark spans its row or column; below a pixel per cell it is widened to one pixel.
-  const span = Math.max(cellSize - (cellSize >= 4 ? 2 : 0), 1);
-  const inset = cellSize >= 4 ? 1 : 0;
+  // A mark spans its row or column, and at least 3 pixels, centred on it, so that a single open
+  // line of a big grid stays in sight.
+  const span = cellSize >= 4 ? cellSize - 2 : 3;
+  const offset = (cellSize - span) / 2;
   context.fillStyle = colours.mark;
   for (let r = firstRow; r < lastRow; ++r) {
-    if (picture.openRows[r]) context.fillRect(left - MARK_BAND + 1, cellY(r) + inset, MARK_BAND - 3, span);
+    if (picture.openRows[r]) {
+      context.fillRect(left - MARK_BAND + 1, cellY(r) + offset, MARK_BAND - 3, span);
+    }
   }
   for (let c = firstCol; c < lastCol; ++c) {
-    if (picture.openCols[c]) context.fillRect(cellX(c) + inset, top - MARK_BAND + 1, span, MARK_BAND - 3);
+    if (picture.openCols[c]) {
+      context.fillRect(cellX(c) + offset, top - MARK_BAND + 1, span, MARK_BAND - 3);
+    }
   }
 
   if (fontSize > 0) {
