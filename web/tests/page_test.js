@@ -1,0 +1,400 @@
+// The page in headless Chromium, driven by puppeteer-core and served on the loopback address:
+// the worked example drawn cell by cell (read back from the canvas pixels), failures, a file
+// through the picker, a 1000x1000 solve that leaves the page responsive, and Cancel.
+// usage: node --test web/tests/page_test.js   (from the checkout; environment: CHROMIUM, the
+// browser, default /usr/bin/chromium; NONOGRAM_WEB_SITE, default build-wasm/web/site;
+// NONOGRAM_PUZZLES_DIR, default ../shared/puzzles next to the checkout). Screenshots go to
+// the site's build folder, in screenshots/.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {after, before, test} = require('node:test');
+
+const puppeteer = require('puppeteer-core');
+
+const {shapesPuzzle} = require('./puzzles.js');
+const {serve} = require('./server.js');
+
+const checkout = path.resolve(__dirname, '..', '..');
+const site = path.resolve(process.env.NONOGRAM_WEB_SITE || path.join(checkout, 'build-wasm/web/site'));
+const puzzles = path.resolve(process.env.NONOGRAM_PUZZLES_DIR || path.join(checkout, '../shared/puzzles'));
+const screenshots = path.join(site, '..', 'screenshots');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+const createNonogramModule = require(path.join(site, 'nonogram.js'));
+const {solvePuzzleText} = require(path.join(site, 'solve.js'));
+
+let server;
+let browser;
+let page;
+let userDataDir;
+
+before(async () => {
+  fs.mkdirSync(screenshots, {recursive: true});
+  server = await serve(site);
+  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-chromium-'));
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  page = await browser.newPage();
+  await page.setViewport({width: 1200, height: 900, deviceScaleFactor: 1});
+  page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
+  // Nothing may be fetched from anywhere but the page's own server.
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url().startsWith(server.url) || request.url().startsWith('data:')) {
+      request.continue();
+    } else {
+      console.error(`blocked request: ${request.url()}`);
+      request.abort();
+    }
+  });
+  await page.goto(server.url, {waitUntil: 'load'});
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  if (userDataDir) fs.rmSync(userDataDir, {recursive: true, force: true});
+});
+
+// Replaces the clue text by typing it.
+async function typeClues(text) {
+  await page.$eval('#clues', (area) => {
+    area.value = '';
+  });
+  await page.type('#clues', text);
+}
+
+// Sets a long clue text at once (typing a million characters would take minutes).
+async function setClues(text) {
+  await page.$eval('#clues', (area, value) => {
+    area.value = value;
+    area.dispatchEvent(new Event('input'));
+  }, text);
+}
+
+async function waitForResult() {
+  await page.waitForFunction(
+      () => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '',
+      {timeout: 60000});
+  return page.$eval('#summary', (element) => element.textContent);
+}
+
+// The grid as drawn: the colour at the centre of every cell of a rows x cols grid, read from the
+// canvas pixels, as "." (filled: dark, or light in dark mode), "#" (empty: the other extreme)
+// or "?" (grey, hatched: undecided).
+async function drawnGrid(rows, cols, dark = false) {
+  return page.evaluate((rows, cols, dark) => {
+    const canvas = document.getElementById('grid');
+    const ratio = canvas.width / canvas.clientWidth;
+    const left = Number(canvas.dataset.left);
+    const top = Number(canvas.dataset.top);
+    const size = Number(canvas.dataset.cellSize);
+    const {data, width} =
+        canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const [darkCell, lightCell] = dark ? ['#', '.'] : ['.', '#'];
+    let text = '';
+    for (let r = 0; r < rows; ++r) {
+      for (let c = 0; c < cols; ++c) {
+        const x = Math.floor((left + (c + 0.5) * size) * ratio);
+        const y = Math.floor((top + (r + 0.5) * size) * ratio);
+        const at = (y * width + x) * 4;
+        const light = 0.299 * data[at] + 0.587 * data[at + 1] + 0.114 * data[at + 2];
+        text += light < 70 ? darkCell : light > 200 ? lightCell : '?';
+      }
+      text += '\n';
+    }
+    return text;
+  }, rows, cols, dark);
+}
+
+// Whether the margin mark of row `r` is drawn (an orange bar beside the row).
+async function rowMarked(r) {
+  return page.evaluate((r) => {
+    const canvas = document.getElementById('grid');
+    const ratio = canvas.width / canvas.clientWidth;
+    const x = Math.floor((Number(canvas.dataset.left) - 4) * ratio);
+    const y = Math.floor((Number(canvas.dataset.top) +
+                          (r + 0.5) * Number(canvas.dataset.cellSize)) * ratio);
+    const [red, green, blue] = canvas.getContext('2d').getImageData(x, y, 1, 1).data;
+    return red > 180 && green > 80 && green < 180 && blue < 80;
+  }, r);
+}
+
+test('the worked example: summary and cells as drawn, then a puzzle left open', async () => {
+  await typeClues('3,1,3\n1 1,3,1 1');
+  await page.click('#solve');
+  assert.match(await waitForResult(),
+               /^3 × 3: 9 of 9 cells decided \(100%\), solved in [0-9.]+ m?s$/);
+  assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
+  assert.equal(await rowMarked(1), false);
+  await page.screenshot({path: path.join(screenshots, 'worked-example.png'), fullPage: true});
+
+  await typeClues('1,1\n1,1');
+  await page.click('#solve');
+  assert.match(await waitForResult(), /^2 × 2: 0 of 4 cells decided \(0%\)/);
+  assert.equal(await drawnGrid(2, 2), '??\n??\n');
+  assert.equal(await rowMarked(0), true);
+  assert.equal(await rowMarked(1), true);
+});
+
+test('dark mode: cells plainly different the other way round', async () => {
+  await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
+  try {
+    await typeClues('3,1,3\n1 1,3,1 1');
+    await page.click('#solve');
+    await waitForResult();
+    assert.equal(await drawnGrid(3, 3, true), '...\n#.#\n...\n');
+    await page.screenshot({path: path.join(screenshots, 'worked-example-dark.png'), fullPage: true});
+    await typeClues('1,1\n1,1');
+    await page.click('#solve');
+    await waitForResult();
+    assert.equal(await drawnGrid(2, 2, true), '??\n??\n');
+  } finally {
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
+  }
+});
+
+test('Copy grid text gives the program\'s output; Save PNG the whole picture', async () => {
+  await browser.defaultBrowserContext().overridePermissions(
+      server.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await typeClues('3,1,3\n1 1,3,1 1,');
+  await page.click('#solve');
+  await waitForResult();
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  assert.equal(await page.$eval('#notice', (element) => element.textContent), 'Grid text copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '...#\n#.##\n...#\n');
+
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-downloads-'));
+  try {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior',
+                       {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
+    const downloaded = new Promise((resolve, reject) => {
+      session.on('Browser.downloadProgress', (event) => {
+        if (event.state === 'completed') resolve();
+        if (event.state === 'canceled') reject(new Error('the download was cancelled'));
+      });
+      setTimeout(() => reject(new Error('no download within 30 s')), 30000).unref();
+    });
+    await page.click('#save');
+    await downloaded;
+    const png = fs.readFileSync(path.join(downloads, 'nonogram.png'));
+    assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+    // The header's width and height: the clue margins and 4 x 3 cells of the view's size.
+    const cellSize = Number(await page.$eval('#grid', (canvas) => canvas.dataset.cellSize));
+    const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+    assert.ok(width > 4 * cellSize && width < 4 * cellSize + 100, `width ${width}`);
+    assert.ok(height > 3 * cellSize && height < 3 * cellSize + 100, `height ${height}`);
+  } finally {
+    fs.rmSync(downloads, {recursive: true, force: true});
+  }
+});
+
+test('failures show the program\'s message, and Ctrl+Enter solves', async () => {
+  const cases = [
+    ['1,1\n2,2', 'Line has no possible solution'],
+    ['3,1,+3\n1 1,3,1 1', 'Prelude.read: no parse'],
+    ['3,1,3', 'Main:33:9-60: Irrefutable pattern failed for pattern (rowDefsLine : colDefsLine : _)\n'],
+  ];
+  for (const [input, message] of cases) {
+    await typeClues(input);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Control');
+    assert.equal(await waitForResult(), message, input);
+    assert.equal(await page.$eval('#summary', (element) => element.className), 'summary failure');
+    assert.equal(await page.$eval('#copy', (button) => button.disabled), true);
+  }
+});
+
+test('a grid too wide to draw still gets its summary and its text', async () => {
+  await browser.defaultBrowserContext().overridePermissions(
+      server.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await setClues(`1\n1${','.repeat(39999)}\n`);
+  await page.click('#solve');
+  assert.match(await waitForResult(), /^1 × 40000: 40,000 of 40,000 cells decided \(100%\)/);
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `.${'#'.repeat(39999)}\n`);
+});
+
+// Loads `file` through the file picker and checks the drawn grid against `expected`.
+async function checkFile(file, expected, screenshot) {
+  const [rows, cols] = [expected.split('\n').length - 1, expected.indexOf('\n')];
+  await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction((name) => document.getElementById('notice').textContent.includes(name),
+                             {}, path.basename(file));
+  const summary = await waitForResult();
+  assert.ok(summary.startsWith(`${rows} × ${cols}: `), summary);
+  assert.equal(await page.$eval('#clues', (area) => area.value), fs.readFileSync(file, 'utf8'));
+  assert.equal(await drawnGrid(rows, cols), expected, file);
+  if (screenshot) await page.screenshot({path: path.join(screenshots, screenshot), fullPage: true});
+}
+
+test('a puzzle file through the picker', async () => {
+  const file = path.join(checkout, 'samples/heart.txt');
+  const solved = solvePuzzleText(await createNonogramModule(), new Uint8Array(fs.readFileSync(file)));
+  assert.equal(solved.ok, true);
+  await checkFile(file, new TextDecoder().decode(solved.grid));
+});
+
+test('a 200x200 picture through the picker, drawn cell for cell', async (t) => {
+  const file = path.join(puzzles, 'picross-nonograms_org-nonograms-org-51237-gargantua.txt');
+  if (!fs.existsSync(file)) {
+    t.skip(`no ${file}`);
+    return;
+  }
+  await checkFile(file, fs.readFileSync(file.replace(/\.txt$/, '.out'), 'latin1'),
+                  'picross-gargantua.png');
+});
+
+// Starts solving `text` and records, in the page, the longest gap between timer ticks while
+// the solve runs (tickGap) and how long it ran (tickSpan): a responsive page keeps ticking.
+async function solveWatchingTicks(text) {
+  await setClues(text);
+  await page.evaluate(() => {
+    window.tickGap = 0;
+    let last = performance.now();
+    let started = false;
+    const timer = setInterval(() => {
+      const now = performance.now();
+      // A tick that finds the solve over may have waited for the result to be drawn.
+      if (window.nonogramPage.solving) window.tickGap = Math.max(window.tickGap, now - last);
+      last = now;
+      started = started || window.nonogramPage.solving;
+      if (started && !window.nonogramPage.solving) {
+        clearInterval(timer);
+        window.tickSpan = now - window.ticksStarted;
+      }
+    }, 10);
+    window.ticksStarted = last;
+    window.tickSpan = undefined;
+  });
+  await page.click('#solve');
+}
+
+// The page kept ticking during the solve: a solve on the page's own thread would stop the
+// ticks for all of its time. (Measured against the solve's time, since a loaded machine
+// delays every timer.)
+async function checkTicks() {
+  await page.waitForFunction(() => window.tickSpan !== undefined);
+  const [gap, span] = await page.evaluate(() => [window.tickGap, window.tickSpan]);
+  assert.ok(gap < span * 0.8, `the page stalled for ${gap} ms of a ${span} ms solve`);
+}
+
+test('zoom and pan by keyboard, wheel and buttons draw the right cells', async (t) => {
+  const file = path.join(puzzles, 'picross-nonograms_org-nonograms-org-51237-gargantua.txt');
+  if (!fs.existsSync(file)) {
+    t.skip(`no ${file}`);
+    return;
+  }
+  const expected = fs.readFileSync(file.replace(/\.txt$/, '.out'), 'latin1').split('\n');
+  // The cells wholly inside the canvas's cell area, read back and compared with the expected
+  // grid; returns the view's cell size and how many cells were compared.
+  const checkVisible = async (what) => {
+    const view = await page.$eval('#grid', (canvas) => ({
+      left: Number(canvas.dataset.left), top: Number(canvas.dataset.top),
+      size: Number(canvas.dataset.cellSize), areaLeft: Number(canvas.dataset.areaLeft),
+      areaTop: Number(canvas.dataset.areaTop), width: canvas.clientWidth, height: canvas.clientHeight,
+    }));
+    const firstCol = Math.max(0, Math.ceil((view.areaLeft - view.left) / view.size));
+    const firstRow = Math.max(0, Math.ceil((view.areaTop - view.top) / view.size));
+    const lastCol = Math.min(200, Math.floor((view.width - view.left) / view.size));
+    const lastRow = Math.min(200, Math.floor((view.height - view.top) / view.size));
+    assert.ok(lastCol > firstCol && lastRow > firstRow, `${what}: no cell in sight`);
+    const drawn = (await drawnGrid(lastRow, lastCol)).split('\n');
+    for (let r = firstRow; r < lastRow; ++r) {
+      assert.equal(drawn[r].slice(firstCol), expected[r].slice(firstCol, lastCol),
+                   `${what}: row ${r}, columns ${firstCol} to ${lastCol - 1}`);
+    }
+    return {size: view.size, cells: (lastRow - firstRow) * (lastCol - firstCol), firstRow, firstCol};
+  };
+
+  await (await page.$('#file')).uploadFile(file);
+  await waitForResult();
+  const fitted = await checkVisible('fitted');
+  assert.equal(fitted.cells, 200 * 200);
+
+  await page.focus('#grid');
+  for (const key of ['+', '+', '+', 'ArrowRight', 'ArrowDown', 'ArrowDown']) {
+    await page.keyboard.press(key);
+  }
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  const zoomed = await checkVisible('zoomed and panned');
+  assert.ok(zoomed.size > fitted.size * 3 && zoomed.firstRow > 0 && zoomed.firstCol > 0,
+            JSON.stringify(zoomed));
+
+  const box = await (await page.$('#grid')).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.wheel({deltaY: -300});
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2 - 150, box.y + box.height / 2 - 100, {steps: 5});
+  await page.mouse.up();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  const wheeled = await checkVisible('wheel zoom and drag');
+  assert.ok(wheeled.size > zoomed.size * 2, JSON.stringify(wheeled));
+  await page.screenshot({path: path.join(screenshots, 'picross-gargantua-zoomed.png'), fullPage: true});
+
+  await page.click('#fit');
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  assert.equal((await checkVisible('fitted again')).cells, 200 * 200);
+});
+
+test('a 1000x1000 puzzle solves without stopping the page', async () => {
+  const text = shapesPuzzle(1000, 1000, 1);
+  const solved = solvePuzzleText(await createNonogramModule(), text);
+  assert.equal(solved.ok, true);
+  const decided = solved.grid.filter((byte) => byte === 46 || byte === 35).length;
+
+  await solveWatchingTicks(text);
+  const summary = await waitForResult();
+  assert.ok(summary.startsWith(`1000 × 1000: ${decided.toLocaleString('en')} of 1,000,000 cells decided`),
+            summary);
+  await checkTicks();
+  await page.screenshot({path: path.join(screenshots, 'shapes-1000.png'), fullPage: true});
+});
+
+test('a 2000x2000 solve shows progress and takes key presses; Cancel ends it at once', async () => {
+  // The text area notes whether a key press reached it while the worker was solving.
+  await page.$eval('#clues', (area) => {
+    window.typedWhileSolving = false;
+    area.addEventListener('input', () => {
+      window.typedWhileSolving = window.typedWhileSolving || window.nonogramPage.solving;
+    });
+  });
+  await solveWatchingTicks(shapesPuzzle(2000, 2000, 2));
+  await page.waitForFunction(
+      () => document.getElementById('progress').textContent.includes('lines solved'),
+      {timeout: 30000});
+  await page.focus('#clues');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  await page.waitForFunction(() => window.typedWhileSolving || !window.nonogramPage.solving);
+  assert.equal(await page.evaluate(() => window.typedWhileSolving), true,
+               'the text area took a key press during the solve');
+  assert.equal(await page.evaluate(() => window.nonogramPage.solving), true,
+               'the puzzle must take long enough to be cancelled');
+  await page.click('#cancel');
+  await page.waitForFunction(() => document.getElementById('summary').textContent === 'Cancelled',
+                             {timeout: 1000});
+  assert.equal(await page.$eval('#solve', (button) => button.disabled), false);
+  await checkTicks();
+  // Nothing arrives from the abandoned solve.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  assert.equal(await page.$eval('#summary', (element) => element.textContent), 'Cancelled');
+
+  await typeClues('3,1,3\n1 1,3,1 1');
+  await page.click('#solve');
+  assert.match(await waitForResult(), /^3 × 3: 9 of 9 cells decided/);
+  assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
+});
