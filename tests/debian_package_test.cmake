@@ -2,7 +2,8 @@
 # into a scratch root and runs the program from there. Skipped without dpkg-deb.
 #
 # cmake -DBUILD_DIR=... -DCPACK=... -DCONFIG=... -DSCRATCH=... -DVERSION=... -DSAMPLE=...
-#       -DPROGRAM=<the program in the build tree> -DPAGE=man/nonogram.1 -P debian_package_test.cmake
+#       -DPROGRAM=<the program in the build tree> -DPAGE=man/nonogram.1 -DSTATIC_RUNTIME=ON|OFF
+#       -P debian_package_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -27,10 +28,17 @@ if(NOT count EQUAL 1)
   message(FATAL_ERROR "expected one nonogram_${VERSION}_ARCH.deb in ${SCRATCH}, found: ${packages}")
 endif()
 
+# The C library always; the C++ runtime only when it is not linked into the program.
 run("dpkg-deb --field" ${DPKG_DEB} --field ${packages} Package Version Depends)
+if(out MATCHES "Depends: [^\n]*libstdc\\+\\+6")
+  set(needs_runtime ON)
+else()
+  set(needs_runtime OFF)
+endif()
 if(NOT out MATCHES "Package: nonogram\n" OR NOT out MATCHES "Version: ${VERSION}\n"
-   OR NOT out MATCHES "Depends: [^\n]*libc6" OR NOT out MATCHES "Depends: [^\n]*libstdc\\+\\+6")
-  message(FATAL_ERROR "unexpected control fields:\n${out}")
+   OR NOT out MATCHES "Depends: [^\n]*libc6" OR (needs_runtime AND STATIC_RUNTIME)
+   OR NOT (needs_runtime OR STATIC_RUNTIME))
+  message(FATAL_ERROR "unexpected control fields (C++ runtime linked statically: ${STATIC_RUNTIME}):\n${out}")
 endif()
 
 # The program and its manual page, nothing else.
