@@ -186,8 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     detail += slow ? std::to_string(*slow) : "rejects";
     fuzzing::fail("readInt disagrees", detail);
   }
-  // As a line of its own (when it holds no separator), the token gives one line of clues.
+  // As a line of its own (when it is not empty and holds no separator), the token gives one
+  // line of clues.
   const bool oneToken =
+      !token.empty() &&
       token.find_first_of(std::string_view(",\t\n\v\f\r ", 7)) == std::string::npos &&
       std::all_of(token.begin(), token.end(),
                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
