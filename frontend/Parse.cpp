@@ -119,21 +119,97 @@ nonogram::LineDefinition parseLineDefinition(std::string_view piece) {
   return definition;
 }
 
-std::vector<nonogram::LineDefinition> parseLineDefinitions(std::string_view line,
-                                                           const nonogram::Checkpoint& checkpoint) {
-  // About one check per 64 KiB of text, however the text is cut into pieces.
-  constexpr std::size_t kCheckEvery = 1 << 16;
-  std::size_t sinceCheck = kCheckEvery;
-  std::vector<nonogram::LineDefinition> definitions;
-  for (const std::string_view piece : split([](char32_t c) { return c == U','; }, line)) {
-    sinceCheck += piece.size() + 1;
-    if (checkpoint && sinceCheck >= kCheckEvery) {
-      checkpoint();
-      sinceCheck = 0;
+namespace {
+
+bool isAsciiWhiteSpace(unsigned char byte) {
+  return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20;
+}
+
+// Whether the token that runs up to `pos` of `line` ends there: at the line's end, a comma or
+// white space.
+bool endsToken(std::string_view line, std::size_t pos) {
+  if (pos == line.size()) return true;
+  const auto byte = static_cast<unsigned char>(line[pos]);
+  if (byte < 0x80) return byte == ',' || isAsciiWhiteSpace(byte);
+  return isWhiteSpace(nextChar(line, pos));
+}
+
+// The end of the token that runs through `pos` of `line`.
+std::size_t tokenEnd(std::string_view line, std::size_t pos) {
+  while (!endsToken(line, pos)) {
+    if (static_cast<unsigned char>(line[pos]) < 0x80) {
+      ++pos;
+    } else {
+      nextChar(line, pos);
     }
-    definitions.push_back(parseLineDefinition(piece));
   }
-  return definitions;
+  return pos;
+}
+
+}  // namespace
+
+nonogram::Clues parseClues(std::string_view line, const nonogram::Checkpoint& checkpoint) {
+  // One pass ahead counts the pieces exactly and the tokens from above (a token starts after a
+  // separator, and every byte beyond ASCII may end one), so that the clues are allocated once
+  // at their size instead of growing by copies that briefly take twice the memory.
+  std::size_t commas = 0;
+  std::size_t tokens = 0;
+  bool afterSeparator = true;
+  for (const char ch : line) {
+    const auto byte = static_cast<unsigned char>(ch);
+    const bool separator = byte == ',' || isAsciiWhiteSpace(byte);
+    commas += byte == ',' ? 1 : 0;
+    tokens += !separator && afterSeparator ? 1 : 0;
+    afterSeparator = separator || byte >= 0x80;
+  }
+  nonogram::Clues clues;
+  clues.ends.reserve(commas + 1);
+  clues.values.reserve(tokens);
+
+  // About one check per 64 KiB of text, however the text is cut into pieces and tokens.
+  constexpr std::size_t kCheckEvery = 1 << 16;
+  std::size_t nextCheck = 0;
+  std::size_t pos = 0;
+  for (;;) {
+    if (checkpoint && pos >= nextCheck) {
+      checkpoint();
+      nextCheck = pos + kCheckEvery;
+    }
+    if (pos == line.size()) break;
+    const auto byte = static_cast<unsigned char>(line[pos]);
+    if (byte == ',') {
+      clues.endLine();
+      ++pos;
+      continue;
+    }
+    if (isAsciiWhiteSpace(byte)) {
+      ++pos;
+      continue;
+    }
+    if (byte >= 0x80) {
+      std::size_t next = pos;
+      if (isWhiteSpace(nextChar(line, next))) {
+        pos = next;
+        continue;
+      }
+    }
+    // A token. Plain decimal digits, by far the most common form, are read here as they are
+    // scanned, modulo 2^32 as readInt reads them; every other token goes to readInt whole.
+    const std::size_t start = pos;
+    std::uint32_t value = 0;
+    while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
+      value = value * 10 + static_cast<std::uint32_t>(line[pos] - '0');
+      ++pos;
+    }
+    std::int32_t number = static_cast<std::int32_t>(value);  // two's-complement wrap-around
+    if (pos == start || !endsToken(line, pos)) {
+      pos = tokenEnd(line, pos);
+      number = readInt(line.substr(start, pos - start));
+    }
+    if (number != 0) clues.values.push_back(number);
+  }
+  clues.endLine();
+  return clues;
 }
 
 }  // namespace frontend

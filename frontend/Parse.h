@@ -49,9 +49,10 @@ std::int32_t readInt(std::string_view token);
 // The values of the white-space separated tokens of `piece`, zeros dropped.
 nonogram::LineDefinition parseLineDefinition(std::string_view piece);
 
-// One definition per comma-separated piece of `line`. `checkpoint`, when given, runs now and
-// then and may throw to abandon the work.
-std::vector<nonogram::LineDefinition> parseLineDefinitions(
-    std::string_view line, const nonogram::Checkpoint& checkpoint = {});
+// The definitions of the comma-separated pieces of `line` (valid UTF-8), one line of clues per
+// piece, as split and parseLineDefinition give them, read straight into the flat form.
+// `checkpoint`, when given, runs now and then and may throw to abandon the work. Memory: the clues
+// and nothing in proportion to the line besides them.
+nonogram::Clues parseClues(std::string_view line, const nonogram::Checkpoint& checkpoint = {});
 
 }  // namespace frontend

@@ -11,8 +11,11 @@ nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoi
   std::string rowDefsLine;
   std::string colDefsLine;
   if (!input.readLine(rowDefsLine) || !input.readLine(colDefsLine)) throw TooFewLines();
-  const auto rowDefs = parseLineDefinitions(rowDefsLine, checkpoint);
-  const auto colDefs = parseLineDefinitions(colDefsLine, checkpoint);
+  // Each line's text goes as soon as its clues are read: the solve needs only the clues.
+  const nonogram::Clues rowDefs = parseClues(rowDefsLine, checkpoint);
+  std::string().swap(rowDefsLine);
+  const nonogram::Clues colDefs = parseClues(colDefsLine, checkpoint);
+  std::string().swap(colDefsLine);
   return nonogram::solvePuzzle(rowDefs, colDefs, checkpoint);
 }
 

@@ -3,7 +3,8 @@
 // second how many bytes each read delivers and how large the decoder's block is; the rest is
 // standard input. Whatever the bytes, the only failures are the reader's own, with their exact
 // messages; reading in small pieces gives what reading everything at once gives; ISO 8859-1
-// lines are the bytes themselves; and the program's work reports the same.
+// lines are the bytes themselves; the clues are what reading piece by piece and token by token
+// gives; and the program's work reports the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,8 @@ struct Reading {
   bool twoLines = false;
   std::string rowDefsLine;
   std::string colDefsLine;
-  std::vector<nonogram::LineDefinition> rowDefs;
-  std::vector<nonogram::LineDefinition> colDefs;
+  nonogram::Clues rowDefs;
+  nonogram::Clues colDefs;
   std::string failure;
 
   bool operator==(const Reading&) const = default;
@@ -77,15 +78,18 @@ void checkLine(const std::string& line) {
   }
 }
 
-void checkDefinitions(const std::string& line,
-                      const std::vector<nonogram::LineDefinition>& definitions) {
-  check(
-      definitions.size() == 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')),
-      "not one definition per piece");
-  for (const nonogram::LineDefinition& definition : definitions) {
-    check(std::find(definition.begin(), definition.end(), 0) == definition.end(),
-          "a definition keeps a zero");
+// One line of clues per piece, no zeros, and the same as splitting the line at its commas and
+// reading each piece on its own.
+void checkDefinitions(const std::string& line, const nonogram::Clues& clues) {
+  check(clues.size() == 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')),
+        "not one definition per piece");
+  check(std::find(clues.values.begin(), clues.values.end(), 0) == clues.values.end(),
+        "a definition keeps a zero");
+  std::vector<nonogram::LineDefinition> definitions;
+  for (const std::string_view piece : frontend::split([](char32_t c) { return c == U','; }, line)) {
+    definitions.push_back(frontend::parseLineDefinition(piece));
   }
+  check(nonogram::Clues(definitions) == clues, "the clues differ from reading piece by piece");
 }
 
 Reading readClues(std::string_view bytes, const CodePage& codePage, std::size_t blockSize,
@@ -98,8 +102,8 @@ Reading readClues(std::string_view bytes, const CodePage& codePage, std::size_t 
     if (!reading.twoLines) return reading;
     checkLine(reading.rowDefsLine);
     checkLine(reading.colDefsLine);
-    reading.rowDefs = frontend::parseLineDefinitions(reading.rowDefsLine);
-    reading.colDefs = frontend::parseLineDefinitions(reading.colDefsLine);
+    reading.rowDefs = frontend::parseClues(reading.rowDefsLine);
+    reading.colDefs = frontend::parseClues(reading.colDefsLine);
     checkDefinitions(reading.rowDefsLine, reading.rowDefs);
     checkDefinitions(reading.colDefsLine, reading.colDefs);
   } catch (const platform::IoFailure& failure) {

@@ -1,6 +1,8 @@
 // readInt against a slow reader of the same grammar written apart from it, on tokens built by
 // a small generator of nearly valid numbers (the fuzzer's bytes choose every step) or on the
-// raw bytes. Both must accept the same tokens with the same value.
+// raw bytes. Both must accept the same tokens with the same value, and so must the clue reader
+// with its own path for plain digits when the token is a whole line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +11,7 @@
 
 #include "frontend/Parse.h"
 #include "fuzz/FuzzData.h"
+#include "solver/Nonogram.h"
 
 namespace {
 
@@ -182,6 +185,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     detail += ", slow reader ";
     detail += slow ? std::to_string(*slow) : "rejects";
     fuzzing::fail("readInt disagrees", detail);
+  }
+  // As a line of its own (when it is not empty and holds no separator), the token gives one
+  // line of clues.
+  const bool oneToken =
+      !token.empty() &&
+      token.find_first_of(std::string_view(",\t\n\v\f\r ", 7)) == std::string::npos &&
+      std::all_of(token.begin(), token.end(),
+                  [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  if (oneToken) {
+    std::optional<nonogram::Clues> clues;
+    try {
+      clues = frontend::parseClues(token);
+    } catch (const frontend::NoParse&) {
+    }
+    nonogram::Clues expected;
+    if (slow && *slow != 0) expected.values.push_back(*slow);
+    expected.endLine();
+    if (clues.has_value() != slow.has_value() || (clues && *clues != expected)) {
+      fuzzing::fail("parseClues disagrees with readInt", "token \"" + token + "\"");
+    }
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -43,11 +44,11 @@ struct Grid {
 };
 
 // The definitions of a sequence of lines (all rows, or all columns) in one flat array, so that
-// a line costs a few bytes however many lines there are. Line i's entries are
+// a line costs four bytes however many lines there are. Line i's entries are
 // values[ends[i - 1]] up to values[ends[i]] (from values[0] for line 0).
 struct Clues {
   std::vector<std::int32_t> values;
-  std::vector<Index> ends;  // one per line: the end of its entries in `values`
+  std::vector<std::uint32_t> ends;  // one per line: the end of its entries in `values`
 
   Clues() = default;
   explicit Clues(std::span<const LineDefinition> definitions);
@@ -57,8 +58,13 @@ struct Clues {
     const Index begin = line == 0 ? 0 : ends[line - 1];
     return {values.data() + begin, ends[line] - begin};
   }
-  // Appends a line whose entries are the values added since the previous line ended.
-  void endLine() { ends.push_back(values.size()); }
+  // Appends a line whose entries are the values added since the previous line ended. Throws
+  // std::bad_alloc when `values` has outgrown what an end can hold (sixteen gigabytes of
+  // entries).
+  void endLine() {
+    if (values.size() > UINT32_MAX) throw std::bad_alloc();
+    ends.push_back(static_cast<std::uint32_t>(values.size()));
+  }
 
   friend bool operator==(const Clues&, const Clues&) = default;
 };

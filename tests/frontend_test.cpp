@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -266,21 +268,41 @@ TEST(ParseLineDefinition, TokensBetweenWhiteSpaceZerosDropped) {
   }
 }
 
-// The definitions of a line, joined by "/", or the message of the failure it raises.
+std::string show(const nonogram::Clues& clues) {
+  std::string text;
+  for (std::size_t line = 0; line < clues.size(); ++line) {
+    if (line > 0) text += '/';
+    const std::span<const std::int32_t> entries = clues[line];
+    text += show(nonogram::LineDefinition(entries.begin(), entries.end()));
+  }
+  return text;
+}
+
+// The clues of a line, joined by "/", or the message of the failure it raises.
 std::string lineOutcome(std::string_view line) {
   try {
-    std::string text;
-    for (const auto& definition : frontend::parseLineDefinitions(line)) {
-      if (!text.empty()) text += '/';
-      text += show(definition);
-    }
-    return text;
+    return show(frontend::parseClues(line));
   } catch (const std::exception& failure) {
     return failure.what();
   }
 }
 
-TEST(ParseLineDefinitions, OnePerPiece) {
+// The same as read the slow way: split at the commas, and each piece cut into tokens one
+// decoded character at a time and every token given to readInt.
+std::string slowLineOutcome(std::string_view line) {
+  try {
+    std::vector<nonogram::LineDefinition> definitions;
+    for (const std::string_view piece :
+         frontend::split([](char32_t c) { return c == U','; }, line)) {
+      definitions.push_back(frontend::parseLineDefinition(piece));
+    }
+    return show(nonogram::Clues(definitions));
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
+TEST(ParseClues, OnePerPiece) {
   struct Case {
     std::string line;
     std::string expected;
@@ -297,12 +319,129 @@ TEST(ParseLineDefinitions, OnePerPiece) {
       {"0,0 0, 4294967296 ", "[]/[]/[]"},
       {"0 3 0,1,3", "[3]/[1]/[3]"},
       {"-1,2", "[-1]/[2]"},
+      // Plain digits next to every kind of neighbour.
+      {"12,34", "[12]/[34]"},
+      {"12" + kNoBreakSpace + "34", "[12,34]"},
+      {kIdeographicSpace + "7" + kIdeographicSpace, "[7]"},
+      {"4294967299,2147483648,99999999999999999999", "[3]/[-2147483648]/[1661992959]"},
+      {"007 0x1F 3e1 (2)", "[7,31,30,2]"},
+      {std::string(kHuge, '0') + "5," + std::string(kHuge, ' ') + ",,", "[5]/[]/[]/[]"},
       {"3,1,+3", kNoParse},
       {"3,1 1 x,3", kNoParse},
+      {"12a", kNoParse},
+      {"12" + kZeroWidthSpace, kNoParse},
+      {"12" + kByteOrderMark + ",3", kNoParse},
+      {"3 1.5", kNoParse},
+      {"1" + std::string(kHuge, '0') + "e", kNoParse},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lineOutcome(c.line), c.expected) << "line " << printable(c.line);
+    EXPECT_EQ(slowLineOutcome(c.line), c.expected) << "line " << printable(c.line);
   }
+}
+
+// Random lines of numbers in every form, separated by commas and white space, now and then
+// with a token that is not a number or a stray ASCII byte between characters (lines are valid
+// UTF-8), read the fast way and the slow way.
+TEST(ParseClues, AgreesWithSplittingAndReadingEveryToken) {
+  const std::vector<std::string> separators = {",",
+                                               ",",
+                                               ",",
+                                               " ",
+                                               " ",
+                                               "\t",
+                                               "\r",
+                                               "\v",
+                                               kNoBreakSpace,
+                                               kIdeographicSpace,
+                                               "\xE1\x9A\x80" /* U+1680 */,
+                                               "\xE2\x80\x8A" /* U+200A */};
+  const std::vector<std::string> oddBits = {"0",
+                                            "9",
+                                            "12",
+                                            ",",
+                                            " ",
+                                            kZeroWidthSpace,
+                                            kByteOrderMark,
+                                            "\xC2\x85" /* U+0085 */,
+                                            "\xEF\xBC\x93" /* U+FF13 */,
+                                            "-",
+                                            "+",
+                                            "(",
+                                            ")",
+                                            "0x",
+                                            "0o",
+                                            "e",
+                                            "E",
+                                            "e-",
+                                            "a",
+                                            "F",
+                                            "8",
+                                            ".",
+                                            "x"};
+  std::mt19937 random(20261215);
+  const auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const auto digits = [&](std::string_view alphabet) {
+    std::string text;
+    for (std::size_t i = below(4) == 0 ? 9 + below(12) : 1 + below(3); i > 0; --i) {
+      text += alphabet[below(alphabet.size())];
+    }
+    return text;
+  };
+  const auto number = [&] {
+    std::string form;
+    switch (below(6)) {
+      case 0:
+        form = "0x" + digits("0123456789abcdefABCDEF");
+        break;
+      case 1:
+        form = "0O" + digits("01234567");
+        break;
+      case 2:
+        form = digits("0123456789") + "e" + (below(2) == 0 ? "-0" : "+" + digits("0123"));
+        break;
+      default:
+        form = digits("0123456789");
+    }
+    if (below(5) == 0) form = "-" + form;
+    const std::size_t depth = below(6) == 0 ? 1 + below(3) : 0;
+    return std::string(depth, '(') + form + std::string(depth, ')');
+  };
+  const auto odd = [&] {
+    std::string token;
+    for (std::size_t i = 1 + below(4); i > 0; --i) token += oddBits[below(oddBits.size())];
+    return token;
+  };
+  for (int round = 0; round < 20'000; ++round) {
+    std::string line;
+    const bool withOdd = below(4) == 0;
+    for (std::size_t i = below(12); i > 0; --i) {
+      line += withOdd && below(6) == 0 ? odd() : number();
+      for (std::size_t j = below(3); j > 0; --j) line += separators[below(separators.size())];
+    }
+    if (below(10) == 0) {
+      std::size_t at = below(line.size() + 1);
+      while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+      line.insert(at, 1, static_cast<char>(below(128)));
+    }
+    const std::string fast = lineOutcome(line);
+    const std::string slow = slowLineOutcome(line);
+    if (fast != slow) {
+      ADD_FAILURE() << "line " << printable(line) << ": fast " << fast << ", slow " << slow;
+      break;
+    }
+  }
+}
+
+TEST(ParseClues, CheckpointRunsAndMayAbandonTheWork) {
+  struct Abandoned {};
+  std::size_t calls = 0;
+  const std::string line(1 << 20, ',');
+  EXPECT_EQ(frontend::parseClues(line, [&calls] { ++calls; }).size(), line.size() + 1);
+  EXPECT_GE(calls, 2U);
+  EXPECT_THROW(frontend::parseClues(line, [] { throw Abandoned{}; }), Abandoned);
 }
 
 // A byte source that hands out `chunks` in order, one per read, a chunk larger than the reader's

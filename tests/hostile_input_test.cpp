@@ -194,7 +194,11 @@ Outcome run(const Text& input, const Text& expected) {
   rusage usage{};
   while (::wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  outcome.peakMemory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+#ifdef __APPLE__
+  outcome.peakMemory = static_cast<std::size_t>(usage.ru_maxrss);  // bytes on macOS
+#else
+  outcome.peakMemory = static_cast<std::size_t>(usage.ru_maxrss) * 1024;  // kilobytes elsewhere
+#endif
   if (stopped) {
     outcome.status = -1;
     outcome.err += "[silent for ";
@@ -218,14 +222,20 @@ Text withMiddleColumn(Text piece) {
   return text;
 }
 
-// The peak memory a run may reach: what any run takes, plus multiples of the input, of the
-// output and of the grid's lines, which each hold a definition and some flags.
-struct MemoryBound {
-  std::size_t perInputByte = 0;
-  std::size_t perOutputByte = 0;
-  std::size_t perLine = 0;
+// The peak memory a run may reach: what any run takes, four times the input (the text of a
+// line while it is read, and its clues, four bytes for each piece and each number), a byte for
+// each cell of the grid, and what the grid solver keeps for each row and column besides the
+// clues.
+constexpr std::size_t kBaseMemory = 16 * kMegabyte;
+constexpr std::size_t kPerInputByte = 4;
+constexpr std::size_t kPerCell = 1;
+constexpr std::size_t kSolverPerLine = 4;
+
+// The size of a puzzle: its rows and columns.
+struct Size {
+  std::size_t rows = 0;
+  std::size_t cols = 0;
 };
-constexpr std::size_t kBaseMemory = 32 * kMegabyte;
 
 struct Case {
   std::string what;
@@ -233,20 +243,18 @@ struct Case {
   Text out;
   std::string err;
   int status;
-  MemoryBound memory;
-  std::size_t lines;  // rows and columns
+  Size size;
 };
 
-Case gives(std::string what, Text input, Text out, MemoryBound memory, std::size_t lines = 0) {
-  return {std::move(what), std::move(input), std::move(out), "", 0, memory, lines};
+Case gives(std::string what, Text input, Text out, Size size) {
+  return {std::move(what), std::move(input), std::move(out), "", 0, size};
 }
 
-Case failsWith(std::string what, Text input, const std::string& message, MemoryBound memory,
-               std::size_t lines = 0) {
+Case failsWith(std::string what, Text input, const std::string& message, Size size) {
   std::string report = "solve: ";
   report += message;
   report += '\n';
-  return {std::move(what), std::move(input), {}, std::move(report), 1, memory, lines};
+  return {std::move(what), std::move(input), {}, std::move(report), 1, size};
 }
 
 // `pattern` with each % replaced by `number`.
@@ -274,48 +282,54 @@ bool refusesHugeAllocations() {
 
 TEST(HostileInput, EndsWithTheRightGridOrReport) {
   const std::size_t tokenDigits = 200'000'000 / kScale;
-  const std::size_t commas = 1'000'000 / kScale;
+  const std::size_t commas = 10'000'000 / kScale;
   const std::size_t depth = 1'000'000 / kScale;
   const std::size_t zeros = 10'000'000 / kScale;
+  const std::size_t blanks = 100'000'000 / kScale;
+  const std::size_t wideSpaces = 10'000'000 / kScale;
   const std::size_t entries = 100'000;
   const std::size_t side = 20'000 / kScale;
   const std::size_t runs = 25'000 / kScale;
   // Four terabytes of cells, far beyond the machine.
   const std::size_t huge = 2'000'000;
+  const Size example = {3, 3};
   std::vector<Case> cases = {
       gives(named("one token of % digits", tokenDigits + 1),
-            withMiddleColumn({{"0", tokenDigits}, {"3"}}), kExampleGrid, {.perInputByte = 2}),
+            withMiddleColumn({{"0", tokenDigits}, {"3"}}), kExampleGrid, example),
+      gives(named("an exponent of % digits", tokenDigits / 10),
+            withMiddleColumn({{"3e"}, {"0", tokenDigits / 10}}), kExampleGrid, example),
       failsWith("a long token that is not a number",
-                withMiddleColumn({{"7", tokenDigits / 10}, {"x"}}), kNoParse, {.perInputByte = 2}),
+                withMiddleColumn({{"7", tokenDigits / 10}, {"x"}}), kNoParse, example),
       gives(named("% commas", commas), {{",", commas}, {"\n\n"}}, {{"#\n", commas + 1}},
-            {.perOutputByte = 2, .perLine = 96}, commas + 2),
+            {commas + 1, 1}),
+      failsWith(named("% commas and a column of one run", commas), {{",", commas}, {"\n1\n"}},
+                kNoSolution, {commas + 1, 1}),
       gives(named("parentheses nested % deep", depth),
-            withMiddleColumn({{"(", depth}, {"3"}, {")", depth}}), kExampleGrid,
-            {.perInputByte = 3}),
+            withMiddleColumn({{"(", depth}, {"3"}, {")", depth}}), kExampleGrid, example),
       failsWith(named("parentheses nested % deep, one too few closed", depth),
-                withMiddleColumn({{"(", depth}, {"3"}, {")", depth - 1}}), kNoParse,
-                {.perInputByte = 3}),
-      gives(named("a line of % zeros", zeros), {{"0 ", zeros}, {"\n0\n"}}, {{"#\n"}},
-            {.perInputByte = 3}),
+                withMiddleColumn({{"(", depth}, {"3"}, {")", depth - 1}}), kNoParse, example),
+      gives(named("a line of % zeros", zeros), {{"0 ", zeros}, {"\n0\n"}}, {{"#\n"}}, {1, 1}),
+      gives(named("a line of % blanks", blanks), {{" ", blanks}, {"\n\n"}}, {{"#\n"}}, {1, 1}),
+      gives(named("a line of % ideographic spaces", wideSpaces),
+            {{"\xE3\x80\x80", wideSpaces}, {"\n\n"}}, {{"#\n"}}, {1, 1}),
       failsWith(named("a definition of % entries for a 10-cell row", entries),
-                {{"1 ", entries}, {"\n,,,,,,,,,\n"}}, kNoSolution, {.perInputByte = 3}),
+                {{"1 ", entries}, {"\n,,,,,,,,,\n"}}, kNoSolution, {1, 10}),
       failsWith(named("a definition of % entries for a 10-cell column", entries),
-                {{",,,,,,,,,\n"}, {"0x1 ", entries}, {"\n"}}, kNoSolution, {.perInputByte = 3}),
+                {{",,,,,,,,,\n"}, {"0x1 ", entries}, {"\n"}}, kNoSolution, {10, 1}),
       // The line solver's sets for a long row of many runs: a few megabytes, not gigabytes.
       gives(named("% runs in a row of four times as many cells", runs),
             {{"1 ", runs}, {"\n"}, {"1,,,,", runs - 1}, {"1,,,\n"}}, {{".###", runs}, {"\n"}},
-            {.perInputByte = 3, .perLine = 96}, 4 * runs + 1),
+            {1, 4 * runs}),
       // The grid is held once, and its text a row at a time.
       gives(named("a % x % puzzle of empty clues", side),
             {{",", side - 1}, {"\n"}, {",", side - 1}, {"\n"}},
-            {{std::string(side, '#') + "\n", side}}, {.perOutputByte = 1, .perLine = 512},
-            2 * side),
+            {{std::string(side, '#') + "\n", side}}, {side, side}),
   };
   // The sanitizers' allocator stops the program where the C++ one throws std::bad_alloc.
   if (!kSanitized && refusesHugeAllocations()) {
     cases.push_back(failsWith(named("a % x % puzzle", huge),
                               {{",", huge - 1}, {"\n"}, {",", huge - 1}, {"\n"}}, "out of memory",
-                              {.perLine = 96}, 2 * huge));
+                              {huge, huge}));
   } else {
     std::printf("no run asks for more memory than the system has\n");
   }
@@ -326,8 +340,11 @@ TEST(HostileInput, EndsWithTheRightGridOrReport) {
         << outcome.outputStart << "\", expected " << sizeOf(c.out) << " bytes";
     EXPECT_EQ(outcome.err, c.err) << c.what;
     EXPECT_EQ(outcome.status, c.status) << c.what;
-    const std::size_t bound = kBaseMemory + c.memory.perInputByte * sizeOf(c.input) +
-                              c.memory.perOutputByte * sizeOf(c.out) + c.memory.perLine * c.lines;
+    // A grid that cannot be allocated has no cells.
+    const bool allocated = c.err != "solve: out of memory\n";
+    const std::size_t bound = kBaseMemory + kPerInputByte * sizeOf(c.input) +
+                              (allocated ? kPerCell * c.size.rows * c.size.cols : 0) +
+                              kSolverPerLine * (c.size.rows + c.size.cols);
     // The sanitizers' shadow memory and quarantine say nothing about the program's own.
     if (!kSanitized) {
       EXPECT_LE(outcome.peakMemory, bound)
