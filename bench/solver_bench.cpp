@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/PuzzleGenerator.h"
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 
 namespace {

@@ -69,36 +69,19 @@ class NoSolution : public std::runtime_error {
   NoSolution() : std::runtime_error("Line has no possible solution") {}
 };
 
-// Display form of cells: "Unknown", "Black", "White"; a line as "[Black,White]".
-std::string toString(Cell cell);
-std::string toString(std::span<const Cell> line);
-
-// --- The definition of line logic, by enumeration (exponential; for checking only) ---
-
-// Their common value when equal, else Unknown.
-Cell mergeCells(Cell a, Cell b);
-
-// Position-wise merge; as long as the shorter argument.
-Line mergeLines(std::span<const Cell> a, std::span<const Cell> b);
-
-// Every completion of the line (each Unknown replaced by Black or White), counting over the
-// Unknown cells with Black as digit 0 and White as 1, the leftmost Unknown most significant.
-std::vector<Line> expandLine(std::span<const Cell> line);
-
-// The lengths of the groups of Black cells, in order.
-LineDefinition blackRuns(std::span<const Cell> line);
-
 // --- Fast line logic ---
 
 // Scratch space for solveLine, owned by the caller and reused so that a call allocates
 // nothing once the buffer has grown to the largest line seen.
 struct LineScratch {
   std::vector<std::uint64_t> words;  // bit sets over the places of each run
+  std::vector<Index> starts;         // the leftmost and rightmost start of each run
 };
 
 // Decides every Unknown cell of `line` on which all completions matching `definition` agree
 // and writes the line so decided to `out` (same length as `line`; may be the same memory).
-// Decided cells are kept. Throws NoSolution when no completion matches.
+// Decided cells are kept. Throws NoSolution when no completion matches, and
+// std::invalid_argument when `out` is not as long as `line`.
 // For n cells, k entries and slack = n - (sum of entries + k - 1), time is about
 // n + k * (slack / 64 + 1) * log2(longest entry) word operations.
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,

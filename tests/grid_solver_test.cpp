@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"

@@ -5,6 +5,7 @@
 #include <climits>
 #include <random>
 
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
