@@ -43,30 +43,6 @@ namespace {
 
 using namespace wordset;
 
-// Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
-// up to `words` past the line's are cleared.
-void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
-  const Index n = line.size();
-  const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
-  for (Index w = 0; w < words; ++w) {
-    const Index first = w * kWordBits;
-    const Index count = first < n ? std::min(kWordBits, n - first) : 0;
-    Word blackWord = 0;
-    Word whiteWord = 0;
-    Index b = 0;
-    for (; b + 16 <= count; b += 16) {
-      blackWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
-      whiteWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
-    }
-    for (; b < count; ++b) {
-      blackWord |= Word{line[first + b] == Cell::Black} << b;
-      whiteWord |= Word{line[first + b] == Cell::White} << b;
-    }
-    black[w] = blackWord;
-    white[w] = whiteWord;
-  }
-}
-
 // Writes the decided line: a given cell stays, an Unknown cell takes the one colour possible
 // for it (`canBlack` and `canWhite` hold padded cells, cell i at bit i + 1). False when some
 // Unknown cell can be neither.
@@ -423,10 +399,10 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
-  if (!placement::leftmostStarts(definition, line, left) ||
-      !placement::rightmostStarts(definition, line, right)) {
-    throw NoSolution();
-  }
+  if (!placement::runBounds(definition, line, scratch.planes, left, right)) throw NoSolution();
+  const Index planeWords = std::max(wordsFor(n), Index{1});
+  const Word* white = scratch.planes.data();
+  const Word* black = white + planeWords;
   const auto length = [&](Index run) { return static_cast<Index>(definition[run]); };
 
   Index whiteFrom = 0;  // the end of the previous stretch: cells from here on reach no run
@@ -440,8 +416,7 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
     const auto outCells = out.subspan(begin, end - begin);
     if (first == last && left[first] == right[first]) {
       std::fill(outCells.begin(), outCells.end(), Cell::Black);
-    } else if (std::all_of(cells.begin(), cells.end(),
-                           [](Cell cell) { return cell == Cell::Unknown; })) {
+    } else if (firstMember(white, begin, end) == end && firstMember(black, begin, end) == end) {
       std::fill(outCells.begin(), outCells.end(), Cell::Unknown);
       for (Index run = first; run <= last; ++run) {
         if (right[run] < left[run] + length(run)) {

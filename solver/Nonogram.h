@@ -74,8 +74,9 @@ class NoSolution : public std::runtime_error {
 // Scratch space for solveLine, owned by the caller and reused so that a call allocates
 // nothing once the buffer has grown to the largest line seen.
 struct LineScratch {
-  std::vector<std::uint64_t> words;  // bit sets over the places of each run
-  std::vector<Index> starts;         // the leftmost and rightmost start of each run
+  std::vector<std::uint64_t> words;   // bit sets over the places of each run
+  std::vector<Index> starts;          // the leftmost and rightmost start of each run
+  std::vector<std::uint64_t> planes;  // the line's White and Black cells as bit sets
 };
 
 // Decides every Unknown cell of `line` on which all completions matching `definition` agree

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <utility>
+
+#include "solver/WordSet.h"
 
 namespace nonogram::placement {
 
@@ -11,12 +12,13 @@ namespace nonogram::placement {
 // ------------
 // Push the runs from the left as far as the cells let them: run j goes to the first start s at
 // or after its lower bound where no White cell lies under it and the cell after it is not
-// Black. A Black cell left uncovered before s (after the previous run's end) must belong to an
-// earlier run, since run j could not take it: run j - 1 then has to end on it or later, which
-// is a new lower bound for run j - 1, and the placement goes back one run. A Black cell after
-// the last run sends the last run back the same way. Every bound is met by every matching
-// completion, so the starts only grow, never past the true leftmost ones; when all cells are
-// covered the placement is itself a completion, hence the leftmost one.
+// Black (found a word at a time over the line's White and Black cells as bit sets). A Black cell
+// left uncovered before s (after the previous run's end) must belong to an earlier run, since run j
+// could not take it: run j - 1 then has to end on it or later, which is a new lower bound for run j
+// - 1, and the placement goes back one run. A Black cell after the last run sends the last run back
+// the same way. Every bound is met by every matching completion, so the starts only grow, never
+// past the true leftmost ones; when all cells are covered the placement is itself a completion,
+// hence the leftmost one.
 //
 // Example: definition [1, 2] on UUBUBU (cells 0-5).
 //   run 0 at 0; run 1 from 2: cells 2-3 are not White and cell 4 is Black, so it moves to 3,
@@ -28,56 +30,54 @@ namespace nonogram::placement {
 
 namespace {
 
+using namespace wordset;
+
+// The leftmost placement on cells given as the bit sets `white` and `black` of n cells; with
+// Mirrored, the cells are the mirrored line's and the runs are read from the end.
 template <bool Mirrored>
-bool placeLeftmost(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                   std::span<Index> starts) {
-  const Index n = line.size();
+bool placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, const Word* black,
+                   Index n, std::span<Index> starts) {
   const Index k = lengths.size();
-  assert(starts.size() == k);
-  const auto cell = [&](Index i) { return Mirrored ? line[n - 1 - i] : line[i]; };
   const auto length = [&](Index run) {
     return static_cast<Index>(Mirrored ? lengths[k - 1 - run] : lengths[run]);
   };
   // The previous start of each run, a lower bound for its next.
-  for (Index& start : starts) start = 0;
+  std::fill(starts.begin(), starts.end(), Index{0});
 
   Index run = 0;
   Index from = 0;  // the lower bound of run's start
   for (;;) {
     if (run == k) {
-      Index black = k == 0 ? 0 : starts[k - 1] + length(k - 1);
-      while (black < n && cell(black) != Cell::Black) ++black;
-      if (black == n) return true;
+      const Index end = k == 0 ? 0 : starts[k - 1] + length(k - 1);
+      const Index uncovered = firstMember(black, end, n);
+      if (uncovered == n) return true;
       if (k == 0) return false;
       run = k - 1;
-      from = black + 1 - length(run);
+      from = uncovered + 1 - length(run);
       continue;
     }
     const Index runLength = length(run);
     Index start = std::max(from, starts[run]);
-    Index clear = start;  // cells [start, clear) are not White
     for (;;) {
       if (start > n || runLength > n - start) return false;
-      while (clear < start + runLength) {
-        if (cell(clear) == Cell::White) {
-          start = clear + 1;
-          if (start > n || runLength > n - start) return false;
-        }
-        ++clear;
+      const Index end = start + runLength;
+      const Index whiteUnder = lastMember(white, start, end);
+      if (whiteUnder != end) {
+        start = whiteUnder + 1;
+      } else if (end < n && testBit(black, end)) {
+        // The run would touch the Black cells after it: it must take them all.
+        start = firstNonMember(black, end, n) - runLength;
+      } else {
+        break;
       }
-      if (start + runLength < n && cell(start + runLength) == Cell::Black) {
-        ++start;
-        continue;
-      }
-      break;
     }
     // A Black cell between the previous run and this one belongs to an earlier run.
-    Index black = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
-    while (black < start && cell(black) != Cell::Black) ++black;
-    if (black < start) {
+    const Index gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
+    const Index uncovered = firstMember(black, gapStart, start);
+    if (uncovered < start) {
       if (run == 0) return false;
       --run;
-      from = black + 1 - length(run);
+      from = uncovered + 1 - length(run);
       continue;
     }
     starts[run] = start;
@@ -88,19 +88,28 @@ bool placeLeftmost(std::span<const std::int32_t> lengths, std::span<const Cell> 
 
 }  // namespace
 
-bool leftmostStarts(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                    std::span<Index> starts) {
-  return placeLeftmost<false>(lengths, line, starts);
-}
-
-bool rightmostStarts(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                     std::span<Index> starts) {
-  if (!placeLeftmost<true>(lengths, line, starts)) return false;
-  // Mirrored run j is run k - 1 - j; a mirrored start s puts the run's end at n - 1 - s.
+bool runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
+               std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right) {
   const Index n = line.size();
   const Index k = lengths.size();
-  for (Index j = 0; j < k / 2; ++j) std::swap(starts[j], starts[k - 1 - j]);
-  for (Index j = 0; j < k; ++j) starts[j] = n - starts[j] - static_cast<Index>(lengths[j]);
+  assert(left.size() == k && right.size() == k);
+  const Index words = std::max(wordsFor(n), Index{1});
+  planes.resize(4 * words);
+  Word* white = planes.data();
+  Word* black = white + words;
+  Word* whiteMirrored = black + words;
+  Word* blackMirrored = whiteMirrored + words;
+  cellBits(line, black, white, words);
+  if (n == 0) return k == 0;
+  reverseBits(white, n, whiteMirrored);
+  reverseBits(black, n, blackMirrored);
+  if (!placeLeftmost<false>(lengths, white, black, n, left) ||
+      !placeLeftmost<true>(lengths, whiteMirrored, blackMirrored, n, right)) {
+    return false;
+  }
+  // Mirrored run j is run k - 1 - j; a mirrored start s puts the run's end at n - 1 - s.
+  std::reverse(right.begin(), right.end());
+  for (Index j = 0; j < k; ++j) right[j] = n - right[j] - static_cast<Index>(lengths[j]);
   return true;
 }
 

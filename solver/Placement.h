@@ -1,24 +1,22 @@
 // The leftmost and rightmost placements of a line's runs: cheap bounds on every run's start,
-// and what they decide on their own.
+// from which the line solver cuts a line and decides what they decide on their own.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "solver/Nonogram.h"
 
 namespace nonogram::placement {
 
-// The leftmost placement: starts[j] receives the smallest start that run j (of length
-// lengths[j] >= 1) takes in any completion of `line` matching `lengths`. False when no
-// completion matches. Time O(n + k) plus the distance the runs are pushed back to cover Black
-// cells that a later run could not reach.
-bool leftmostStarts(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                    std::span<Index> starts);
-
-// The rightmost placement: starts[j] receives the largest start of run j in any matching
-// completion. False when no completion matches.
-bool rightmostStarts(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                     std::span<Index> starts);
+// Bounds every run of `lengths` (entries at least 1) on `line`: left[j] and right[j] receive
+// the smallest and the largest start that run j takes in any completion matching `lengths`.
+// False when no completion matches. On return, `planes` begins with the line's cells as bit
+// sets of wordset::wordsFor(n) words each: the White cells, then the Black cells.
+// Time O(k + n / 64) word operations, plus the steps by which runs are pushed back to cover
+// Black cells that a later run could not reach.
+bool runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
+               std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right);
 
 }  // namespace nonogram::placement

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <span>
 
 #include "solver/Bits.h"
 #include "solver/Nonogram.h"
@@ -108,6 +110,80 @@ inline void reverseBits(const Word* src, Index count, Word* dst) {
     const Word low = high;
     high = i + 1 < words ? bits::reverse(src[words - 2 - i]) : 0;
     dst[i] = extra == 0 ? low : (low >> extra) | (high << (kWordBits - extra));
+  }
+}
+
+// Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
+// up to `words` past the line's are cleared.
+inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
+  const Index n = line.size();
+  const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
+  for (Index w = 0; w < words; ++w) {
+    const Index first = w * kWordBits;
+    const Index count = first < n ? std::min(kWordBits, n - first) : 0;
+    Word blackWord = 0;
+    Word whiteWord = 0;
+    Index b = 0;
+    for (; b + 16 <= count; b += 16) {
+      blackWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
+      whiteWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
+    }
+    for (; b < count; ++b) {
+      blackWord |= Word{line[first + b] == Cell::Black} << b;
+      whiteWord |= Word{line[first + b] == Cell::White} << b;
+    }
+    black[w] = blackWord;
+    white[w] = whiteWord;
+  }
+}
+
+// The first member of `bits` in [from, to), or `to` when there is none.
+inline Index firstMember(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  Index w = from / kWordBits;
+  Word word = bits[w] & (~Word{0} << (from % kWordBits));
+  const Index lastWord = (to - 1) / kWordBits;
+  for (;;) {
+    if (word != 0) {
+      const Index member = w * kWordBits + static_cast<Index>(std::countr_zero(word));
+      return member < to ? member : to;
+    }
+    if (w == lastWord) return to;
+    word = bits[++w];
+  }
+}
+
+// The first number in [from, to) that is not a member of `bits`, or `to` when there is none.
+inline Index firstNonMember(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  Index w = from / kWordBits;
+  Word word = ~bits[w] & (~Word{0} << (from % kWordBits));
+  const Index lastWord = (to - 1) / kWordBits;
+  for (;;) {
+    if (word != 0) {
+      const Index member = w * kWordBits + static_cast<Index>(std::countr_zero(word));
+      return member < to ? member : to;
+    }
+    if (w == lastWord) return to;
+    word = ~bits[++w];
+  }
+}
+
+// The last member of `bits` in [from, to), or `to` when there is none.
+inline Index lastMember(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  Index w = (to - 1) / kWordBits;
+  const Index top = (to - 1) % kWordBits;
+  Word word = bits[w] & (top == kWordBits - 1 ? ~Word{0} : (Word{2} << top) - 1);
+  const Index firstWord = from / kWordBits;
+  for (;;) {
+    if (word != 0) {
+      const Index member =
+          w * kWordBits + kWordBits - 1 - static_cast<Index>(std::countl_zero(word));
+      return member >= from ? member : to;
+    }
+    if (w == firstWord) return to;
+    word = bits[--w];
   }
 }
 

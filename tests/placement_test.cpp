@@ -76,10 +76,9 @@ TEST(Placement, BoundsAreExtremeStartsOfCompletions) {
     }
     std::vector<Index> left(k);
     std::vector<Index> right(k);
-    const bool leftFound = nonogram::placement::leftmostStarts(definition, line, left);
-    const bool rightFound = nonogram::placement::rightmostStarts(definition, line, right);
-    ASSERT_EQ(leftFound, any) << describe(definition, line);
-    ASSERT_EQ(rightFound, any) << describe(definition, line);
+    std::vector<std::uint64_t> planes;
+    ASSERT_EQ(nonogram::placement::runBounds(definition, line, planes, left, right), any)
+        << describe(definition, line);
     if (!any) continue;
     ASSERT_EQ(left, lowest) << describe(definition, line);
     ASSERT_EQ(right, highest) << describe(definition, line);
