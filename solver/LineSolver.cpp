@@ -399,7 +399,13 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
-  if (!placement::runBounds(definition, line, scratch.planes, left, right)) throw NoSolution();
+  const placement::Bounds bounds =
+      placement::runBounds(definition, line, scratch.planes, left, right);
+  if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
+  if (bounds == placement::Bounds::TooCostly) {
+    solveStretch(definition, line, out, scratch);
+    return;
+  }
   const Index planeWords = std::max(wordsFor(n), Index{1});
   const Word* white = scratch.planes.data();
   const Word* black = white + planeWords;

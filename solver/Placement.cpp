@@ -27,6 +27,10 @@ namespace nonogram::placement {
 //   Leftmost starts 2, 4: the only completion, WWBWBB.
 //
 // The rightmost placement is the leftmost one of the mirrored line and definition.
+//
+// Pushes can cascade: a Black cell that the last run must take may push every run before it,
+// and the next one again. The placement gives up after a number of pushes proportional to the
+// line's runs and words, and the line solver then solves the line without bounds.
 
 namespace {
 
@@ -35,8 +39,8 @@ using namespace wordset;
 // The leftmost placement on cells given as the bit sets `white` and `black` of n cells; with
 // Mirrored, the cells are the mirrored line's and the runs are read from the end.
 template <bool Mirrored>
-bool placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, const Word* black,
-                   Index n, std::span<Index> starts) {
+Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, const Word* black,
+                     Index n, std::span<Index> starts) {
   const Index k = lengths.size();
   const auto length = [&](Index run) {
     return static_cast<Index>(Mirrored ? lengths[k - 1 - run] : lengths[run]);
@@ -44,14 +48,17 @@ bool placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, con
   // The previous start of each run, a lower bound for its next.
   std::fill(starts.begin(), starts.end(), Index{0});
 
+  // Pushing runs back can cascade through many runs many times; past this many pushes the
+  // bit-parallel solve is the cheaper way.
+  Index pushesLeft = 4 * k + n / 16 + 64;
   Index run = 0;
   Index from = 0;  // the lower bound of run's start
   for (;;) {
     if (run == k) {
       const Index end = k == 0 ? 0 : starts[k - 1] + length(k - 1);
-      const Index uncovered = firstMember(black, end, n);
-      if (uncovered == n) return true;
-      if (k == 0) return false;
+      const Index uncovered = lastMember(black, end, n);
+      if (uncovered == n) return Bounds::Found;
+      if (k == 0) return Bounds::NoCompletion;
       run = k - 1;
       from = uncovered + 1 - length(run);
       continue;
@@ -59,7 +66,7 @@ bool placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, con
     const Index runLength = length(run);
     Index start = std::max(from, starts[run]);
     for (;;) {
-      if (start > n || runLength > n - start) return false;
+      if (start > n || runLength > n - start) return Bounds::NoCompletion;
       const Index end = start + runLength;
       const Index whiteUnder = lastMember(white, start, end);
       if (whiteUnder != end) {
@@ -71,11 +78,14 @@ bool placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, con
         break;
       }
     }
-    // A Black cell between the previous run and this one belongs to an earlier run.
+    // The Black cells between the previous run and this one belong to earlier runs, the last
+    // of them to the previous run.
     const Index gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
-    const Index uncovered = firstMember(black, gapStart, start);
-    if (uncovered < start) {
-      if (run == 0) return false;
+    const Index uncovered = lastMember(black, gapStart, start);
+    if (uncovered != start) {
+      if (run == 0) return Bounds::NoCompletion;
+      if (pushesLeft-- == 0) return Bounds::TooCostly;
+      starts[run] = start;  // a lower bound for its next place
       --run;
       from = uncovered + 1 - length(run);
       continue;
@@ -88,8 +98,9 @@ bool placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, con
 
 }  // namespace
 
-bool runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-               std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right) {
+Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
+                 std::vector<std::uint64_t>& planes, std::span<Index> left,
+                 std::span<Index> right) {
   const Index n = line.size();
   const Index k = lengths.size();
   assert(left.size() == k && right.size() == k);
@@ -100,17 +111,17 @@ bool runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line
   Word* whiteMirrored = black + words;
   Word* blackMirrored = whiteMirrored + words;
   cellBits(line, black, white, words);
-  if (n == 0) return k == 0;
+  if (n == 0) return k == 0 ? Bounds::Found : Bounds::NoCompletion;
   reverseBits(white, n, whiteMirrored);
   reverseBits(black, n, blackMirrored);
-  if (!placeLeftmost<false>(lengths, white, black, n, left) ||
-      !placeLeftmost<true>(lengths, whiteMirrored, blackMirrored, n, right)) {
-    return false;
-  }
+  const Bounds fromLeft = placeLeftmost<false>(lengths, white, black, n, left);
+  if (fromLeft != Bounds::Found) return fromLeft;
+  const Bounds fromRight = placeLeftmost<true>(lengths, whiteMirrored, blackMirrored, n, right);
+  if (fromRight != Bounds::Found) return fromRight;
   // Mirrored run j is run k - 1 - j; a mirrored start s puts the run's end at n - 1 - s.
   std::reverse(right.begin(), right.end());
   for (Index j = 0; j < k; ++j) right[j] = n - right[j] - static_cast<Index>(lengths[j]);
-  return true;
+  return Bounds::Found;
 }
 
 }  // namespace nonogram::placement

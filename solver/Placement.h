@@ -10,13 +10,15 @@
 
 namespace nonogram::placement {
 
+enum class Bounds { Found, NoCompletion, TooCostly };
+
 // Bounds every run of `lengths` (entries at least 1) on `line`: left[j] and right[j] receive
 // the smallest and the largest start that run j takes in any completion matching `lengths`.
-// False when no completion matches. On return, `planes` begins with the line's cells as bit
+// NoCompletion when no completion matches; TooCostly (and the bounds unset) when finding them
+// took more than O(k + n / 16) steps. On return, `planes` begins with the line's cells as bit
 // sets of wordset::wordsFor(n) words each: the White cells, then the Black cells.
-// Time O(k + n / 64) word operations, plus the steps by which runs are pushed back to cover
-// Black cells that a later run could not reach.
-bool runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-               std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right);
+// Time O(k + n / 16) word operations.
+Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
+                 std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right);
 
 }  // namespace nonogram::placement

@@ -77,7 +77,9 @@ TEST(Placement, BoundsAreExtremeStartsOfCompletions) {
     std::vector<Index> left(k);
     std::vector<Index> right(k);
     std::vector<std::uint64_t> planes;
-    ASSERT_EQ(nonogram::placement::runBounds(definition, line, planes, left, right), any)
+    const auto bounds = nonogram::placement::runBounds(definition, line, planes, left, right);
+    ASSERT_EQ(bounds,
+              any ? nonogram::placement::Bounds::Found : nonogram::placement::Bounds::NoCompletion)
         << describe(definition, line);
     if (!any) continue;
     ASSERT_EQ(left, lowest) << describe(definition, line);
