@@ -3,6 +3,8 @@
 #include <cassert>
 #include <limits>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "solver/Nonogram.h"
@@ -19,7 +21,15 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
                const Checkpoint& checkpoint) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
-  assert(grid.rows == rows && grid.cols == cols && grid.cells.size() == rows * cols);
+  // The quotient test catches a product that wraps around.
+  if (grid.rows != rows || grid.cols != cols || grid.cells.size() != rows * cols ||
+      (cols != 0 && grid.cells.size() / cols != rows)) {
+    throw std::invalid_argument("solveGrid: the grid has " + std::to_string(grid.rows) +
+                                " rows of " + std::to_string(grid.cols) + " cells and " +
+                                std::to_string(grid.cells.size()) +
+                                " cells in all; the definitions ask for " + std::to_string(rows) +
+                                " rows of " + std::to_string(cols) + " cells");
+  }
 
   LineScratch scratch;
   // Without columns every row is the empty line, and the column pass yields a grid without

@@ -98,7 +98,8 @@ using Checkpoint = std::function<void()>;
 
 // Deduces every cell that line logic decides, starting from `grid` (rowDefs.size() rows of
 // colDefs.size() cells), and returns the fixpoint of alternating row and column passes.
-// Throws NoSolution when some row or column has no matching completion on the way.
+// Throws NoSolution when some row or column has no matching completion on the way, and
+// std::invalid_argument when the grid's shape is not rowDefs.size() rows of colDefs.size() cells.
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                Grid grid, const Checkpoint& checkpoint = {});
 
