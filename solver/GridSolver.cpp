@@ -53,7 +53,7 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
       rowDirty[r] = 0;
       const std::span<Cell> row = grid.row(r);
       const std::span<Cell> result(solved.data(), cols);
-      solveLine(rowDefs[r], row, result, scratch);
+      solveLine(rowDefs[r], row, result, scratch, checkpoint);
       for (Index c = 0; c < cols; ++c) {
         if (result[c] != row[c]) {
           row[c] = result[c];
@@ -79,7 +79,7 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
         colDirty[c] = 0;
         const std::span<const Cell> column(block.data() + b * rows, rows);
         const std::span<Cell> result(solved.data(), rows);
-        solveLine(colDefs[c], column, result, scratch);
+        solveLine(colDefs[c], column, result, scratch, checkpoint);
         for (Index r = 0; r < rows; ++r) {
           if (result[r] != column[r]) {
             grid.cells[grid.index(r, c)] = result[r];

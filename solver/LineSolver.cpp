@@ -1,5 +1,6 @@
 // Exact line logic for one line, bit-parallel over the places each run can take.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <stdexcept>
@@ -64,6 +65,21 @@ bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* ca
 
 // One pass over a padded line, as described above: from the left, or from the right over the
 // reversed line and definition.
+// Calls the checkpoint every kPollWork word operations or so, so that a long line solve can be
+// abandoned in good time.
+struct Poll {
+  static constexpr Index kPollWork = Index{1} << 18;
+  const Checkpoint* checkpoint;
+  Index work = 0;
+
+  void add(Index words) {
+    work += words;
+    if (work < kPollWork) return;
+    work = 0;
+    if (checkpoint != nullptr && *checkpoint) (*checkpoint)();
+  }
+};
+
 struct Pass {
   const Word* mayWhite;  // the padded line, n + 2 cells
   const Word* mayBlack;
@@ -73,6 +89,7 @@ struct Pass {
   Index words;   // the words of one set
   Word* window;  // scratch
   Word* seeds;   // scratch
+  Poll* poll;
 };
 
 // Steps `pass` through gaps j in [first, last]: gap(j) goes to gaps + (j - first) * words and
@@ -103,6 +120,7 @@ bool runPass(const Pass& pass, Index first, Index last, Index& lo, Word* gaps, W
     const Index length = static_cast<Index>(pass.lengths[pass.reversed ? k - 1 - j : j]);
     const Index span = width + length - 1;
     const Index spanWords = wordsFor(span);
+    pass.poll->add(words + spanWords * static_cast<Index>(std::bit_width(length)));
     extractBits(pass.mayBlack, lo, span, window);
     for (Index covered = 1; covered < length;) {
       const Index step = std::min(covered, length - covered);
@@ -198,7 +216,7 @@ bool solveInOneWord(std::span<const std::int32_t> definition, std::span<const Ce
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
 // definition's entries are all at least 1 and fit the stretch.
 void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                  std::span<Cell> out, LineScratch& scratch) {
+                  std::span<Cell> out, LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
   const Index k = definition.size();
   Index needed = k - 1;
@@ -290,9 +308,9 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
     std::fill(canWhite, canWhite + 2 * cellWords, 0);
   }
 
-  const Pass fromLeft{mayWhite, mayBlack, definition, false, slack, words, window, seeds};
+  const Pass fromLeft{mayWhite, mayBlack, definition, false, slack, words, window, seeds, &poll};
   const Pass fromRight{
-      mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds};
+      mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds, &poll};
   if (blocks > 1) {
     Index lo = 1;
     for (Index b = 0; b < blocks; ++b) {
@@ -325,6 +343,7 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
     if (!runPass(fromLeft, first, last, leftLo, leftGaps, leftAts, words)) throw NoSolution();
 
     for (Index j = first; j <= last; ++j) {
+      poll.add(2 * words);
       Word* const fromRightHere = seeds;
       reverseBits(rightGaps + (last - j) * words, width, fromRightHere);
       if (j > 0) {
@@ -373,6 +392,11 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // reaches no run. Result: UUUUUWWWBW.
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch) {
+  solveLine(definition, line, out, scratch, Checkpoint{});
+}
+
+void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
+               std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint) {
   if (out.size() != line.size()) {
     throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
                                 " cells, the line " + std::to_string(line.size()));
@@ -402,8 +426,9 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   const placement::Bounds bounds =
       placement::runBounds(definition, line, scratch.planes, left, right);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
+  Poll poll{&checkpoint};
   if (bounds == placement::Bounds::TooCostly) {
-    solveStretch(definition, line, out, scratch);
+    solveStretch(definition, line, out, scratch, poll);
     return;
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
@@ -430,7 +455,7 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
         }
       }
     } else {
-      solveStretch(definition.subspan(first, last - first + 1), cells, outCells, scratch);
+      solveStretch(definition.subspan(first, last - first + 1), cells, outCells, scratch, poll);
     }
     whiteFrom = end;
     first = last + 1;

@@ -71,6 +71,10 @@ class NoSolution : public std::runtime_error {
 
 // --- Fast line logic ---
 
+// Called by the solvers before each line and now and then inside a long line solve; it may
+// throw to abandon the solve.
+using Checkpoint = std::function<void()>;
+
 // Scratch space for solveLine, owned by the caller and reused so that a call allocates
 // nothing once the buffer has grown to the largest line seen.
 struct LineScratch {
@@ -88,13 +92,14 @@ struct LineScratch {
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch);
 
+// The same, calling `checkpoint` (when it is set) every few hundred microseconds of work.
+void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
+               std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint);
+
 // Convenience form returning a new line.
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line);
 
 // --- The grid ---
-
-// Called by the grid solver before each line it solves; it may throw to abandon the solve.
-using Checkpoint = std::function<void()>;
 
 // Deduces every cell that line logic decides, starting from `grid` (rowDefs.size() rows of
 // colDefs.size() cells), and returns the fixpoint of alternating row and column passes.
