@@ -87,8 +87,10 @@ struct LineScratch {
 // and writes the line so decided to `out` (same length as `line`; may be the same memory).
 // Decided cells are kept. Throws NoSolution when no completion matches, and
 // std::invalid_argument when `out` is not as long as `line`.
-// For n cells, k entries and slack = n - (sum of entries + k - 1), time is about
-// n + k * (slack / 64 + 1) * log2(longest entry) word operations.
+// For n cells and k entries, the runs' bounds take about n / 8 + k word operations and
+// decide a line without decided cells on their own. Each stretch of the line that they leave
+// with decided cells costs about k' * (slack' / 64 + 1) * log2(longest entry) more, for its k'
+// entries and its slack' = cells - (sum of entries + k' - 1).
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch);
 
