@@ -1,6 +1,5 @@
 // The grid solver: row and column passes of line logic until nothing changes.
 #include <algorithm>
-#include <cassert>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -64,13 +63,22 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
     rowsPending = false;
     for (Index first = 0; first < cols; first += kBlock) {
       const Index width = std::min(kBlock, cols - first);
-      if (std::find(colDirty.begin() + first, colDirty.begin() + first + width, 1) ==
-          colDirty.begin() + first + width) {
-        continue;
-      }
-      for (Index r = 0; r < rows; ++r) {
-        const Cell* from = grid.cells.data() + grid.index(r, first);
-        for (Index b = 0; b < width; ++b) block[b * rows + r] = from[b];
+      const auto dirty = static_cast<Index>(
+          std::count(colDirty.begin() + first, colDirty.begin() + first + width, 1));
+      if (dirty == 0) continue;
+      // Late in a solve few columns change: then each is gathered alone, row by row, rather
+      // than the whole block.
+      if (dirty * 8 <= width) {
+        for (Index b = 0; b < width; ++b) {
+          if (!colDirty[first + b]) continue;
+          const Cell* from = grid.cells.data() + first + b;
+          for (Index r = 0; r < rows; ++r) block[b * rows + r] = from[r * cols];
+        }
+      } else {
+        for (Index r = 0; r < rows; ++r) {
+          const Cell* from = grid.cells.data() + grid.index(r, first);
+          for (Index b = 0; b < width; ++b) block[b * rows + r] = from[b];
+        }
       }
       for (Index b = 0; b < width; ++b) {
         const Index c = first + b;
