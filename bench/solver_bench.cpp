@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <numeric>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bench/PuzzleGenerator.h"
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 
 namespace {
@@ -106,10 +108,32 @@ void BM_SolvePuzzleShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_SolvePuzzleShapes)->ArgName("side")->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Arguments: side, density in percent.
 void BM_SolvePuzzleNoise(benchmark::State& state) {
-  solvePuzzleLoop(state, generatedPuzzle(false, static_cast<Index>(state.range(0)), 0.5, 1));
+  const double density = static_cast<double>(state.range(1)) / 100.0;
+  solvePuzzleLoop(state, generatedPuzzle(false, static_cast<Index>(state.range(0)), density, 1));
 }
-BENCHMARK(BM_SolvePuzzleNoise)->ArgName("side")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolvePuzzleNoise)
+    ->ArgNames({"side", "density%"})
+    ->Args({1000, 50})
+    ->Args({1000, 65})
+    ->Unit(benchmark::kMillisecond);
+
+// One line of `cells` cells holding runs of 1 every third cell, nothing decided: the bounds
+// alone decide it, in time linear in its length.
+void BM_SolveLineOfOnes(benchmark::State& state) {
+  const auto length = static_cast<Index>(state.range(0));
+  const LineDefinition definition((length + 2) / 3, 1);
+  const Line line(length, Cell::Unknown);
+  nonogram::LineScratch scratch;
+  Line out(length);
+  for (auto _ : state) {
+    nonogram::solveLine(definition, line, out, scratch);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(length));
+}
+BENCHMARK(BM_SolveLineOfOnes)->ArgName("cells")->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // --- Real puzzles ---
 
@@ -142,6 +166,7 @@ std::string readFile(const std::string& path) {
 // The puzzle NAME.txt of the shared puzzle folder, if it is there.
 std::optional<Puzzle> readRealPuzzle(const std::string& name) {
   std::istringstream text(readFile(std::string(NONOGRAM_PUZZLES_DIR) + "/" + name + ".txt"));
+  if (text.str().empty()) return std::nullopt;
   std::string rows;
   std::string cols;
   if (!std::getline(text, rows) || !std::getline(text, cols)) return std::nullopt;
@@ -181,6 +206,38 @@ void realPuzzle(benchmark::State& state, const std::string& name) {
 
 void BM_SolvePuzzleCauldron(benchmark::State& state) { realPuzzle(state, "picross-cauldron"); }
 BENCHMARK(BM_SolvePuzzleCauldron)->Unit(benchmark::kMillisecond);
+
+void BM_SolvePuzzleGargantua(benchmark::State& state) {
+  realPuzzle(state, "picross-nonograms_org-nonograms-org-51237-gargantua");
+}
+BENCHMARK(BM_SolvePuzzleGargantua)->Unit(benchmark::kMillisecond);
+
+// Every tournament puzzle of the folder (25x25 each) once per iteration; the time per puzzle is
+// the iteration time over the "puzzles" counter.
+void BM_SolveTournamentPuzzles(benchmark::State& state) {
+  std::vector<Puzzle> puzzles;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(NONOGRAM_PUZZLES_DIR, error)) {
+    const std::string name = entry.path().stem().string();
+    if (name.rfind("tourn-", 0) != 0 || entry.path().extension() != ".txt") continue;
+    if (std::optional<Puzzle> puzzle = readRealPuzzle(name)) puzzles.push_back(*puzzle);
+  }
+  if (puzzles.empty()) {
+    state.SkipWithError("no tournament puzzles in " NONOGRAM_PUZZLES_DIR);
+    return;
+  }
+  for (auto _ : state) {
+    for (const Puzzle& puzzle : puzzles) {
+      Grid solved = nonogram::solvePuzzle(puzzle.rows, puzzle.cols);
+      benchmark::DoNotOptimize(solved.cells.data());
+    }
+  }
+  state.counters["puzzles"] = static_cast<double>(puzzles.size());
+  state.counters["per_puzzle"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * puzzles.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SolveTournamentPuzzles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/FuzzData.h"
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/FuzzData.h"
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"

@@ -1,8 +1,9 @@
 // The grid solver: row and column passes of line logic until nothing changes.
 #include <algorithm>
-#include <cassert>
 #include <limits>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "solver/Nonogram.h"
@@ -19,7 +20,15 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
                const Checkpoint& checkpoint) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
-  assert(grid.rows == rows && grid.cols == cols && grid.cells.size() == rows * cols);
+  // The quotient test catches a product that wraps around.
+  if (grid.rows != rows || grid.cols != cols || grid.cells.size() != rows * cols ||
+      (cols != 0 && grid.cells.size() / cols != rows)) {
+    throw std::invalid_argument("solveGrid: the grid has " + std::to_string(grid.rows) +
+                                " rows of " + std::to_string(grid.cols) + " cells and " +
+                                std::to_string(grid.cells.size()) +
+                                " cells in all; the definitions ask for " + std::to_string(rows) +
+                                " rows of " + std::to_string(cols) + " cells");
+  }
 
   LineScratch scratch;
   // Without columns every row is the empty line, and the column pass yields a grid without
@@ -43,7 +52,7 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
       rowDirty[r] = 0;
       const std::span<Cell> row = grid.row(r);
       const std::span<Cell> result(solved.data(), cols);
-      solveLine(rowDefs[r], row, result, scratch);
+      solveLine(rowDefs[r], row, result, scratch, checkpoint);
       for (Index c = 0; c < cols; ++c) {
         if (result[c] != row[c]) {
           row[c] = result[c];
@@ -54,13 +63,22 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
     rowsPending = false;
     for (Index first = 0; first < cols; first += kBlock) {
       const Index width = std::min(kBlock, cols - first);
-      if (std::find(colDirty.begin() + first, colDirty.begin() + first + width, 1) ==
-          colDirty.begin() + first + width) {
-        continue;
-      }
-      for (Index r = 0; r < rows; ++r) {
-        const Cell* from = grid.cells.data() + grid.index(r, first);
-        for (Index b = 0; b < width; ++b) block[b * rows + r] = from[b];
+      const auto dirty = static_cast<Index>(
+          std::count(colDirty.begin() + first, colDirty.begin() + first + width, 1));
+      if (dirty == 0) continue;
+      // Late in a solve few columns change: then each is gathered alone, row by row, rather
+      // than the whole block.
+      if (dirty * 8 <= width) {
+        for (Index b = 0; b < width; ++b) {
+          if (!colDirty[first + b]) continue;
+          const Cell* from = grid.cells.data() + first + b;
+          for (Index r = 0; r < rows; ++r) block[b * rows + r] = from[r * cols];
+        }
+      } else {
+        for (Index r = 0; r < rows; ++r) {
+          const Cell* from = grid.cells.data() + grid.index(r, first);
+          for (Index b = 0; b < width; ++b) block[b * rows + r] = from[b];
+        }
       }
       for (Index b = 0; b < width; ++b) {
         const Index c = first + b;
@@ -69,7 +87,7 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
         colDirty[c] = 0;
         const std::span<const Cell> column(block.data() + b * rows, rows);
         const std::span<Cell> result(solved.data(), rows);
-        solveLine(colDefs[c], column, result, scratch);
+        solveLine(colDefs[c], column, result, scratch, checkpoint);
         for (Index r = 0; r < rows; ++r) {
           if (result[r] != column[r]) {
             grid.cells[grid.index(r, c)] = result[r];

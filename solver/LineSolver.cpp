@@ -3,12 +3,13 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "solver/Bits.h"
 #include "solver/Nonogram.h"
+#include "solver/Placement.h"
+#include "solver/WordSet.h"
 
 namespace nonogram {
 
@@ -41,135 +42,7 @@ namespace nonogram {
 
 namespace {
 
-using Word = std::uint64_t;
-constexpr Index kWordBits = 64;
-
-Index wordsFor(Index bits) { return (bits + kWordBits - 1) / kWordBits; }
-
-Word lowMask(Index bits) {  // the low `bits % 64` bits, or all when that is 0
-  const Index rest = bits % kWordBits;
-  return rest == 0 ? ~Word{0} : (Word{1} << rest) - 1;
-}
-
-bool testBit(const Word* bits, Index i) { return (bits[i / kWordBits] >> (i % kWordBits)) & 1U; }
-
-// dst = bits [offset, offset + count) of src; src must hold one word past the last one read.
-void extractBits(const Word* src, Index offset, Index count, Word* dst) {
-  const Index words = wordsFor(count);
-  const Word* from = src + offset / kWordBits;
-  const Index shift = offset % kWordBits;
-  if (shift == 0) {
-    std::copy(from, from + words, dst);
-  } else {
-    for (Index i = 0; i < words; ++i) {
-      dst[i] = (from[i] >> shift) | (from[i + 1] << (kWordBits - shift));
-    }
-  }
-  dst[words - 1] &= lowMask(count);
-}
-
-// Bits [offset, offset + count) of dst |= src; dst must hold one word past the last written.
-void orBitsAt(Word* dst, Index offset, const Word* src, Index count) {
-  const Index words = wordsFor(count);
-  Word* to = dst + offset / kWordBits;
-  const Index shift = offset % kWordBits;
-  for (Index i = 0; i < words; ++i) {
-    const Word value = i + 1 == words ? src[i] & lowMask(count) : src[i];
-    to[i] |= value << shift;
-    if (shift != 0) to[i + 1] |= value >> (kWordBits - shift);
-  }
-}
-
-// bits(d) &= bits(d + shift), for the `words` words of bits (zero above them).
-void andShiftedDown(Word* bits, Index words, Index shift) {
-  const Index skip = shift / kWordBits;
-  const Index rest = shift % kWordBits;
-  for (Index i = 0; i < words; ++i) {
-    const Word low = i + skip < words ? bits[i + skip] : 0;
-    const Word high = i + skip + 1 < words ? bits[i + skip + 1] : 0;
-    bits[i] &= rest == 0 ? low : (low >> rest) | (high << (kWordBits - rest));
-  }
-}
-
-// bits(d) |= bits(d - shift), for the `words` words of bits.
-void orShiftedUp(Word* bits, Index words, Index shift) {
-  const Index skip = shift / kWordBits;
-  const Index rest = shift % kWordBits;
-  for (Index i = words; i-- > skip;) {
-    const Word low = bits[i - skip];
-    const Word lower = i > skip ? bits[i - skip - 1] : 0;
-    bits[i] |= rest == 0 ? low : (low << rest) | (lower >> (kWordBits - rest));
-  }
-}
-
-// out(d) = seeds(d) or (mask(d) and out(d - 1)): the seeds flooded upwards through the mask.
-// As an addition of x = seeds | mask and y = seeds, the seeds generate a carry and the rest of
-// the mask propagates it, so the carry into each bit is the flood of the bit below.
-void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
-  Word carry = 0;
-  for (Index i = 0; i < words; ++i) {
-    const Word propagate = mask[i] & ~seeds[i];
-    const Word x = seeds[i] | mask[i];
-    const Word partial = x + seeds[i];
-    const Word sum = partial + carry;
-    carry = (partial < x || sum < partial) ? 1 : 0;
-    out[i] = seeds[i] | (propagate & (sum ^ propagate));
-  }
-}
-
-Word reverseWord(Word w) {
-  w = ((w >> 1) & 0x5555555555555555ULL) | ((w & 0x5555555555555555ULL) << 1);
-  w = ((w >> 2) & 0x3333333333333333ULL) | ((w & 0x3333333333333333ULL) << 2);
-  w = ((w >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((w & 0x0F0F0F0F0F0F0F0FULL) << 4);
-  return __builtin_bswap64(w);
-}
-
-// dst(d) = src(count - 1 - d) for d in [0, count); src is zero above count.
-void reverseBits(const Word* src, Index count, Word* dst) {
-  const Index words = wordsFor(count);
-  // Reversing whole words leaves the count bits at the top of the last word; move them down
-  // while reversing.
-  const Index extra = words * kWordBits - count;
-  Word high = reverseWord(src[words - 1]);
-  for (Index i = 0; i < words; ++i) {
-    const Word low = high;
-    high = i + 1 < words ? reverseWord(src[words - 2 - i]) : 0;
-    dst[i] = extra == 0 ? low : (low >> extra) | (high << (kWordBits - extra));
-  }
-}
-
-// Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
-// up to `words` past the line's are cleared.
-void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
-  const Index n = line.size();
-  const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
-  for (Index w = 0; w < words; ++w) {
-    const Index first = w * kWordBits;
-    const Index count = first < n ? std::min(kWordBits, n - first) : 0;
-    Word blackWord = 0;
-    Word whiteWord = 0;
-    Index b = 0;
-#if defined(__SSE2__)
-    const __m128i blackCells = _mm_set1_epi8(static_cast<char>(Cell::Black));
-    const __m128i whiteCells = _mm_set1_epi8(static_cast<char>(Cell::White));
-    for (; b + 16 <= count; b += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + first + b));
-      const auto blackMask =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blackCells)));
-      const auto whiteMask =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, whiteCells)));
-      blackWord |= Word{blackMask} << b;
-      whiteWord |= Word{whiteMask} << b;
-    }
-#endif
-    for (; b < count; ++b) {
-      blackWord |= Word{line[first + b] == Cell::Black} << b;
-      whiteWord |= Word{line[first + b] == Cell::White} << b;
-    }
-    black[w] = blackWord;
-    white[w] = whiteWord;
-  }
-}
+using namespace wordset;
 
 // Writes the decided line: a given cell stays, an Unknown cell takes the one colour possible
 // for it (`canBlack` and `canWhite` hold padded cells, cell i at bit i + 1). False when some
@@ -192,6 +65,21 @@ bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* ca
 
 // One pass over a padded line, as described above: from the left, or from the right over the
 // reversed line and definition.
+// Calls the checkpoint every kPollWork word operations or so, so that a long line solve can be
+// abandoned in good time.
+struct Poll {
+  static constexpr Index kPollWork = Index{1} << 18;
+  const Checkpoint* checkpoint;
+  Index work = 0;
+
+  void add(Index words) {
+    work += words;
+    if (work < kPollWork) return;
+    work = 0;
+    if (checkpoint != nullptr && *checkpoint) (*checkpoint)();
+  }
+};
+
 struct Pass {
   const Word* mayWhite;  // the padded line, n + 2 cells
   const Word* mayBlack;
@@ -201,6 +89,7 @@ struct Pass {
   Index words;   // the words of one set
   Word* window;  // scratch
   Word* seeds;   // scratch
+  Poll* poll;
 };
 
 // Steps `pass` through gaps j in [first, last]: gap(j) goes to gaps + (j - first) * words and
@@ -231,6 +120,7 @@ bool runPass(const Pass& pass, Index first, Index last, Index& lo, Word* gaps, W
     const Index length = static_cast<Index>(pass.lengths[pass.reversed ? k - 1 - j : j]);
     const Index span = width + length - 1;
     const Index spanWords = wordsFor(span);
+    pass.poll->add(words + spanWords * static_cast<Index>(std::bit_width(length)));
     extractBits(pass.mayBlack, lo, span, window);
     for (Index covered = 1; covered < length;) {
       const Index step = std::min(covered, length - covered);
@@ -258,7 +148,9 @@ bool solveInOneWord(std::span<const std::int32_t> definition, std::span<const Ce
   const Index k = definition.size();
   const Index width = slack + 1;
   const Word widthMask = lowMask(width);
-  const auto reverse = [](Word bits, Index count) { return reverseWord(bits) >> (64 - count); };
+  const auto reverse = [](Word set, Index count) {
+    return bits::reverseLow(set, static_cast<unsigned>(count));
+  };
   const auto floodWord = [](Word seeds, Word mask) {
     const Word propagate = mask & ~seeds;
     return seeds | (propagate & (((seeds | mask) + seeds) ^ propagate));
@@ -321,32 +213,20 @@ bool solveInOneWord(std::span<const std::int32_t> definition, std::span<const Ce
   return true;
 }
 
-}  // namespace
-
-void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
-               std::span<Cell> out, LineScratch& scratch) {
-  assert(out.size() == line.size());
+// Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
+// definition's entries are all at least 1 and fit the stretch.
+void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                  std::span<Cell> out, LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
   const Index k = definition.size();
-
-  // An empty definition allows only the all-White line.
-  if (k == 0) {
-    if (std::find(line.begin(), line.end(), Cell::Black) != line.end()) throw NoSolution();
-    std::fill(out.begin(), out.end(), Cell::White);
-    return;
-  }
-
-  // The entries plus one separator between neighbours must fit; sums are 64-bit so that
-  // entries near 2^31 cannot overflow.
-  std::uint64_t needed = k - 1;
+  Index needed = k - 1;
   Index longest = 0;
   for (const std::int32_t entry : definition) {
-    if (entry <= 0) throw NoSolution();
-    needed += static_cast<std::uint64_t>(entry);
-    if (needed > n) throw NoSolution();
+    needed += static_cast<Index>(entry);
     longest = std::max(longest, static_cast<Index>(entry));
   }
-  const Index slack = n - static_cast<Index>(needed);
+  assert(k > 0 && needed <= n);
+  const Index slack = n - needed;
 
   if (n + 2 <= kWordBits) {
     Word canWhite = 0;
@@ -428,9 +308,9 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
     std::fill(canWhite, canWhite + 2 * cellWords, 0);
   }
 
-  const Pass fromLeft{mayWhite, mayBlack, definition, false, slack, words, window, seeds};
+  const Pass fromLeft{mayWhite, mayBlack, definition, false, slack, words, window, seeds, &poll};
   const Pass fromRight{
-      mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds};
+      mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds, &poll};
   if (blocks > 1) {
     Index lo = 1;
     for (Index b = 0; b < blocks; ++b) {
@@ -463,6 +343,7 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
     if (!runPass(fromLeft, first, last, leftLo, leftGaps, leftAts, words)) throw NoSolution();
 
     for (Index j = first; j <= last; ++j) {
+      poll.add(2 * words);
       Word* const fromRightHere = seeds;
       reverseBits(rightGaps + (last - j) * words, width, fromRightHere);
       if (j > 0) {
@@ -489,6 +370,97 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   }
 
   if (!decideCells(line, out, canBlack, canWhite)) throw NoSolution();
+}
+
+}  // namespace
+
+// The line is first bounded: the leftmost and rightmost placements give every run a range of
+// starts [left_j, right_j] that holds in every completion. A cell that no run can reach is
+// White; a cell that run j covers at both ends of its range is Black. Where run j's latest end
+// comes before run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is
+// White in every completion and the runs on either side cannot meet: the line falls apart
+// into stretches that are solved one by one. A run fixed in place (left_j == right_j) is such
+// a stretch of its own. A stretch without decided cells needs nothing more: every start in
+// each run's range extends to a completion (the other runs packed to the left and the right of
+// it), so the cells the ranges reach can be Black, and each cell between two cores can be White.
+// Only a stretch holding decided cells goes to the bit-parallel solve.
+//
+// Example: definition [2, 1] on UUUUUWUUBU (cells 0-9). Leftmost starts 0, 8 (run 1 is pushed
+// onto the Black cell 8); rightmost 3, 8. Run 0 ends by cell 4, before run 1's earliest start
+// 8: cells 5-7 are White, and the line falls apart into cells 0-4 with [2], which hold no
+// decided cell and no core (right 3 is not before left end 2), and run 1 fixed at 8. Cell 9
+// reaches no run. Result: UUUUUWWWBW.
+void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
+               std::span<Cell> out, LineScratch& scratch) {
+  solveLine(definition, line, out, scratch, Checkpoint{});
+}
+
+void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
+               std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint) {
+  if (out.size() != line.size()) {
+    throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
+                                " cells, the line " + std::to_string(line.size()));
+  }
+  const Index n = line.size();
+  const Index k = definition.size();
+
+  // An empty definition allows only the all-White line.
+  if (k == 0) {
+    if (std::find(line.begin(), line.end(), Cell::Black) != line.end()) throw NoSolution();
+    std::fill(out.begin(), out.end(), Cell::White);
+    return;
+  }
+
+  // The entries plus one separator between neighbours must fit; sums are 64-bit so that
+  // entries near 2^31 cannot overflow.
+  std::uint64_t needed = k - 1;
+  for (const std::int32_t entry : definition) {
+    if (entry <= 0) throw NoSolution();
+    needed += static_cast<std::uint64_t>(entry);
+    if (needed > n) throw NoSolution();
+  }
+
+  scratch.starts.resize(2 * k);
+  const std::span<Index> left(scratch.starts.data(), k);
+  const std::span<Index> right(scratch.starts.data() + k, k);
+  const placement::Bounds bounds =
+      placement::runBounds(definition, line, scratch.planes, left, right);
+  if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
+  Poll poll{&checkpoint};
+  if (bounds == placement::Bounds::TooCostly) {
+    solveStretch(definition, line, out, scratch, poll);
+    return;
+  }
+  const Index planeWords = std::max(wordsFor(n), Index{1});
+  const Word* white = scratch.planes.data();
+  const Word* black = white + planeWords;
+  const auto length = [&](Index run) { return static_cast<Index>(definition[run]); };
+
+  Index whiteFrom = 0;  // the end of the previous stretch: cells from here on reach no run
+  for (Index first = 0; first < k;) {
+    Index last = first;
+    while (last + 1 < k && right[last] + length(last) >= left[last + 1]) ++last;
+    const Index begin = left[first];
+    const Index end = right[last] + length(last);
+    std::fill(out.begin() + whiteFrom, out.begin() + begin, Cell::White);
+    const auto cells = line.subspan(begin, end - begin);
+    const auto outCells = out.subspan(begin, end - begin);
+    if (first == last && left[first] == right[first]) {
+      std::fill(outCells.begin(), outCells.end(), Cell::Black);
+    } else if (firstMember(white, begin, end) == end && firstMember(black, begin, end) == end) {
+      std::fill(outCells.begin(), outCells.end(), Cell::Unknown);
+      for (Index run = first; run <= last; ++run) {
+        if (right[run] < left[run] + length(run)) {
+          std::fill(out.begin() + right[run], out.begin() + left[run] + length(run), Cell::Black);
+        }
+      }
+    } else {
+      solveStretch(definition.subspan(first, last - first + 1), cells, outCells, scratch, poll);
+    }
+    whiteFrom = end;
+    first = last + 1;
+  }
+  std::fill(out.begin() + whiteFrom, out.end(), Cell::White);
 }
 
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line) {

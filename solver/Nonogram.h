@@ -75,52 +75,44 @@ class NoSolution : public std::runtime_error {
   NoSolution() : std::runtime_error("Line has no possible solution") {}
 };
 
-// Display form of cells: "Unknown", "Black", "White"; a line as "[Black,White]".
-std::string toString(Cell cell);
-std::string toString(std::span<const Cell> line);
-
-// --- The definition of line logic, by enumeration (exponential; for checking only) ---
-
-// Their common value when equal, else Unknown.
-Cell mergeCells(Cell a, Cell b);
-
-// Position-wise merge; as long as the shorter argument.
-Line mergeLines(std::span<const Cell> a, std::span<const Cell> b);
-
-// Every completion of the line (each Unknown replaced by Black or White), counting over the
-// Unknown cells with Black as digit 0 and White as 1, the leftmost Unknown most significant.
-std::vector<Line> expandLine(std::span<const Cell> line);
-
-// The lengths of the groups of Black cells, in order.
-LineDefinition blackRuns(std::span<const Cell> line);
-
 // --- Fast line logic ---
+
+// Called by the solvers before each line and now and then inside a long line solve; it may
+// throw to abandon the solve.
+using Checkpoint = std::function<void()>;
 
 // Scratch space for solveLine, owned by the caller and reused so that a call allocates
 // nothing once the buffer has grown to the largest line seen.
 struct LineScratch {
-  std::vector<std::uint64_t> words;  // bit sets over the places of each run
+  std::vector<std::uint64_t> words;   // bit sets over the places of each run
+  std::vector<Index> starts;          // the leftmost and rightmost start of each run
+  std::vector<std::uint64_t> planes;  // the line's White and Black cells as bit sets
 };
 
 // Decides every Unknown cell of `line` on which all completions matching `definition` agree
 // and writes the line so decided to `out` (same length as `line`; may be the same memory).
-// Decided cells are kept. Throws NoSolution when no completion matches.
-// For n cells, k entries and slack = n - (sum of entries + k - 1), time is about
-// n + k * (slack / 64 + 1) * log2(longest entry) word operations.
+// Decided cells are kept. Throws NoSolution when no completion matches, and
+// std::invalid_argument when `out` is not as long as `line`.
+// For n cells and k entries, the runs' bounds take about n / 8 + k word operations and
+// decide a line without decided cells on their own. Each stretch of the line that they leave
+// with decided cells costs about k' * (slack' / 64 + 1) * log2(longest entry) more, for its k'
+// entries and its slack' = cells - (sum of entries + k' - 1).
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch);
+
+// The same, calling `checkpoint` (when it is set) every few hundred microseconds of work.
+void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
+               std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint);
 
 // Convenience form returning a new line.
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line);
 
 // --- The grid ---
 
-// Called by the grid solver before each line it solves; it may throw to abandon the solve.
-using Checkpoint = std::function<void()>;
-
 // Deduces every cell that line logic decides, starting from `grid` (rowDefs.size() rows of
 // colDefs.size() cells), and returns the fixpoint of alternating row and column passes.
-// Throws NoSolution when some row or column has no matching completion on the way.
+// Throws NoSolution when some row or column has no matching completion on the way, and
+// std::invalid_argument when the grid's shape is not rowDefs.size() rows of colDefs.size() cells.
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                Grid grid, const Checkpoint& checkpoint = {});
 

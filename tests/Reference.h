@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 
 namespace reference {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
@@ -64,6 +66,35 @@ TEST(SolveGrid, ResultIsStable) {
   const Definitions colDefs = {{3}, {1}, {1, 1}, {1}};
   const Grid solved = nonogram::solvePuzzle(rowDefs, colDefs);
   EXPECT_EQ(nonogram::solveGrid(rowDefs, colDefs, solved), solved);
+}
+
+TEST(SolveGrid, RejectsAGridOfAnotherShape) {
+  const Definitions rowDefs = {{1}, {1}};
+  const Definitions colDefs = {{1}, {1}, {}};
+  struct Case {
+    Grid grid;
+    std::string message;
+  };
+  Grid cellsMissing(2, 3);
+  cellsMissing.cells.pop_back();
+  Grid cellsOver(2, 3);
+  cellsOver.cells.push_back(Cell::Unknown);
+  std::vector<Case> cases;
+  cases.push_back({Grid(3, 2), "the grid has 3 rows of 2 cells and 6 cells in all"});
+  cases.push_back({Grid(2, 2), "the grid has 2 rows of 2 cells and 4 cells in all"});
+  cases.push_back({Grid(), "the grid has 0 rows of 0 cells and 0 cells in all"});
+  cases.push_back({cellsMissing, "the grid has 2 rows of 3 cells and 5 cells in all"});
+  cases.push_back({cellsOver, "the grid has 2 rows of 3 cells and 7 cells in all"});
+  for (const Case& c : cases) {
+    try {
+      nonogram::solveGrid(rowDefs, colDefs, c.grid);
+      ADD_FAILURE() << "no exception: " << c.message;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "solveGrid: " + c.message + "; the definitions ask for 2 rows of 3 cells");
+    }
+  }
+  EXPECT_NO_THROW(nonogram::solveGrid(rowDefs, colDefs, Grid(2, 3)));
 }
 
 // Whether every decided cell of `grid` agrees with `picture`.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <random>
 
+#include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
@@ -110,6 +111,27 @@ TEST(SolveLine, DecidesLongLinesExactly) {
   for (std::size_t i = 0; i < tight.size(); ++i) {
     ASSERT_EQ(tight[i], i % 2 == 0 ? Cell::Black : Cell::White) << i;
   }
+}
+
+// A long line whose runs' ranges all overlap goes whole to the bit-parallel solve: the
+// checkpoint is called during it, and what it throws abandons the solve.
+TEST(SolveLine, CallsTheCheckpointInsideALongLine) {
+  struct Abandon {};
+  const LineDefinition definition(6000, 1);
+  Line line(24000, Cell::Unknown);
+  line[12001] = Cell::Black;
+  nonogram::LineScratch scratch;
+  Line out(line.size());
+  int calls = 0;
+  nonogram::solveLine(definition, line, out, scratch, [&] { ++calls; });
+  EXPECT_GT(calls, 2);
+  EXPECT_EQ(letters(out), letters(reference::solveLineByStates(definition, line)));
+  EXPECT_THROW(nonogram::solveLine(definition, line, out, scratch, [] { throw Abandon{}; }),
+               Abandon);
+  // Abandoned, the scratch still serves the next solve.
+  Line again(line.size());
+  nonogram::solveLine(definition, line, again, scratch);
+  EXPECT_EQ(again, out);
 }
 
 TEST(SolveLine, SolvesInPlace) {

@@ -1,8 +1,7 @@
 // Line logic by its definition: merging cells, enumerating completions and reading black runs.
-// Exponential in the number of Unknown cells; the tests check the fast solver against it.
-#include <cassert>
+#include "solver/Enumeration.h"
 
-#include "solver/Nonogram.h"
+#include <cassert>
 
 namespace nonogram {
 

@@ -1,0 +1,190 @@
+// Sets of small integers as arrays of 64-bit words (bit i of word w is member 64 * w + i): the
+// operations that the line solver builds its passes from.
+//
+// A set over [0, count) takes wordsFor(count) words; the bits above count are zero unless a
+// function says otherwise. Shifts move members up (towards higher numbers) or down, so that a
+// set of the places of a run "shifted up by 2" holds every place 2 later. Example, in the low
+// bits of one word, member 0 rightmost:
+//   s                        0b0001'0110   {1, 2, 4}
+//   s |= s shifted up 1      0b0011'1110   {1, 2, 3, 4, 5}   (orShiftedUp)
+//   s &= s shifted down 1    0b0001'1110   {1, 2, 3, 4}      (andShiftedDown: m and m + 1 in s)
+//   flood of seeds {1} through the mask {1, 2, 3, 5}: {1, 2, 3} (the run of the mask from 1)
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
+
+#include "solver/Bits.h"
+#include "solver/Nonogram.h"
+
+namespace nonogram::wordset {
+
+using Word = std::uint64_t;
+constexpr Index kWordBits = 64;
+
+inline Index wordsFor(Index bits) { return (bits + kWordBits - 1) / kWordBits; }
+
+inline Word lowMask(Index bits) {  // the low `bits % 64` bits, or all when that is 0
+  const Index rest = bits % kWordBits;
+  return rest == 0 ? ~Word{0} : (Word{1} << rest) - 1;
+}
+
+inline bool testBit(const Word* bits, Index i) {
+  return (bits[i / kWordBits] >> (i % kWordBits)) & 1U;
+}
+
+// dst = bits [offset, offset + count) of src; src must hold one word past the last one read.
+inline void extractBits(const Word* src, Index offset, Index count, Word* dst) {
+  const Index words = wordsFor(count);
+  const Word* from = src + offset / kWordBits;
+  const Index shift = offset % kWordBits;
+  if (shift == 0) {
+    std::copy(from, from + words, dst);
+  } else {
+    for (Index i = 0; i < words; ++i) {
+      dst[i] = (from[i] >> shift) | (from[i + 1] << (kWordBits - shift));
+    }
+  }
+  dst[words - 1] &= lowMask(count);
+}
+
+// Bits [offset, offset + count) of dst |= src; dst must hold one word past the last written.
+inline void orBitsAt(Word* dst, Index offset, const Word* src, Index count) {
+  const Index words = wordsFor(count);
+  Word* to = dst + offset / kWordBits;
+  const Index shift = offset % kWordBits;
+  for (Index i = 0; i < words; ++i) {
+    const Word value = i + 1 == words ? src[i] & lowMask(count) : src[i];
+    to[i] |= value << shift;
+    if (shift != 0) to[i + 1] |= value >> (kWordBits - shift);
+  }
+}
+
+// bits(d) &= bits(d + shift), for the `words` words of bits (zero above them).
+inline void andShiftedDown(Word* bits, Index words, Index shift) {
+  const Index skip = shift / kWordBits;
+  const Index rest = shift % kWordBits;
+  for (Index i = 0; i < words; ++i) {
+    const Word low = i + skip < words ? bits[i + skip] : 0;
+    const Word high = i + skip + 1 < words ? bits[i + skip + 1] : 0;
+    bits[i] &= rest == 0 ? low : (low >> rest) | (high << (kWordBits - rest));
+  }
+}
+
+// bits(d) |= bits(d - shift), for the `words` words of bits.
+inline void orShiftedUp(Word* bits, Index words, Index shift) {
+  const Index skip = shift / kWordBits;
+  const Index rest = shift % kWordBits;
+  for (Index i = words; i-- > skip;) {
+    const Word low = bits[i - skip];
+    const Word lower = i > skip ? bits[i - skip - 1] : 0;
+    bits[i] |= rest == 0 ? low : (low << rest) | (lower >> (kWordBits - rest));
+  }
+}
+
+// out(d) = seeds(d) or (mask(d) and out(d - 1)): the seeds flooded upwards through the mask.
+// As an addition of x = seeds | mask and y = seeds, the seeds generate a carry and the rest of
+// the mask propagates it, so the carry into each bit is the flood of the bit below.
+inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
+  Word carry = 0;
+  for (Index i = 0; i < words; ++i) {
+    const Word propagate = mask[i] & ~seeds[i];
+    const Word x = seeds[i] | mask[i];
+    const Word partial = x + seeds[i];
+    const Word sum = partial + carry;
+    carry = (partial < x || sum < partial) ? 1 : 0;
+    out[i] = seeds[i] | (propagate & (sum ^ propagate));
+  }
+}
+
+// dst(d) = src(count - 1 - d) for d in [0, count); src is zero above count.
+inline void reverseBits(const Word* src, Index count, Word* dst) {
+  const Index words = wordsFor(count);
+  // Reversing whole words leaves the count bits at the top of the last word; move them down
+  // while reversing.
+  const Index extra = words * kWordBits - count;
+  Word high = bits::reverse(src[words - 1]);
+  for (Index i = 0; i < words; ++i) {
+    const Word low = high;
+    high = i + 1 < words ? bits::reverse(src[words - 2 - i]) : 0;
+    dst[i] = extra == 0 ? low : (low >> extra) | (high << (kWordBits - extra));
+  }
+}
+
+// Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
+// up to `words` past the line's are cleared.
+inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
+  const Index n = line.size();
+  const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
+  for (Index w = 0; w < words; ++w) {
+    const Index first = w * kWordBits;
+    const Index count = first < n ? std::min(kWordBits, n - first) : 0;
+    Word blackWord = 0;
+    Word whiteWord = 0;
+    Index b = 0;
+    for (; b + 16 <= count; b += 16) {
+      blackWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
+      whiteWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
+    }
+    for (; b < count; ++b) {
+      blackWord |= Word{line[first + b] == Cell::Black} << b;
+      whiteWord |= Word{line[first + b] == Cell::White} << b;
+    }
+    black[w] = blackWord;
+    white[w] = whiteWord;
+  }
+}
+
+// The first member of `bits` in [from, to), or `to` when there is none.
+inline Index firstMember(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  Index w = from / kWordBits;
+  Word word = bits[w] & (~Word{0} << (from % kWordBits));
+  const Index lastWord = (to - 1) / kWordBits;
+  for (;;) {
+    if (word != 0) {
+      const Index member = w * kWordBits + static_cast<Index>(std::countr_zero(word));
+      return member < to ? member : to;
+    }
+    if (w == lastWord) return to;
+    word = bits[++w];
+  }
+}
+
+// The first number in [from, to) that is not a member of `bits`, or `to` when there is none.
+inline Index firstNonMember(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  Index w = from / kWordBits;
+  Word word = ~bits[w] & (~Word{0} << (from % kWordBits));
+  const Index lastWord = (to - 1) / kWordBits;
+  for (;;) {
+    if (word != 0) {
+      const Index member = w * kWordBits + static_cast<Index>(std::countr_zero(word));
+      return member < to ? member : to;
+    }
+    if (w == lastWord) return to;
+    word = ~bits[++w];
+  }
+}
+
+// The last member of `bits` in [from, to), or `to` when there is none.
+inline Index lastMember(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  Index w = (to - 1) / kWordBits;
+  const Index top = (to - 1) % kWordBits;
+  Word word = bits[w] & (top == kWordBits - 1 ? ~Word{0} : (Word{2} << top) - 1);
+  const Index firstWord = from / kWordBits;
+  for (;;) {
+    if (word != 0) {
+      const Index member =
+          w * kWordBits + kWordBits - 1 - static_cast<Index>(std::countl_zero(word));
+      return member >= from ? member : to;
+    }
+    if (w == firstWord) return to;
+    word = bits[--w];
+  }
+}
+
+}  // namespace nonogram::wordset

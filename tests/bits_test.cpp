@@ -1,0 +1,51 @@
+// The bit operations of solver/Bits.h against plain loops over the bits, on random words; a
+// build with NONOGRAM_PORTABLE_BITS checks the portable forms the same way.
+#include "solver/Bits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+namespace {
+
+using nonogram::bits::Word;
+
+Word slowByteSwap(Word word) {
+  Word swapped = 0;
+  for (int byte = 0; byte < 8; ++byte) swapped |= ((word >> (8 * byte)) & 0xFF) << (56 - 8 * byte);
+  return swapped;
+}
+
+Word slowReverse(Word word) {
+  Word reversed = 0;
+  for (int bit = 0; bit < 64; ++bit) reversed |= ((word >> bit) & 1U) << (63 - bit);
+  return reversed;
+}
+
+TEST(Bits, AgreeWithLoopsOverTheBits) {
+  std::mt19937_64 random(2026);
+  for (int round = 0; round < 20000; ++round) {
+    const Word word = round < 2 ? (round == 0 ? Word{0} : ~Word{0}) : random();
+    ASSERT_EQ(nonogram::bits::byteSwap(word), slowByteSwap(word)) << word;
+    ASSERT_EQ(nonogram::bits::reverse(word), slowReverse(word)) << word;
+    const unsigned count = 1 + static_cast<unsigned>(random() % 64);
+    const Word low = count == 64 ? word : word & ((Word{1} << count) - 1);
+    ASSERT_EQ(nonogram::bits::reverseLow(word, count), slowReverse(low) >> (64 - count))
+        << word << " low " << count;
+  }
+}
+
+TEST(Bits, EqualBytesMarksEachMatchingByte) {
+  std::mt19937 random(16);
+  for (int round = 0; round < 5000; ++round) {
+    std::uint8_t bytes[16];
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random() % 4);
+    const auto value = static_cast<std::uint8_t>(random() % 4);
+    unsigned expected = 0;
+    for (unsigned i = 0; i < 16; ++i) expected |= unsigned{bytes[i] == value} << i;
+    ASSERT_EQ(nonogram::bits::equalBytes16(bytes, value), expected) << "round " << round;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The runs' bounds and the paths of the line solver that they open: checked against the
+// enumeration on short lines and against the state by state solver on long ones, with lines
+// built to take each path (no decided cell, decided ends, several stretches, fixed runs,
+// failures, sets exactly at word boundaries).
+#include "solver/Placement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+#include "solver/Enumeration.h"
+#include "solver/Nonogram.h"
+#include "tests/Reference.h"
+#include "tests/TestLines.h"
+
+namespace {
+
+using nonogram::Cell;
+using nonogram::Index;
+using nonogram::Line;
+using nonogram::LineDefinition;
+using testlines::letters;
+
+std::string describe(const LineDefinition& definition, const Line& line) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < definition.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += std::to_string(definition[i]);
+  }
+  return text + "] on " + letters(line);
+}
+
+// The start of each run of a line without Unknown cells.
+std::vector<Index> runStarts(const Line& completion) {
+  std::vector<Index> starts;
+  for (Index i = 0; i < completion.size(); ++i) {
+    if (completion[i] == Cell::Black && (i == 0 || completion[i - 1] != Cell::Black)) {
+      starts.push_back(i);
+    }
+  }
+  return starts;
+}
+
+// Random lines of up to 14 cells: the bounds are the smallest and largest start of each run
+// over the matching completions, and fail exactly when none matches.
+TEST(Placement, BoundsAreExtremeStartsOfCompletions) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 20000; ++round) {
+    const Index length = random() % 15;
+    const unsigned unknownPercent = random() % 101;
+    Line picture(length);
+    Line line(length);
+    for (Index i = 0; i < length; ++i) {
+      picture[i] = random() % 2 ? Cell::Black : Cell::White;
+      line[i] = random() % 100 < unknownPercent ? Cell::Unknown : picture[i];
+      if (random() % 15 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;
+    }
+    LineDefinition definition = nonogram::blackRuns(picture);
+    if (random() % 5 == 0 && !definition.empty()) definition.pop_back();
+    if (random() % 5 == 0) definition.push_back(1 + static_cast<std::int32_t>(random() % 3));
+
+    const Index k = definition.size();
+    std::vector<Index> lowest(k, length);
+    std::vector<Index> highest(k, 0);
+    bool any = false;
+    for (const Line& completion : nonogram::expandLine(line)) {
+      if (nonogram::blackRuns(completion) != definition) continue;
+      any = true;
+      const std::vector<Index> starts = runStarts(completion);
+      for (Index j = 0; j < k; ++j) {
+        lowest[j] = std::min(lowest[j], starts[j]);
+        highest[j] = std::max(highest[j], starts[j]);
+      }
+    }
+    std::vector<Index> left(k);
+    std::vector<Index> right(k);
+    std::vector<std::uint64_t> planes;
+    const auto bounds = nonogram::placement::runBounds(definition, line, planes, left, right);
+    ASSERT_EQ(bounds,
+              any ? nonogram::placement::Bounds::Found : nonogram::placement::Bounds::NoCompletion)
+        << describe(definition, line);
+    if (!any) continue;
+    ASSERT_EQ(left, lowest) << describe(definition, line);
+    ASSERT_EQ(right, highest) << describe(definition, line);
+  }
+}
+
+std::string fastAnswer(const LineDefinition& definition, const Line& line,
+                       nonogram::LineScratch& scratch) {
+  Line out(line.size());
+  try {
+    nonogram::solveLine(definition, line, out, scratch);
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+  return letters(out);
+}
+
+std::string slowAnswer(const LineDefinition& definition, const Line& line) {
+  if (line.size() <= 14) {
+    const auto solved = reference::solveLine(definition, line);
+    return solved ? letters(*solved) : "fail";
+  }
+  try {
+    return letters(reference::solveLineByStates(definition, line));
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+}
+
+// How a test line is made from a random picture line.
+enum class Shape {
+  NoDecidedCell,  // all Unknown: the bounds decide it alone
+  DecidedEnds,    // a decided stretch at each end, Unknown between
+  Stretches,      // decided blocks scattered, so that the line falls apart
+  MostlyDecided,  // most cells given: many runs fixed in place
+  Spoiled,        // given cells with one flipped: often no completion
+};
+
+Line makeLine(const Line& picture, Shape shape, std::mt19937& random) {
+  const Index n = picture.size();
+  Line line(n, Cell::Unknown);
+  switch (shape) {
+    case Shape::NoDecidedCell:
+      break;
+    case Shape::DecidedEnds: {
+      const Index head = random() % (n / 2 + 1);
+      const Index tail = random() % (n / 2 + 1);
+      for (Index i = 0; i < head; ++i) line[i] = picture[i];
+      for (Index i = n - tail; i < n; ++i) line[i] = picture[i];
+      break;
+    }
+    case Shape::Stretches:
+      for (Index i = 0; i < n;) {
+        const Index block = 1 + random() % 8;
+        const bool given = random() % 3 == 0;
+        for (Index b = 0; b < block && i < n; ++b, ++i) {
+          if (given) line[i] = picture[i];
+        }
+      }
+      break;
+    case Shape::MostlyDecided:
+      for (Index i = 0; i < n; ++i) line[i] = random() % 10 < 8 ? picture[i] : Cell::Unknown;
+      break;
+    case Shape::Spoiled:
+      for (Index i = 0; i < n; ++i) line[i] = random() % 2 ? picture[i] : Cell::Unknown;
+      if (n > 0) {
+        const Index i = random() % n;
+        line[i] = picture[i] == Cell::Black ? Cell::White : Cell::Black;
+      }
+      break;
+  }
+  return line;
+}
+
+// A picture line of n cells whose runs leave exactly `slack` cells to spare (when it can).
+Line pictureWithSlack(Index n, Index slack, std::mt19937& random) {
+  Line picture(n, Cell::White);
+  const Index used = n - std::min(slack, n);  // runs and the White cells between them
+  Index i = std::min(slack, n) == n ? n : random() % (std::min(slack, n) + 1);
+  const Index stop = i + used;
+  bool black = true;
+  while (i < stop) {
+    const Index run = black ? 1 + random() % 6 : 1;
+    for (Index r = 0; r < run && i < stop; ++r, ++i) picture[i] = black ? Cell::Black : Cell::White;
+    black = !black;
+  }
+  // A run cut short by `stop` can only lower the slack; the last White between runs adds one.
+  return picture;
+}
+
+TEST(SolveLine, PathsAgreeWithSlowSolvers) {
+  struct Lengths {
+    Index shortest;
+    Index longest;
+    int rounds;
+  };
+  const Shape shapes[] = {Shape::NoDecidedCell, Shape::DecidedEnds, Shape::Stretches,
+                          Shape::MostlyDecided, Shape::Spoiled};
+  std::mt19937 random(31337);
+  nonogram::LineScratch scratch;
+  for (const Lengths lengths : {Lengths{1, 14, 3000}, Lengths{15, 300, 600}, Lengths{60, 68, 600},
+                                Lengths{124, 132, 300}}) {
+    for (const Shape shape : shapes) {
+      for (int round = 0; round < lengths.rounds; ++round) {
+        const Index n = lengths.shortest + random() % (lengths.longest - lengths.shortest + 1);
+        const unsigned density = 5 + random() % 91;
+        Line picture(n);
+        for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+        const Line line = makeLine(picture, shape, random);
+        const LineDefinition definition = nonogram::blackRuns(picture);
+        ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
+            << describe(definition, line);
+      }
+    }
+  }
+}
+
+// Lines whose run sets are exactly one word wide or just over, and lines of 62 to 65 cells.
+TEST(SolveLine, WordBoundariesAgreeWithStateByStateSolver) {
+  std::mt19937 random(64);
+  nonogram::LineScratch scratch;
+  for (const Index slack : {Index{62}, Index{63}, Index{64}, Index{65}, Index{127}, Index{128}}) {
+    for (int round = 0; round < 200; ++round) {
+      const Index n = slack + 1 + random() % 300;
+      const Line picture = pictureWithSlack(n, slack, random);
+      const Shape shape = static_cast<Shape>(random() % 5);
+      const Line line = makeLine(picture, shape, random);
+      const LineDefinition definition = nonogram::blackRuns(picture);
+      ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
+          << "slack " << slack << ": " << describe(definition, line);
+    }
+  }
+  for (const Index n : {Index{62}, Index{63}, Index{64}, Index{65}}) {
+    for (int round = 0; round < 500; ++round) {
+      Line picture(n);
+      const unsigned density = 5 + random() % 91;
+      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const Line line = makeLine(picture, static_cast<Shape>(random() % 5), random);
+      const LineDefinition definition = nonogram::blackRuns(picture);
+      ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
+          << describe(definition, line);
+    }
+  }
+}
+
+TEST(SolveLine, RejectsAnOutputLineOfAnotherLength) {
+  nonogram::LineScratch scratch;
+  const Line line(5, Cell::Unknown);
+  for (const Index length : {Index{0}, Index{4}, Index{6}}) {
+    Line out(length);
+    try {
+      nonogram::solveLine(LineDefinition{3}, line, out, scratch);
+      ADD_FAILURE() << "no exception for an output of " << length << " cells";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "solveLine: the output line has " + std::to_string(length) + " cells, the line 5");
+    }
+  }
+}
+
+}  // namespace
