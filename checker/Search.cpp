@@ -17,6 +17,7 @@
 #include "checker/Search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 namespace checker {
@@ -70,6 +71,65 @@ struct TimeUp {};
 // Thrown when the second solution is found; caught in checkPuzzle alone.
 struct SecondSolution {};
 
+// The results of line logic on lines of up to 64 cells, keyed by the line and its cells as two
+// bit sets. Probing solves the same line in the same state over and over; a hit costs a hash
+// instead of a line solve. One per thread, reused from puzzle to puzzle: an entry counts only
+// when it carries the current puzzle's number.
+class LineCache {
+ public:
+  struct Entry {
+    std::uint64_t black = 0;  // the key: the line's Black and White cells
+    std::uint64_t white = 0;
+    std::uint64_t outBlack = 0;  // the result, unless `failed`
+    std::uint64_t outWhite = 0;
+    std::uint32_t line = 0;
+    std::uint32_t puzzle = 0;  // 0: empty
+    bool failed = false;
+  };
+
+  // A fresh cache for the next puzzle.
+  void startPuzzle() {
+    if (entries_.empty()) entries_.resize(kFirstSize);
+    if (++puzzle_ == 0) {
+      std::fill(entries_.begin(), entries_.end(), Entry{});
+      puzzle_ = 1;
+    }
+  }
+
+  Entry& slot(std::uint32_t line, std::uint64_t black, std::uint64_t white) {
+    std::uint64_t hash = (black * 0x9E3779B97F4A7C15ULL) ^ ((white + line) * 0xC2B2AE3D27D4EB4FULL);
+    hash ^= hash >> 32;
+    return entries_[hash & (entries_.size() - 1)];
+  }
+
+  // Counts a miss. Memory is costly to touch for the first time, so the cache starts small and
+  // grows (forgetting what it holds) only for puzzles that miss it often.
+  void missed() {
+    if (++misses_ < 4 * entries_.size() || entries_.size() >= kLastSize) return;
+    misses_ = 0;
+    entries_.assign(entries_.size() * 4, Entry{});
+  }
+
+  bool hit(const Entry& entry, std::uint32_t line, std::uint64_t black, std::uint64_t white) const {
+    return entry.puzzle == puzzle_ && entry.line == line && entry.black == black &&
+           entry.white == white;
+  }
+
+  void store(Entry& entry, std::uint32_t line, std::uint64_t black, std::uint64_t white) {
+    entry.line = line;
+    entry.black = black;
+    entry.white = white;
+    entry.puzzle = puzzle_;
+  }
+
+ private:
+  static constexpr std::size_t kFirstSize = std::size_t{1} << 12;
+  static constexpr std::size_t kLastSize = std::size_t{1} << 18;
+  std::vector<Entry> entries_;
+  std::size_t misses_ = 0;
+  std::uint32_t puzzle_ = 0;
+};
+
 class Search {
  public:
   Search(std::span<const LineDefinition> rows, std::span<const LineDefinition> cols,
@@ -85,6 +145,21 @@ class Search {
         in_(std::max(rows_, cols_)),
         out_(std::max(rows_, cols_)),
         implied_(rows_ * cols_, 0) {
+    constexpr Index kWord = 64;
+    masks_ = rows_ <= kWord && cols_ <= kWord;
+    if (masks_) {
+      black_.assign(rows_ + cols_, 0);
+      white_.assign(rows_ + cols_, 0);
+      for (Index cell = 0; cell < rows_ * cols_; ++cell) {
+        if (grid_.cells[cell] != Cell::Unknown) mark(cell, grid_.cells[cell]);
+      }
+      cache_.startPuzzle();
+      lineStamp_.assign(rows_ + cols_, 0);
+      probeTime_.assign(2 * rows_ * cols_, 0);
+      probeCount_.assign(2 * rows_ * cols_, 0);
+      probeRows_.assign(2 * rows_ * cols_, 0);
+      probeCols_.assign(2 * rows_ * cols_, 0);
+    }
     startUnknown_ =
         static_cast<Index>(std::count(grid_.cells.begin(), grid_.cells.end(), Cell::Unknown));
   }
@@ -107,7 +182,7 @@ class Search {
   Index unknown() const { return startUnknown_ - trail_.size(); }
 
   void checkTime() {
-    if ((++ticks_ & 63) == 0 && Clock::now() >= deadline_) throw TimeUp{};
+    if ((ticks_++ & 63) == 0 && Clock::now() >= deadline_) throw TimeUp{};
   }
 
   void enqueue(Index line) {
@@ -125,9 +200,53 @@ class Search {
     }
   }
 
+  // Adds a decided cell to the bit sets of its row and column (or, with `value` Unknown, takes
+  // it out of both).
+  void mark(Index cell, Cell value) {
+    const Index r = cell / cols_;
+    const Index c = cell % cols_;
+    if (value == Cell::Unknown) {
+      black_[r] &= ~(std::uint64_t{1} << c);
+      white_[r] &= ~(std::uint64_t{1} << c);
+      black_[rows_ + c] &= ~(std::uint64_t{1} << r);
+      white_[rows_ + c] &= ~(std::uint64_t{1} << r);
+    } else {
+      auto& sets = value == Cell::Black ? black_ : white_;
+      sets[r] |= std::uint64_t{1} << c;
+      sets[rows_ + c] |= std::uint64_t{1} << r;
+    }
+  }
+
+  // Notes that the lines of `cell` changed outside a probe.
+  void stamp(Index cell) {
+    ++clock_;
+    if (masks_) {
+      lineStamp_[cell / cols_] = clock_;
+      lineStamp_[rows_ + cell % cols_] = clock_;
+    }
+  }
+
+  // The stored probe of `cell` as `value` (0 Black, 1 White) when it still holds: every line it
+  // changed is as it was then, so probing again would end the same way.
+  bool storedProbe(Index cell, int value, std::size_t& decided) const {
+    const std::size_t at = 2 * cell + static_cast<std::size_t>(value);
+    const std::uint64_t time = probeTime_[at];
+    if (time == 0) return false;
+    for (std::uint64_t bits = probeRows_[at]; bits != 0; bits &= bits - 1) {
+      if (lineStamp_[static_cast<Index>(std::countr_zero(bits))] > time) return false;
+    }
+    for (std::uint64_t bits = probeCols_[at]; bits != 0; bits &= bits - 1) {
+      if (lineStamp_[rows_ + static_cast<Index>(std::countr_zero(bits))] > time) return false;
+    }
+    decided = probeCount_[at];
+    return true;
+  }
+
   void set(Index cell, Cell value) {
     assert(grid_.cells[cell] == Cell::Unknown);
     grid_.cells[cell] = value;
+    if (masks_) mark(cell, value);
+    if (!probing_) stamp(cell);
     trail_.push_back(cell);
     enqueue(cell / cols_);
     enqueue(rows_ + cell % cols_);
@@ -136,12 +255,17 @@ class Search {
   void undo(std::size_t mark) {
     while (trail_.size() > mark) {
       grid_.cells[trail_.back()] = Cell::Unknown;
+      if (masks_) this->mark(trail_.back(), Cell::Unknown);
+      if (!probing_) stamp(trail_.back());
       trail_.pop_back();
     }
   }
 
   // Solves the queued lines until none is left; false when one has no solution.
   bool propagate();
+
+  // Line logic on one line through the cache; false when the line has no solution.
+  bool solveCached(Index line);
 
   // Sets `cell` to `value` and propagates; then, when `keep` is false, undoes it all. Returns
   // whether the lines agree, and records a complete grid as a solution.
@@ -177,7 +301,74 @@ class Search {
   // Per cell, bit 1 for Black and bit 2 for White: a probe of this pass that succeeded has
   // decided the cell so. Probing it that way would succeed too and find nothing new.
   std::vector<std::uint8_t> implied_;
+  // With both sides of at most 64 cells: per line (rows, then columns), its Black and White
+  // cells as bit sets, which key the cache.
+  bool masks_ = false;
+  // Probes that succeeded, per cell and value, when masks_: the time (0: none), the cells they
+  // decided and the rows and columns they changed. Lines carry the time of their last change
+  // outside a probe.
+  bool probing_ = false;
+  std::uint64_t clock_ = 1;
+  std::vector<std::uint64_t> lineStamp_;
+  std::vector<std::uint64_t> probeTime_;
+  std::vector<std::uint32_t> probeCount_;
+  std::vector<std::uint64_t> probeRows_;
+  std::vector<std::uint64_t> probeCols_;
+  std::vector<std::uint64_t> black_;
+  std::vector<std::uint64_t> white_;
+  static thread_local LineCache cache_;
 };
+
+thread_local LineCache Search::cache_;
+
+bool Search::solveCached(Index line) {
+  const std::uint64_t black = black_[line];
+  const std::uint64_t white = white_[line];
+  const auto key = static_cast<std::uint32_t>(line);
+  LineCache::Entry* entry = &cache_.slot(key, black, white);
+  bool failed = entry->failed;
+  std::uint64_t outBlack = entry->outBlack;
+  std::uint64_t outWhite = entry->outWhite;
+  if (!cache_.hit(*entry, key, black, white)) {
+    const bool row = line < rows_;
+    const Index length = row ? cols_ : rows_;
+    const std::span<Cell> in(in_.data(), length);
+    const std::span<Cell> out(out_.data(), length);
+    for (Index i = 0; i < length; ++i) {
+      in[i] = (black >> i & 1) != 0   ? Cell::Black
+              : (white >> i & 1) != 0 ? Cell::White
+                                      : Cell::Unknown;
+    }
+    failed = false;
+    outBlack = outWhite = 0;
+    try {
+      nonogram::solveLine(row ? rowClues_[line] : colClues_[line - rows_], in, out, scratch_);
+      for (Index i = 0; i < length; ++i) {
+        if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
+        if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
+      }
+    } catch (const nonogram::NoSolution&) {
+      failed = true;
+    }
+    entry->failed = failed;
+    entry->outBlack = outBlack;
+    entry->outWhite = outWhite;
+    cache_.store(*entry, key, black, white);
+    cache_.missed();  // may move the entries: `entry` is not used after this
+  }
+  if (failed) return false;
+  const std::uint64_t newBlack = outBlack & ~black;
+  const std::uint64_t newWhite = outWhite & ~white;
+  const bool row = line < rows_;
+  const auto cellAt = [&](Index i) { return row ? line * cols_ + i : i * cols_ + (line - rows_); };
+  for (std::uint64_t bits = newBlack; bits != 0; bits &= bits - 1) {
+    set(cellAt(static_cast<Index>(std::countr_zero(bits))), Cell::Black);
+  }
+  for (std::uint64_t bits = newWhite; bits != 0; bits &= bits - 1) {
+    set(cellAt(static_cast<Index>(std::countr_zero(bits))), Cell::White);
+  }
+  return true;
+}
 
 bool Search::propagate() {
   while (queueSize_ != 0) {
@@ -186,6 +377,11 @@ bool Search::propagate() {
     --queueSize_;
     queued_[line] = 0;
     checkTime();
+    if (masks_) {
+      if (solveCached(line)) continue;
+      clearQueue();
+      return false;
+    }
     try {
       if (line < rows_) {
         const std::span<Cell> row = grid_.row(line);
@@ -213,19 +409,36 @@ bool Search::propagate() {
 }
 
 bool Search::probe(Index cell, Cell value, std::size_t& decided) {
+  const int index = value == Cell::Black ? 0 : 1;
+  if (masks_ && storedProbe(cell, index, decided)) return true;
   ++probes;
   const std::size_t mark = trail_.size();
+  probing_ = true;
   set(cell, value);
   const bool ok = propagate();
   decided = trail_.size() - mark;
   if (ok) {
-    const auto bit = [](Cell c) { return static_cast<std::uint8_t>(c == Cell::Black ? 1 : 2); };
+    std::uint64_t rowsChanged = 0;
+    std::uint64_t colsChanged = 0;
     for (std::size_t i = mark; i < trail_.size(); ++i) {
-      implied_[trail_[i]] |= bit(grid_.cells[trail_[i]]);
+      const Index changed = trail_[i];
+      implied_[changed] |= static_cast<std::uint8_t>(grid_.cells[changed] == Cell::Black ? 1 : 2);
+      if (masks_) {
+        rowsChanged |= std::uint64_t{1} << (changed / cols_);
+        colsChanged |= std::uint64_t{1} << (changed % cols_);
+      }
+    }
+    if (masks_) {
+      const std::size_t at = 2 * cell + static_cast<std::size_t>(index);
+      probeTime_[at] = clock_;
+      probeCount_[at] = static_cast<std::uint32_t>(decided);
+      probeRows_[at] = rowsChanged;
+      probeCols_[at] = colsChanged;
     }
     if (unknown() == 0) recordSolution();
   }
   undo(mark);
+  probing_ = false;
   return ok;
 }
 
@@ -322,7 +535,7 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
   CheckResult result;
   std::uint32_t ticks = 0;
   const nonogram::Checkpoint checkpoint = [&] {
-    if ((++ticks & 15) == 0 && Clock::now() >= deadline) throw TimeUp{};
+    if ((ticks++ & 15) == 0 && Clock::now() >= deadline) throw TimeUp{};
   };
   try {
     result.lineGrid = nonogram::solvePuzzle(rows, cols, checkpoint);
