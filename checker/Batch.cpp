@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -16,6 +17,17 @@
 namespace checker {
 
 namespace {
+
+// Processor time of the calling thread, where the system tells it; else the clock's time.
+double threadSeconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
+#endif
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
 
 // The bytes of a file, or of standard input for "-"; throws FormatError when unreadable.
 std::string readFile(const std::string& file) {
@@ -43,9 +55,11 @@ Outcome checkText(const std::string& file, const std::string& text,
   try {
     outcome.puzzle = readPuzzle(text, file == kStandardInput ? std::string() : file);
     const auto start = Clock::now();
+    const double cpuStart = threadSeconds();
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(timeout);
     outcome.result = checkPuzzle(outcome.puzzle->rows, outcome.puzzle->cols, deadline);
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.cpuSeconds = threadSeconds() - cpuStart;
   } catch (const FormatError& failure) {
     outcome.puzzle.reset();
     outcome.error = failure.what();

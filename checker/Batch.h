@@ -19,7 +19,8 @@ struct Outcome {
   std::string error;  // empty when the file was read
   std::optional<Puzzle> puzzle;
   CheckResult result;
-  double seconds = 0;  // checking time, reading excluded
+  double seconds = 0;     // checking time, reading excluded
+  double cpuSeconds = 0;  // processor time of the checking thread in that time
 };
 
 // The name that stands for standard input.

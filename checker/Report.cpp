@@ -182,6 +182,7 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
   report["columns"] = puzzle.cols.size();
   report["verdict"] = verdictName(result.verdict);
   report["seconds"] = outcome.seconds;
+  report["cpuSeconds"] = outcome.cpuSeconds;
   if (!result.lineGrid.cells.empty()) {
     report["decided"] = facts.decided;
     report["stalledRows"] = facts.stalledRows;
@@ -208,19 +209,19 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
 }
 
 std::string csvHeader() {
-  return "file,format,rows,columns,verdict,decided,differing,goal,seconds,error\n";
+  return "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n";
 }
 
 std::string csvRow(const Outcome& outcome) {
   std::string row = csvField(outcome.file) + ",";
-  if (!outcome.puzzle) return row + ",,,error,,,,," + csvField(outcome.error) + "\n";
+  if (!outcome.puzzle) return row + ",,,error,,,,,," + csvField(outcome.error) + "\n";
   const Facts facts = factsOf(outcome);
   char decided[32] = "";
   if (!outcome.result.lineGrid.cells.empty()) {
     std::snprintf(decided, sizeof decided, "%.4f", facts.decided);
   }
-  char time[32];
-  std::snprintf(time, sizeof time, "%.6f", outcome.seconds);
+  char time[64];
+  std::snprintf(time, sizeof time, "%.6f,%.6f", outcome.seconds, outcome.cpuSeconds);
   row += std::string(formatName(outcome.puzzle->format)) + "," +
          std::to_string(outcome.puzzle->rows.size()) + "," +
          std::to_string(outcome.puzzle->cols.size()) + "," + verdictName(outcome.result.verdict) +

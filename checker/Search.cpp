@@ -124,7 +124,7 @@ class LineCache {
 
  private:
   static constexpr std::size_t kFirstSize = std::size_t{1} << 12;
-  static constexpr std::size_t kLastSize = std::size_t{1} << 18;
+  static constexpr std::size_t kLastSize = std::size_t{1} << 16;
   std::vector<Entry> entries_;
   std::size_t misses_ = 0;
   std::uint32_t puzzle_ = 0;

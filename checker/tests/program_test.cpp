@@ -119,9 +119,9 @@ TEST(Program, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
 TEST(Program, StandardInputAsCsv) {
   const Outcome result = run("--csv", "1,1\n1,1\n");
   const std::string header =
-      "file,format,rows,columns,verdict,decided,differing,goal,seconds,error\n";
+      "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n";
   EXPECT_EQ(std::regex_replace(result.out, std::regex("[0-9]+\\.[0-9]{6}"), "T"),
-            header + "-,console,2,2,multiple,0.0000,4,,T,\n");
+            header + "-,console,2,2,multiple,0.0000,4,,T,T,\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 1);
 

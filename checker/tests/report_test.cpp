@@ -56,24 +56,25 @@ TEST(Report, TheGoalIsComparedWithTheOnlySolution) {
 TEST(Report, ReportForms) {
   checker::Outcome line = outcomeOf("1\n1\n", "one.txt");
   line.seconds = 0.25;
+  line.cpuSeconds = 0.125;
   EXPECT_EQ(checker::humanReport(line, true),
             "one.txt: line (line logic alone solves it: one solution, no guessing needed)\n"
             "  1 rows x 1 columns, console format, checked in 0.250 s\n"
             "  line logic decides 100.0% of the cells\n"
             "  line logic:\n"
             "    .\n");
-  EXPECT_EQ(checker::csvRow(line), "one.txt,console,1,1,line,1.0000,,,0.250000,\n");
+  EXPECT_EQ(checker::csvRow(line), "one.txt,console,1,1,line,1.0000,,,0.250000,0.125000,\n");
 
   const checker::Outcome broken = outcomeOf("1,+1\n1\n", "bad, \"file\".txt");
   EXPECT_EQ(checker::humanReport(broken, false),
             "bad, \"file\".txt: error: line 1: \"+1\" is not a number\n");
   EXPECT_EQ(checker::csvRow(broken),
-            "\"bad, \"\"file\"\".txt\",,,,error,,,,,\"line 1: \"\"+1\"\" is not a number\"\n");
+            "\"bad, \"\"file\"\".txt\",,,,error,,,,,,\"line 1: \"\"+1\"\" is not a number\"\n");
   EXPECT_EQ(
       checker::jsonReport(broken, false),
       nlohmann::json({{"file", "bad, \"file\".txt"}, {"error", "line 1: \"+1\" is not a number"}}));
   EXPECT_EQ(checker::csvHeader(),
-            "file,format,rows,columns,verdict,decided,differing,goal,seconds,error\n");
+            "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n");
 }
 
 TEST(Report, ExitStatus) {
