@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -45,9 +44,30 @@ Outcome run(const std::string& arguments, const std::string& input = "") {
   return result;
 }
 
-// Times vary from run to run.
+// Times vary from run to run: each decimal fraction for which `isTime` holds (given its text and
+// the text after it) becomes "T".
+template <typename Test>
+std::string maskTimes(const std::string& text, Test isTime) {
+  std::string masked;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = text.find_first_not_of("0123456789.", pos);
+    const std::size_t stop = end == std::string::npos ? text.size() : end;
+    const std::string number = text.substr(pos, stop - pos);
+    if (!number.empty() && number.find('.') != std::string::npos &&
+        isTime(number, std::string_view(text).substr(stop))) {
+      masked += "T";
+    } else {
+      masked += number;
+    }
+    if (stop < text.size()) masked += text[stop];
+    pos = stop + 1;
+  }
+  return masked;
+}
+
 std::string withoutTimes(const std::string& text) {
-  return std::regex_replace(text, std::regex("[0-9]+\\.[0-9]+ s"), "T s");
+  return maskTimes(
+      text, [](const std::string&, std::string_view after) { return after.substr(0, 2) == " s"; });
 }
 
 TEST(Program, OnePuzzleForAPerson) {
@@ -120,8 +140,10 @@ TEST(Program, StandardInputAsCsv) {
   const Outcome result = run("--csv", "1,1\n1,1\n");
   const std::string header =
       "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n";
-  EXPECT_EQ(std::regex_replace(result.out, std::regex("[0-9]+\\.[0-9]{6}"), "T"),
-            header + "-,console,2,2,multiple,0.0000,4,,T,T,\n");
+  EXPECT_EQ(
+      maskTimes(result.out, [](const std::string& number,
+                               std::string_view) { return number.size() - number.find('.') == 7; }),
+      header + "-,console,2,2,multiple,0.0000,4,,T,T,\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 1);
 
