@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <random>
 
 namespace checker {
 
@@ -167,6 +168,9 @@ class Search {
   // Runs the search to its end; throws TimeUp or SecondSolution.
   void run();
 
+  // Depth-first search from the root until it ends (true) or `nodes` reaches `lastNode`.
+  bool runUntil(std::uint64_t lastNode);
+
   std::vector<Grid> solutions;
   std::uint64_t nodes = 0;
   std::uint64_t probes = 0;
@@ -298,6 +302,9 @@ class Search {
   nonogram::Line in_;
   nonogram::Line out_;
   nonogram::LineScratch scratch_;
+  static constexpr std::uint64_t kFirstBudget = 64;
+  std::minstd_rand random_;
+  bool randomOrder_ = false;
   // Per cell, bit 1 for Black and bit 2 for White: a probe of this pass that succeeded has
   // decided the cell so. Probing it that way would succeed too and find nothing new.
   std::vector<std::uint8_t> implied_;
@@ -477,6 +484,9 @@ bool Search::probeNode(Index& branch, Cell& first) {
         bestScore = score;
         branch = cell;
         first = black <= white ? Cell::Black : Cell::White;
+        if (randomOrder_ && (random_() & 1) != 0) {
+          first = first == Cell::Black ? Cell::White : Cell::Black;
+        }
       }
     }
     if (!changed) {
@@ -491,10 +501,26 @@ bool Search::probeNode(Index& branch, Cell& first) {
 }
 
 void Search::run() {
+  // A search that went wrong early can spend ages in branches without a solution. So it
+  // starts again from the root with twice the budget of nodes each time, the later runs with
+  // their first values drawn at random; the last run ends without a budget. The solutions
+  // found on the way are kept, and the total work is at most about twice that of the last run.
+  std::uint64_t budget = kFirstBudget;
+  for (std::uint32_t restart = 0;; ++restart) {
+    random_.seed(restart);
+    randomOrder_ = restart != 0;
+    if (runUntil(nodes + budget)) return;
+    undo(0);
+    budget *= 2;
+  }
+}
+
+bool Search::runUntil(std::uint64_t lastNode) {
   std::vector<Frame> stack;
   bool atNode = true;  // the grid is at a fixpoint of line logic, not yet probed
   for (;;) {
     if (atNode) {
+      if (nodes >= lastNode) return false;
       ++nodes;
       Index branch = 0;
       Cell first = Cell::Black;
@@ -524,7 +550,7 @@ void Search::run() {
         break;
       }
     }
-    if (!atNode) return;
+    if (!atNode) return true;
   }
 }
 

@@ -35,7 +35,7 @@ std::string pictureOf(const std::optional<Grid>& grid) {
   return text;
 }
 
-TEST(Formats, ReadsEachFormat) {
+TEST(CheckerFormats, ReadsEachFormat) {
   const Fixture fixtures[] = {
       {"console",
        "a.txt",
@@ -153,7 +153,7 @@ TEST(Formats, ReadsEachFormat) {
   }
 }
 
-TEST(Formats, TheExtensionSettlesWhatTheContentLeavesOpen) {
+TEST(CheckerFormats, TheExtensionSettlesWhatTheContentLeavesOpen) {
   const std::string text = "1 1\n1\n1\n";  // a 1 x 1 .nin puzzle, or a console puzzle
   EXPECT_EQ(checker::detectFormat(text, "p.nin"), Format::Nin);
   EXPECT_EQ(checker::detectFormat(text, "p.NIN"), Format::Nin);
@@ -162,7 +162,7 @@ TEST(Formats, TheExtensionSettlesWhatTheContentLeavesOpen) {
   EXPECT_EQ(checker::readPuzzle(text, "p.txt").rows, (Clues{{1, 1}}));
 }
 
-TEST(Formats, WritersRoundTrip) {
+TEST(CheckerFormats, WritersRoundTrip) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
     const auto rows = std::uniform_int_distribution<std::size_t>(1, 9)(random);
@@ -206,7 +206,7 @@ TEST(Formats, WritersRoundTrip) {
   }
 }
 
-TEST(Formats, MalformedFilesGetAClearMessage) {
+TEST(CheckerFormats, MalformedFilesGetAClearMessage) {
   const struct {
     const char* fileName;
     std::string text;
@@ -264,7 +264,7 @@ TEST(Formats, MalformedFilesGetAClearMessage) {
   }
 }
 
-TEST(Formats, PuzzlesTooLargeToCheckAreRefused) {
+TEST(CheckerFormats, PuzzlesTooLargeToCheckAreRefused) {
   const std::string row(5000, ',');
   try {
     (void)checker::readConsole(row + "\n" + row + "\n");

@@ -70,7 +70,7 @@ std::string withoutTimes(const std::string& text) {
       text, [](const std::string&, std::string_view after) { return after.substr(0, 2) == " s"; });
 }
 
-TEST(Program, OnePuzzleForAPerson) {
+TEST(CheckerProgram, OnePuzzleForAPerson) {
   const Outcome result = run("tee.non");
   EXPECT_EQ(withoutTimes(result.out),
             "tee.non: line (line logic alone solves it: one solution, no guessing needed)\n"
@@ -82,7 +82,7 @@ TEST(Program, OnePuzzleForAPerson) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST(Program, UniqueButNotByLogicWithItsGrids) {
+TEST(CheckerProgram, UniqueButNotByLogicWithItsGrids) {
   const Outcome result = run("--grid unique.txt");
   EXPECT_EQ(withoutTimes(result.out),
             "unique.txt: unique (one solution, but line logic alone does not find it)\n"
@@ -105,7 +105,7 @@ TEST(Program, UniqueButNotByLogicWithItsGrids) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST(Program, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
+TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
   const Outcome result =
       run("--json -j 2 diagonal.nin colour.xml missing.txt tee.xml unique.txt tee.non");
   std::vector<nlohmann::json> reports;
@@ -136,7 +136,7 @@ TEST(Program, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
   EXPECT_EQ(result.status, 2);
 }
 
-TEST(Program, StandardInputAsCsv) {
+TEST(CheckerProgram, StandardInputAsCsv) {
   const Outcome result = run("--csv", "1,1\n1,1\n");
   const std::string header =
       "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n";
@@ -153,7 +153,7 @@ TEST(Program, StandardInputAsCsv) {
   EXPECT_EQ(contradiction.status, 1);
 }
 
-TEST(Program, HelpVersionAndUsageErrors) {
+TEST(CheckerProgram, HelpVersionAndUsageErrors) {
   const Outcome help = run("--help");
   EXPECT_NE(help.out.find("Usage:"), std::string::npos);
   EXPECT_NE(help.out.find("--timeout"), std::string::npos);

@@ -13,13 +13,13 @@ checker::Outcome outcomeOf(const std::string& text, const std::string& file = "p
   return checker::checkText(file, text, std::chrono::seconds(60));
 }
 
-TEST(Report, Ranges) {
+TEST(CheckerReport, Ranges) {
   EXPECT_EQ(checker::ranges({}), "");
   EXPECT_EQ(checker::ranges({4}), "4");
   EXPECT_EQ(checker::ranges({1, 2, 3, 5, 8, 9}), "1-3, 5, 8-9");
 }
 
-TEST(Report, FactsOfAMultipleVerdict) {
+TEST(CheckerReport, FactsOfAMultipleVerdict) {
   // Two 2 x 2 diagonals below a full row and an empty one.
   const checker::Outcome outcome = outcomeOf("3,0,1,1\n1 1,1,1 1\n");
   ASSERT_EQ(outcome.result.verdict, Verdict::Multiple);
@@ -44,7 +44,7 @@ TEST(Report, FactsOfAMultipleVerdict) {
   EXPECT_FALSE(json.contains("error"));
 }
 
-TEST(Report, TheGoalIsComparedWithTheOnlySolution) {
+TEST(CheckerReport, TheGoalIsComparedWithTheOnlySolution) {
   const std::string puzzle = "width 2\nheight 1\nrows\n1\ncolumns\n1\n0\n";
   EXPECT_STREQ(checker::factsOf(outcomeOf(puzzle + "goal \"10\"\n")).goal, "matches");
   EXPECT_STREQ(checker::factsOf(outcomeOf(puzzle + "goal \"01\"\n")).goal, "differs");
@@ -53,7 +53,7 @@ TEST(Report, TheGoalIsComparedWithTheOnlySolution) {
   EXPECT_FALSE(checker::jsonReport(none, false).contains("goal"));
 }
 
-TEST(Report, ReportForms) {
+TEST(CheckerReport, ReportForms) {
   checker::Outcome line = outcomeOf("1\n1\n", "one.txt");
   line.seconds = 0.25;
   line.cpuSeconds = 0.125;
@@ -77,7 +77,7 @@ TEST(Report, ReportForms) {
             "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n");
 }
 
-TEST(Report, ExitStatus) {
+TEST(CheckerReport, ExitStatus) {
   checker::Tally tally;
   EXPECT_EQ(checker::exitStatus(tally), 0);
   tally.add(outcomeOf("1\n1\n"));

@@ -126,7 +126,7 @@ std::string describe(const Puzzle& puzzle) {
   return text;
 }
 
-TEST(Search, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
+TEST(CheckerSearch, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
   std::mt19937 random(20261215);
   std::vector<int> seen(6, 0);
   for (int round = 0; round < 3000; ++round) {
@@ -188,7 +188,7 @@ TEST(Search, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
 
 // Grids wider than the cache's 64 cells take the plain path; a picture's own clues can have no
 // verdict but line, unique (the picture) or multiple (two real solutions).
-TEST(Search, PicturesOfWideAndTallGridsHaveTheirPictureAsSolution) {
+TEST(CheckerSearch, PicturesOfWideAndTallGridsHaveTheirPictureAsSolution) {
   std::mt19937 random(7);
   const std::pair<std::size_t, std::size_t> shapes[] = {{3, 70}, {70, 3}, {4, 66}, {12, 12}};
   for (const auto& [rows, cols] : shapes) {
@@ -216,7 +216,7 @@ TEST(Search, PicturesOfWideAndTallGridsHaveTheirPictureAsSolution) {
   }
 }
 
-TEST(Search, APassedDeadlineGivesTimeout) {
+TEST(CheckerSearch, APassedDeadlineGivesTimeout) {
   // Every row and column holds one Black cell: 8! solutions, none found by line logic.
   const std::vector<LineDefinition> ones(8, LineDefinition{1});
   const auto result = checker::checkPuzzle(ones, ones, checker::Clock::now());
@@ -225,7 +225,7 @@ TEST(Search, APassedDeadlineGivesTimeout) {
   EXPECT_EQ(checker::checkPuzzle(ones, ones, kNoLimit).verdict, Verdict::Multiple);
 }
 
-TEST(Search, SolvesChecksEveryLine) {
+TEST(CheckerSearch, SolvesChecksEveryLine) {
   const Puzzle puzzle{{{1}, {1}}, {{1}, {1}}};
   Grid grid(2, 2, Cell::White);
   EXPECT_FALSE(checker::solves(grid, puzzle.rows, puzzle.cols));
