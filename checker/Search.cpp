@@ -1,19 +1,21 @@
 // The search behind the verdicts. Line logic comes from the solver library; around it this file
 // keeps one working grid with a trail of the cells decided since the start of the search, so
-// that probing a cell and backing out of a branch only undo what they did.
+// that probing a cell and backing out of a branch only undo what they did. Results of line
+// logic are cached per line state, and a probe is reused while the lines it changed are as
+// they were.
 //
 // At each node of the depth-first search every undecided cell is probed: set to Black, the
 // changed lines solved again until nothing changes, then undone; the same with White. A probe
 // that fails decides the cell the other way. A pass without such a decision leaves the node at
-// its fixpoint, and the cell whose two probes decided the most cells (both ways) is the branch:
-// its two children start where those probes ended. A probe that ends on a complete grid has
-// found a solution, and the search ends as soon as two different solutions are known.
+// its fixpoint, and the cell whose two probes decided the most cells (both ways) is the branch,
+// the value that decided fewer cells first. A probe that ends on a complete grid has found a
+// solution, and the search ends as soon as two different solutions are known.
 //
 // A 3 x 3 example: rows [1], [1], [1], columns [1], [1], [1]. Line logic decides nothing.
-// Probing the top-left cell as Black completes nothing but decides its row and column (White
-// elsewhere); probing it as White decides nothing. Every cell scores alike, so the search
-// branches on the first: its Black child leads to the solutions of the 2 x 2 puzzle left over,
-// and the first two found (the two diagonals) end the search: multiple.
+// Probing the top-left cell as Black decides the other four cells of its row and column
+// (White); probing it as White decides nothing. Every cell scores alike, so the search branches
+// on the first, White first. In that child two of the probes end on complete grids, two
+// different solutions, and the verdict is multiple after two nodes.
 #include "checker/Search.h"
 
 #include <algorithm>
