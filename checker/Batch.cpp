@@ -123,11 +123,11 @@ void checkFiles(const std::vector<std::string>& files, unsigned threads,
     }
     for (std::size_t i = 0; i < ready.size(); ++i) outcomes[reported + i].reset();
     lock.unlock();
-    for (Outcome& outcome : ready) done(reported++, std::move(outcome));
     if (count != progressShown) {
       progressShown = count;
       if (progress) progress(count);
     }
+    for (Outcome& outcome : ready) done(reported++, std::move(outcome));
   }
 }
 

@@ -35,7 +35,7 @@ Outcome checkText(const std::string& file, const std::string& text,
 
 // Checks `files` on `threads` threads, each file on one thread. `done` is called on the calling
 // thread for every file, in the order of `files`, as soon as it and all before it are checked;
-// `progress` (if given) after each file that finishes, with the number finished so far.
+// `progress` (if given) before that, whenever files finished, with the number finished so far.
 void checkFiles(const std::vector<std::string>& files, unsigned threads,
                 std::chrono::duration<double> timeout,
                 const std::function<void(std::size_t, Outcome&&)>& done,

@@ -1,5 +1,6 @@
 // nonogram-check: verdicts on puzzle files for their authors, one file or a whole collection.
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -22,8 +23,12 @@ class ProgressBar {
  public:
   ProgressBar(std::size_t total, bool shown) : total_(total), shown_(shown) {}
 
+  // Redrawn at most every 50 ms, and at the end: a steady bar, however fast files go by.
   void update(std::size_t finished) {
     finished_ = finished;
+    const auto now = std::chrono::steady_clock::now();
+    if (finished != total_ && drawn_ && now - lastDrawn_ < std::chrono::milliseconds(50)) return;
+    lastDrawn_ = now;
     draw();
   }
   // Clears the bar so that other output starts on an empty line; draw() brings it back.
@@ -47,6 +52,7 @@ class ProgressBar {
   std::size_t finished_ = 0;
   bool shown_;
   bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastDrawn_;
 };
 
 }  // namespace
@@ -90,11 +96,13 @@ int main(int argc, char** argv) {
   }
 
   ProgressBar bar(files.size(), files.size() > 1 && NONOGRAM_ISATTY(2) != 0);
+  // Reports on the same terminal as the bar go on lines of their own.
+  const bool sharedTerminal = NONOGRAM_ISATTY(1) != 0;
   checker::Tally tally;
   if (csv) std::cout << checker::csvHeader();
   const auto done = [&](std::size_t, checker::Outcome&& outcome) {
     tally.add(outcome);
-    bar.clear();
+    if (sharedTerminal) bar.clear();
     if (json) {
       std::cout << checker::jsonReport(outcome, grid).dump() << "\n";
     } else if (csv) {
@@ -103,7 +111,7 @@ int main(int argc, char** argv) {
       std::cout << checker::humanReport(outcome, grid);
     }
     std::cout.flush();
-    bar.draw();
+    if (sharedTerminal) bar.draw();
   };
   checker::checkFiles(files, jobs, std::chrono::duration<double>(timeout), done,
                       [&](std::size_t finished) { bar.update(finished); });
