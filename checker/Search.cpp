@@ -304,7 +304,7 @@ class Search {
   nonogram::Line in_;
   nonogram::Line out_;
   nonogram::LineScratch scratch_;
-  static constexpr std::uint64_t kFirstBudget = 64;
+  static constexpr std::uint64_t kFirstBudget = 256;
   std::minstd_rand random_;
   bool randomOrder_ = false;
   // Per cell, bit 1 for Black and bit 2 for White: a probe of this pass that succeeded has
