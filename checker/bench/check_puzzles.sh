@@ -65,7 +65,8 @@ awk -v n="$count" '
     printf "median time: %.1f ms\n", wall[m] * 1000
     printf "total: %.2f s (processor %.2f s)\n", total, totalCpu
   }' "$report"
-sort -k2 -n "$report" | awk '{ c[NR] = $2 } END { printf "median processor time: %.1f ms\n", c[int((NR + 1) / 2)] * 1000 }'
+sort -k2 -n "$report" |
+  awk '{ c[NR] = $2 } END { printf "median processor time: %.1f ms\n", c[int((NR + 1) / 2)] * 1000 }'
 echo "slowest ten (seconds, processor seconds, verdict, puzzle):"
 tail -n 10 "$report" | sort -rn | sed 's/^/  /'
 if ((failures != 0)); then
