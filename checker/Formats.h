@@ -1,0 +1,37 @@
+// Reading puzzles from the formats authors use, and writing them back.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "checker/Puzzle.h"
+
+namespace checker {
+
+// A file that is not a puzzle the checker can read; the message says why and where.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The format of `text`, told by its content: XML for a first tag, .non for its keywords, .nin
+// for a first line of two numbers followed by one line per row and column, else the console
+// program's two lines. `fileName`'s extension (.xml, .non, .nin, .txt) settles the cases the
+// content leaves open.
+Format detectFormat(std::string_view text, std::string_view fileName);
+
+// The puzzle in `text`, in the format detectFormat finds. Throws FormatError.
+Puzzle readPuzzle(std::string_view text, std::string_view fileName);
+
+// Each reader on its own. Throws FormatError.
+Puzzle readConsole(std::string_view text);
+Puzzle readNon(std::string_view text);
+Puzzle readNin(std::string_view text);
+Puzzle readXml(std::string_view text);
+
+// The puzzle in a format; readers of the same format give it back. Metadata and the goal are
+// written only where the format has a place for them.
+std::string writePuzzle(const Puzzle& puzzle, Format format);
+
+}  // namespace checker

@@ -1,0 +1,276 @@
+// Turning outcomes into the reports the checker prints.
+#include "checker/Report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace checker {
+
+using nonogram::Cell;
+using nonogram::Grid;
+using nonogram::Index;
+
+Facts factsOf(const Outcome& outcome) {
+  Facts facts;
+  const Grid& grid = outcome.result.lineGrid;
+  if (!outcome.puzzle || grid.cells.empty()) return facts;
+  const auto decided = static_cast<std::size_t>(
+      grid.cells.size() - std::count(grid.cells.begin(), grid.cells.end(), Cell::Unknown));
+  facts.decided = static_cast<double>(decided) / static_cast<double>(grid.cells.size());
+  std::vector<bool> stalledCol(grid.cols, false);
+  for (Index r = 0; r < grid.rows; ++r) {
+    bool stalled = false;
+    for (Index c = 0; c < grid.cols; ++c) {
+      if (grid.at(r, c) == Cell::Unknown) stalled = stalledCol[c] = true;
+    }
+    if (stalled) facts.stalledRows.push_back(r + 1);
+  }
+  for (Index c = 0; c < grid.cols; ++c) {
+    if (stalledCol[c]) facts.stalledCols.push_back(c + 1);
+  }
+  const auto& solutions = outcome.result.solutions;
+  if (outcome.result.verdict == Verdict::Multiple && solutions.size() == 2) {
+    for (Index i = 0; i < solutions[0].cells.size(); ++i) {
+      if (solutions[0].cells[i] != solutions[1].cells[i]) {
+        facts.differing.push_back({i / grid.cols + 1, i % grid.cols + 1});
+      }
+    }
+  }
+  if (outcome.puzzle->goal && solutions.size() == 1) {
+    facts.goal = *outcome.puzzle->goal == solutions[0] ? "matches" : "differs";
+  }
+  return facts;
+}
+
+std::vector<std::string> gridLines(const Grid& grid) {
+  std::vector<std::string> lines;
+  for (Index r = 0; r < grid.rows; ++r) {
+    std::string line;
+    for (const Cell cell : grid.row(r)) {
+      line += cell == Cell::Black ? '.' : cell == Cell::White ? '#' : '?';
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string ranges(const std::vector<std::size_t>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(numbers[i]);
+    if (j != i) text.append("-").append(std::to_string(numbers[j]));
+    i = j + 1;
+  }
+  return text;
+}
+
+namespace {
+
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", value);
+  return text;
+}
+
+std::string percent(double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
+  return text;
+}
+
+const char* meaning(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Contradiction:
+      return "line logic finds a contradiction: the puzzle has no solution";
+    case Verdict::Line:
+      return "line logic alone solves it: one solution, no guessing needed";
+    case Verdict::Unique:
+      return "one solution, but line logic alone does not find it";
+    case Verdict::Multiple:
+      return "more than one solution";
+    case Verdict::None:
+      return "no solution, although line logic alone does not show it";
+    case Verdict::Timeout:
+      return "no verdict within the time limit";
+  }
+  return "";
+}
+
+void appendGrid(std::string& text, const char* title, const Grid& grid) {
+  text += "  ";
+  text += title;
+  text += ":\n";
+  for (const std::string& line : gridLines(grid)) text += "    " + line + "\n";
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quotedText = "\"";
+  for (const char c : text) {
+    if (c == '"') quotedText += '"';
+    quotedText += c;
+  }
+  return quotedText + "\"";
+}
+
+}  // namespace
+
+std::string humanReport(const Outcome& outcome, bool grid) {
+  if (!outcome.puzzle) return outcome.file + ": error: " + outcome.error + "\n";
+  const Puzzle& puzzle = *outcome.puzzle;
+  const CheckResult& result = outcome.result;
+  const Facts facts = factsOf(outcome);
+  std::string text =
+      outcome.file + ": " + verdictName(result.verdict) + " (" + meaning(result.verdict) + ")\n";
+  text += "  " + std::to_string(puzzle.rows.size()) + " rows x " +
+          std::to_string(puzzle.cols.size()) + " columns, " + formatName(puzzle.format) + " format";
+  if (!puzzle.title.empty()) text += ", \"" + puzzle.title + "\"";
+  if (!puzzle.author.empty()) text += " by " + puzzle.author;
+  text += ", checked in " + seconds(outcome.seconds) + "\n";
+  if (!result.lineGrid.cells.empty()) {
+    text += "  line logic decides " + percent(facts.decided) + " of the cells";
+    if (!facts.stalledRows.empty()) {
+      text += "; it stalls in rows " + ranges(facts.stalledRows) + " and columns " +
+              ranges(facts.stalledCols);
+    }
+    text += "\n";
+  }
+  if (!facts.differing.empty()) {
+    text += "  two solutions differ in " + std::to_string(facts.differing.size()) + " cells:";
+    constexpr std::size_t kShown = 12;
+    for (std::size_t i = 0; i < std::min(kShown, facts.differing.size()); ++i) {
+      text += " (" + std::to_string(facts.differing[i].row) + "," +
+              std::to_string(facts.differing[i].col) + ")";
+    }
+    if (facts.differing.size() > kShown) text += " ...";
+    text += "\n";
+  }
+  if (puzzle.goal) {
+    text += facts.goal == nullptr  ? "  the goal picture is not compared: no single solution\n"
+            : facts.goal[0] == 'm' ? "  the solution is the goal picture\n"
+                                   : "  the solution differs from the goal picture\n";
+  }
+  if (grid) {
+    if (!result.lineGrid.cells.empty()) appendGrid(text, "line logic", result.lineGrid);
+    if (result.verdict == Verdict::Unique) appendGrid(text, "solution", result.solutions[0]);
+    if (result.verdict == Verdict::Multiple) {
+      appendGrid(text, "first solution", result.solutions[0]);
+      appendGrid(text, "second solution", result.solutions[1]);
+    }
+  }
+  return text;
+}
+
+nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
+  nlohmann::json report;
+  report["file"] = outcome.file;
+  if (!outcome.puzzle) {
+    report["error"] = outcome.error;
+    return report;
+  }
+  const Puzzle& puzzle = *outcome.puzzle;
+  const CheckResult& result = outcome.result;
+  const Facts facts = factsOf(outcome);
+  report["format"] = formatName(puzzle.format);
+  if (!puzzle.title.empty()) report["title"] = puzzle.title;
+  if (!puzzle.author.empty()) report["author"] = puzzle.author;
+  report["rows"] = puzzle.rows.size();
+  report["columns"] = puzzle.cols.size();
+  report["verdict"] = verdictName(result.verdict);
+  report["seconds"] = outcome.seconds;
+  report["cpuSeconds"] = outcome.cpuSeconds;
+  if (!result.lineGrid.cells.empty()) {
+    report["decided"] = facts.decided;
+    report["stalledRows"] = facts.stalledRows;
+    report["stalledColumns"] = facts.stalledCols;
+  }
+  if (!facts.differing.empty()) {
+    nlohmann::json cells = nlohmann::json::array();
+    for (const Place& place : facts.differing) cells.push_back({place.row, place.col});
+    report["differing"] = cells;
+  }
+  if (puzzle.goal) {
+    report["goal"] = facts.goal == nullptr ? nlohmann::json() : nlohmann::json(facts.goal);
+  }
+  report["nodes"] = result.nodes;
+  if (grid) {
+    if (!result.lineGrid.cells.empty()) report["grid"] = gridLines(result.lineGrid);
+    nlohmann::json solutions = nlohmann::json::array();
+    if (result.verdict == Verdict::Unique || result.verdict == Verdict::Multiple) {
+      for (const Grid& solution : result.solutions) solutions.push_back(gridLines(solution));
+    }
+    report["solutions"] = solutions;
+  }
+  return report;
+}
+
+std::string csvHeader() {
+  return "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n";
+}
+
+std::string csvRow(const Outcome& outcome) {
+  std::string row = csvField(outcome.file) + ",";
+  if (!outcome.puzzle) return row + ",,,error,,,,,," + csvField(outcome.error) + "\n";
+  const Facts facts = factsOf(outcome);
+  char decided[32] = "";
+  if (!outcome.result.lineGrid.cells.empty()) {
+    std::snprintf(decided, sizeof decided, "%.4f", facts.decided);
+  }
+  char time[64];
+  std::snprintf(time, sizeof time, "%.6f,%.6f", outcome.seconds, outcome.cpuSeconds);
+  row += std::string(formatName(outcome.puzzle->format)) + "," +
+         std::to_string(outcome.puzzle->rows.size()) + "," +
+         std::to_string(outcome.puzzle->cols.size()) + "," + verdictName(outcome.result.verdict) +
+         "," + decided + "," +
+         (facts.differing.empty() ? std::string() : std::to_string(facts.differing.size())) + "," +
+         (facts.goal != nullptr ? facts.goal : "") + "," + time + ",\n";
+  return row;
+}
+
+void Tally::add(const Outcome& outcome) {
+  if (!outcome.puzzle) {
+    ++errors;
+    return;
+  }
+  ++counts[static_cast<std::size_t>(outcome.result.verdict)];
+  total += outcome.seconds;
+  constexpr std::size_t kSlowest = 10;
+  slowest.emplace_back(outcome.seconds, outcome.file);
+  std::sort(slowest.begin(), slowest.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (slowest.size() > kSlowest) slowest.pop_back();
+}
+
+std::string summary(const Tally& tally) {
+  std::string text = "summary:";
+  for (std::size_t v = 0; v < tally.counts.size(); ++v) {
+    text.append(" ")
+        .append(std::to_string(tally.counts[v]))
+        .append(" ")
+        .append(verdictName(static_cast<Verdict>(v)))
+        .append(v + 1 < tally.counts.size() ? "," : "");
+  }
+  text += "; " + std::to_string(tally.errors) + " unreadable; checking took " +
+          seconds(tally.total) + " in all\n";
+  if (!tally.slowest.empty()) {
+    text += "slowest:\n";
+    for (const auto& [time, file] : tally.slowest)
+      text += "  " + seconds(time) + "  " + file + "\n";
+  }
+  return text;
+}
+
+int exitStatus(const Tally& tally) {
+  if (tally.errors != 0) return 2;
+  for (std::size_t v = 0; v < tally.counts.size(); ++v) {
+    const auto verdict = static_cast<Verdict>(v);
+    if (tally.counts[v] != 0 && verdict != Verdict::Line && verdict != Verdict::Unique) return 1;
+  }
+  return 0;
+}
+
+}  // namespace checker

@@ -1,0 +1,58 @@
+// The reports on checked puzzles: for people, as JSON lines and as CSV, and the batch summary.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "checker/Batch.h"
+
+namespace checker {
+
+// A cell, counted from 1 as people count rows and columns.
+struct Place {
+  std::size_t row;
+  std::size_t col;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+// The facts the reports show, worked out once from an outcome.
+struct Facts {
+  double decided = 0;                    // share of cells line logic decides, 0 to 1
+  std::vector<std::size_t> stalledRows;  // rows line logic leaves undecided, from 1
+  std::vector<std::size_t> stalledCols;
+  std::vector<Place> differing;  // where the two solutions of a multiple verdict differ
+  const char* goal = nullptr;    // "matches", "differs" or null: no goal, or no single solution
+};
+
+Facts factsOf(const Outcome& outcome);
+
+// The console program's characters: "." Black, "#" White, "?" Unknown; one string per row.
+std::vector<std::string> gridLines(const nonogram::Grid& grid);
+
+// Lists of numbers from 1 as ranges: "1-3, 5, 8-9".
+std::string ranges(const std::vector<std::size_t>& numbers);
+
+// A few lines for a person; with `grid`, also the line-logic grid and the solutions.
+std::string humanReport(const Outcome& outcome, bool grid);
+
+// One JSON object (schema in the manual page); with `grid`, also the grids.
+nlohmann::json jsonReport(const Outcome& outcome, bool grid);
+
+std::string csvHeader();
+std::string csvRow(const Outcome& outcome);
+
+// The closing summary of a batch: counts per verdict and the slowest puzzles.
+struct Tally {
+  std::vector<std::size_t> counts = std::vector<std::size_t>(6, 0);  // per Verdict
+  std::size_t errors = 0;
+  std::vector<std::pair<double, std::string>> slowest;  // seconds, file; the slowest first
+  double total = 0;
+  void add(const Outcome& outcome);
+};
+std::string summary(const Tally& tally);
+
+// 0 when every puzzle is line or unique, 1 when any is not, 2 when a file could not be read.
+int exitStatus(const Tally& tally);
+
+}  // namespace checker

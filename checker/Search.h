@@ -1,0 +1,49 @@
+// The verdict on a puzzle: what line logic decides and, past it, how many solutions there are
+// (none, one, or at least two), by probing and depth-first search.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "solver/Nonogram.h"
+
+namespace checker {
+
+// In the order they are decided.
+enum class Verdict {
+  Contradiction,  // line logic fails: no solution, and logic alone shows it
+  Line,           // line logic decides every cell: one solution, found without guessing
+  Unique,         // exactly one solution, but line logic alone does not find it
+  Multiple,       // two solutions or more
+  None,           // no solution, but line logic alone does not show it
+  Timeout,        // the limit passed before the search ended
+};
+
+// "contradiction", "line", "unique", "multiple", "none", "timeout".
+const char* verdictName(Verdict verdict);
+
+using Clock = std::chrono::steady_clock;
+
+struct CheckResult {
+  Verdict verdict = Verdict::Timeout;
+  // What line logic decides from the empty grid; empty (0 x 0) after a contradiction or when
+  // the limit passed during line logic.
+  nonogram::Grid lineGrid;
+  // Unique and Line: the solution. Multiple: two different solutions.
+  std::vector<nonogram::Grid> solutions;
+  std::uint64_t nodes = 0;   // search nodes visited
+  std::uint64_t probes = 0;  // cells tried one way during probing
+};
+
+// Decides the verdict for the puzzle, giving up with Timeout once `deadline` passes (checked
+// between line solves). Never throws for any clues, however contradictory.
+CheckResult checkPuzzle(std::span<const nonogram::LineDefinition> rows,
+                        std::span<const nonogram::LineDefinition> cols, Clock::time_point deadline);
+
+// Whether `grid` is complete and every row and column shows exactly its clue.
+bool solves(const nonogram::Grid& grid, std::span<const nonogram::LineDefinition> rows,
+            std::span<const nonogram::LineDefinition> cols);
+
+}  // namespace checker

@@ -1,0 +1,129 @@
+// nonogram-check: verdicts on puzzle files for their authors, one file or a whole collection.
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "checker/Batch.h"
+#include "checker/Report.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define NONOGRAM_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define NONOGRAM_ISATTY(fd) isatty(fd)
+#endif
+
+namespace {
+
+// A progress bar redrawn in place on standard error.
+class ProgressBar {
+ public:
+  ProgressBar(std::size_t total, bool shown) : total_(total), shown_(shown) {}
+
+  // Redrawn at most every 50 ms, and at the end: a steady bar, however fast files go by.
+  void update(std::size_t finished) {
+    finished_ = finished;
+    const auto now = std::chrono::steady_clock::now();
+    if (finished != total_ && drawn_ && now - lastDrawn_ < std::chrono::milliseconds(50)) return;
+    lastDrawn_ = now;
+    draw();
+  }
+  // Clears the bar so that other output starts on an empty line; draw() brings it back.
+  void clear() {
+    if (shown_ && drawn_) std::fputs("\r\033[K", stderr);
+    drawn_ = false;
+  }
+  void draw() {
+    if (!shown_) return;
+    constexpr std::size_t kWidth = 40;
+    const std::size_t filled = total_ == 0 ? kWidth : finished_ * kWidth / total_;
+    std::string bar(filled, '#');
+    bar.resize(kWidth, '.');
+    std::fprintf(stderr, "\r\033[K[%s] %zu/%zu", bar.c_str(), finished_, total_);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+ private:
+  std::size_t total_;
+  std::size_t finished_ = 0;
+  bool shown_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastDrawn_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Checks nonogram puzzles: whether line logic solves them, and whether they have exactly "
+      "one solution.\nReads the console program's two-line format, .non, .nin and black-and-"
+      "white webpbn XML files;\nwith no FILE, or for -, standard input.",
+      "nonogram-check"};
+  std::vector<std::string> files;
+  unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
+  double timeout = 10;
+  bool grid = false;
+  bool json = false;
+  bool csv = false;
+  app.add_option("FILE", files, "Puzzle files");
+  app.add_option("-j,--jobs", jobs, "Puzzles checked at once (default: the number of cores)")
+      ->check(CLI::Range(1U, 1024U));
+  app.add_option("-t,--timeout", timeout, "Seconds allowed for each puzzle (default 10)")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("-g,--grid", grid, "Also show the line-logic grid and the solutions found");
+  auto* jsonFlag = app.add_flag("--json", json, "One JSON object per puzzle, one per line");
+  app.add_flag("--csv", csv, "One CSV row per puzzle, after a header row")->excludes(jsonFlag);
+  app.set_version_flag("-V,--version", std::string("nonogram-check ") + NONOGRAM_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
+  } catch (const CLI::ParseError& failure) {
+    std::cerr << "nonogram-check: " << failure.what() << "\n"
+              << "Run with --help for more information.\n";
+    return 2;
+  }
+  if (files.empty()) files.push_back(checker::kStandardInput);
+  if (std::count(files.begin(), files.end(), checker::kStandardInput) > 1) {
+    std::cerr << "nonogram-check: standard input (-) can be read only once\n";
+    return 2;
+  }
+
+  ProgressBar bar(files.size(), files.size() > 1 && NONOGRAM_ISATTY(2) != 0);
+  // Reports on the same terminal as the bar go on lines of their own.
+  const bool sharedTerminal = NONOGRAM_ISATTY(1) != 0;
+  checker::Tally tally;
+  if (csv) std::cout << checker::csvHeader();
+  const auto done = [&](std::size_t, checker::Outcome&& outcome) {
+    tally.add(outcome);
+    if (sharedTerminal) bar.clear();
+    if (json) {
+      std::cout << checker::jsonReport(outcome, grid).dump() << "\n";
+    } else if (csv) {
+      std::cout << checker::csvRow(outcome);
+    } else {
+      std::cout << checker::humanReport(outcome, grid);
+    }
+    std::cout.flush();
+    if (sharedTerminal) bar.draw();
+  };
+  checker::checkFiles(files, jobs, std::chrono::duration<double>(timeout), done,
+                      [&](std::size_t finished) { bar.update(finished); });
+  bar.clear();
+  if (files.size() > 1) {
+    // Machine-readable output stays one record per line; the summary goes beside it.
+    (json || csv ? std::cerr : std::cout) << checker::summary(tally);
+  }
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "nonogram-check: cannot write the report\n";
+    return 2;
+  }
+  return checker::exitStatus(tally);
+}

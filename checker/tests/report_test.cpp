@@ -1,0 +1,98 @@
+// The facts the reports show, the report forms and the exit status.
+#include "checker/Report.h"
+
+#include <gtest/gtest.h>
+
+#include "checker/Formats.h"
+
+namespace {
+
+using checker::Verdict;
+
+checker::Outcome outcomeOf(const std::string& text, const std::string& file = "p") {
+  return checker::checkText(file, text, std::chrono::seconds(60));
+}
+
+TEST(CheckerReport, Ranges) {
+  EXPECT_EQ(checker::ranges({}), "");
+  EXPECT_EQ(checker::ranges({4}), "4");
+  EXPECT_EQ(checker::ranges({1, 2, 3, 5, 8, 9}), "1-3, 5, 8-9");
+}
+
+TEST(CheckerReport, FactsOfAMultipleVerdict) {
+  // Two 2 x 2 diagonals below a full row and an empty one.
+  const checker::Outcome outcome = outcomeOf("3,0,1,1\n1 1,1,1 1\n");
+  ASSERT_EQ(outcome.result.verdict, Verdict::Multiple);
+  const checker::Facts facts = checker::factsOf(outcome);
+  EXPECT_DOUBLE_EQ(facts.decided, 8.0 / 12.0);
+  EXPECT_EQ(facts.stalledRows, (std::vector<std::size_t>{3, 4}));
+  EXPECT_EQ(facts.stalledCols, (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(facts.differing, (std::vector<checker::Place>{{3, 1}, {3, 3}, {4, 1}, {4, 3}}));
+  EXPECT_EQ(facts.goal, nullptr);
+  EXPECT_EQ(checker::gridLines(outcome.result.lineGrid),
+            (std::vector<std::string>{"...", "###", "?#?", "?#?"}));
+
+  const nlohmann::json json = checker::jsonReport(outcome, true);
+  EXPECT_EQ(json["verdict"], "multiple");
+  EXPECT_EQ(json["rows"], 4);
+  EXPECT_EQ(json["columns"], 3);
+  EXPECT_EQ(json["stalledRows"], nlohmann::json({3, 4}));
+  EXPECT_EQ(json["differing"], nlohmann::json({{3, 1}, {3, 3}, {4, 1}, {4, 3}}));
+  EXPECT_EQ(json["grid"], nlohmann::json({"...", "###", "?#?", "?#?"}));
+  EXPECT_EQ(json["solutions"].size(), 2U);
+  EXPECT_FALSE(json.contains("goal"));
+  EXPECT_FALSE(json.contains("error"));
+}
+
+TEST(CheckerReport, TheGoalIsComparedWithTheOnlySolution) {
+  const std::string puzzle = "width 2\nheight 1\nrows\n1\ncolumns\n1\n0\n";
+  EXPECT_STREQ(checker::factsOf(outcomeOf(puzzle + "goal \"10\"\n")).goal, "matches");
+  EXPECT_STREQ(checker::factsOf(outcomeOf(puzzle + "goal \"01\"\n")).goal, "differs");
+  const checker::Outcome none = outcomeOf(puzzle);
+  EXPECT_EQ(checker::factsOf(none).goal, nullptr);
+  EXPECT_FALSE(checker::jsonReport(none, false).contains("goal"));
+}
+
+TEST(CheckerReport, ReportForms) {
+  checker::Outcome line = outcomeOf("1\n1\n", "one.txt");
+  line.seconds = 0.25;
+  line.cpuSeconds = 0.125;
+  EXPECT_EQ(checker::humanReport(line, true),
+            "one.txt: line (line logic alone solves it: one solution, no guessing needed)\n"
+            "  1 rows x 1 columns, console format, checked in 0.250 s\n"
+            "  line logic decides 100.0% of the cells\n"
+            "  line logic:\n"
+            "    .\n");
+  EXPECT_EQ(checker::csvRow(line), "one.txt,console,1,1,line,1.0000,,,0.250000,0.125000,\n");
+
+  const checker::Outcome broken = outcomeOf("1,+1\n1\n", "bad, \"file\".txt");
+  EXPECT_EQ(checker::humanReport(broken, false),
+            "bad, \"file\".txt: error: line 1: \"+1\" is not a number\n");
+  EXPECT_EQ(checker::csvRow(broken),
+            "\"bad, \"\"file\"\".txt\",,,,error,,,,,,\"line 1: \"\"+1\"\" is not a number\"\n");
+  EXPECT_EQ(
+      checker::jsonReport(broken, false),
+      nlohmann::json({{"file", "bad, \"file\".txt"}, {"error", "line 1: \"+1\" is not a number"}}));
+  EXPECT_EQ(checker::csvHeader(),
+            "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n");
+}
+
+TEST(CheckerReport, ExitStatus) {
+  checker::Tally tally;
+  EXPECT_EQ(checker::exitStatus(tally), 0);
+  tally.add(outcomeOf("1\n1\n"));
+  EXPECT_EQ(checker::exitStatus(tally), 0);
+  tally.add(outcomeOf("1,1\n1,1\n"));
+  EXPECT_EQ(checker::exitStatus(tally), 1);
+  tally.add(outcomeOf("x\n"));
+  EXPECT_EQ(checker::exitStatus(tally), 2);
+  EXPECT_EQ(tally.counts[static_cast<std::size_t>(Verdict::Line)], 1U);
+  EXPECT_EQ(tally.counts[static_cast<std::size_t>(Verdict::Multiple)], 1U);
+  EXPECT_EQ(tally.errors, 1U);
+  EXPECT_EQ(tally.slowest.size(), 2U);
+  const std::string text = checker::summary(tally);
+  EXPECT_EQ(text.substr(0, text.find(';')),
+            "summary: 0 contradiction, 1 line, 0 unique, 1 multiple, 0 none, 0 timeout");
+}
+
+}  // namespace

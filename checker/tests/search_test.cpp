@@ -1,0 +1,239 @@
+// The verdicts against brute force over all grids of small random puzzles, and the properties
+// every verdict must have on bigger ones.
+#include "checker/Search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using checker::Verdict;
+using nonogram::Cell;
+using nonogram::Grid;
+using nonogram::LineDefinition;
+
+const auto kNoLimit = checker::Clock::now() + std::chrono::hours(1);
+
+struct Puzzle {
+  std::vector<LineDefinition> rows;
+  std::vector<LineDefinition> cols;
+};
+
+Puzzle cluesOf(const Grid& picture) {
+  Puzzle puzzle;
+  nonogram::Line column(picture.rows);
+  for (nonogram::Index r = 0; r < picture.rows; ++r) {
+    puzzle.rows.push_back(nonogram::blackRuns(picture.row(r)));
+  }
+  for (nonogram::Index c = 0; c < picture.cols; ++c) {
+    for (nonogram::Index r = 0; r < picture.rows; ++r) column[r] = picture.at(r, c);
+    puzzle.cols.push_back(nonogram::blackRuns(column));
+  }
+  return puzzle;
+}
+
+Grid randomPicture(std::mt19937& random, std::size_t rows, std::size_t cols) {
+  std::uniform_real_distribution<double> share(0.2, 0.8);
+  std::bernoulli_distribution black(share(random));
+  Grid picture(rows, cols);
+  for (Cell& cell : picture.cells) cell = black(random) ? Cell::Black : Cell::White;
+  return picture;
+}
+
+// Clues made up line by line, most of them matching no picture.
+std::vector<LineDefinition> randomClues(std::mt19937& random, std::size_t lines,
+                                        std::size_t length) {
+  std::vector<LineDefinition> clues(lines);
+  for (LineDefinition& clue : clues) {
+    std::size_t room = length;
+    while (room > 0 && std::uniform_int_distribution<int>(0, 2)(random) != 0) {
+      const auto run = std::uniform_int_distribution<std::size_t>(1, room)(random);
+      clue.push_back(static_cast<std::int32_t>(run));
+      room = run + 1 >= room ? 0 : room - run - 1;
+    }
+  }
+  return clues;
+}
+
+// Every solution, up to `limit`, found row by row from each row's matching patterns, with a
+// column's prefix checked against its clue as rows are added: slow and plain.
+std::vector<Grid> bruteForce(const Puzzle& puzzle, std::size_t limit) {
+  const std::size_t rows = puzzle.rows.size();
+  const std::size_t cols = puzzle.cols.size();
+  std::vector<std::vector<nonogram::Line>> patterns(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::uint32_t bits = 0; bits < (1U << cols); ++bits) {
+      nonogram::Line line(cols);
+      for (std::size_t c = 0; c < cols; ++c) line[c] = (bits >> c & 1) ? Cell::Black : Cell::White;
+      if (nonogram::blackRuns(line) == puzzle.rows[r]) patterns[r].push_back(line);
+    }
+  }
+  // Whether the first `depth` cells of a column can still grow into its clue.
+  const auto prefixFits = [](const nonogram::Line& prefix, const LineDefinition& clue) {
+    const LineDefinition runs = nonogram::blackRuns(prefix);
+    if (runs.size() > clue.size()) return false;
+    const bool open = !prefix.empty() && prefix.back() == Cell::Black;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const bool last = i + 1 == runs.size();
+      if (last && open ? runs[i] > clue[i] : runs[i] != clue[i]) return false;
+    }
+    return true;
+  };
+  std::vector<Grid> solutions;
+  std::vector<std::size_t> choice(rows, 0);
+  Grid grid(rows, cols);
+  std::size_t depth = 0;
+  // Iterative over rows: choice[depth] is the next pattern to try at that row.
+  while (true) {
+    if (depth == rows) {
+      if (cluesOf(grid).cols == puzzle.cols) solutions.push_back(grid);
+      if (solutions.size() >= limit || depth == 0) break;
+      --depth;
+      continue;
+    }
+    if (choice[depth] == patterns[depth].size()) {
+      choice[depth] = 0;
+      if (depth == 0) break;
+      --depth;
+      continue;
+    }
+    const nonogram::Line& line = patterns[depth][choice[depth]++];
+    std::copy(line.begin(), line.end(), grid.row(depth).begin());
+    bool fits = true;
+    for (std::size_t c = 0; c < cols && fits; ++c) {
+      nonogram::Line prefix(depth + 1);
+      for (std::size_t r = 0; r <= depth; ++r) prefix[r] = grid.at(r, c);
+      fits = prefixFits(prefix, puzzle.cols[c]);
+    }
+    if (fits) ++depth;
+  }
+  return solutions;
+}
+
+std::string describe(const Puzzle& puzzle) {
+  std::string text;
+  for (const auto* lines : {&puzzle.rows, &puzzle.cols}) {
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      if (i != 0) text += ',';
+      for (std::size_t j = 0; j < (*lines)[i].size(); ++j) {
+        if (j != 0) text += ' ';
+        text += std::to_string((*lines)[i][j]);
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(CheckerSearch, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
+  std::mt19937 random(20261215);
+  std::vector<int> seen(6, 0);
+  for (int round = 0; round < 3000; ++round) {
+    const auto rows = std::uniform_int_distribution<std::size_t>(1, 6)(random);
+    const auto cols = std::uniform_int_distribution<std::size_t>(1, 6)(random);
+    Puzzle puzzle;
+    if (round % 3 != 2) {
+      puzzle = cluesOf(randomPicture(random, rows, cols));
+    } else {
+      puzzle.rows = randomClues(random, rows, cols);
+      puzzle.cols = randomClues(random, cols, rows);
+    }
+    SCOPED_TRACE(describe(puzzle));
+    const std::vector<Grid> all = bruteForce(puzzle, 1000);
+    const checker::CheckResult result = checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit);
+    ++seen[static_cast<std::size_t>(result.verdict)];
+
+    // Line logic as the console program does it.
+    std::optional<Grid> console;
+    try {
+      console = nonogram::solvePuzzle(puzzle.rows, puzzle.cols);
+    } catch (const nonogram::NoSolution&) {
+    }
+    if (!console) {
+      EXPECT_EQ(result.verdict, Verdict::Contradiction);
+      EXPECT_TRUE(all.empty());
+      continue;
+    }
+    EXPECT_EQ(result.lineGrid, *console);
+    const bool complete = std::find(console->cells.begin(), console->cells.end(), Cell::Unknown) ==
+                          console->cells.end();
+    if (complete) {
+      EXPECT_EQ(result.verdict, Verdict::Line);
+      ASSERT_EQ(all.size(), 1U);
+      ASSERT_EQ(result.solutions.size(), 1U);
+      EXPECT_EQ(result.solutions[0], all[0]);
+    } else if (all.empty()) {
+      EXPECT_EQ(result.verdict, Verdict::None);
+      EXPECT_TRUE(result.solutions.empty());
+    } else if (all.size() == 1) {
+      EXPECT_EQ(result.verdict, Verdict::Unique);
+      ASSERT_EQ(result.solutions.size(), 1U);
+      EXPECT_EQ(result.solutions[0], all[0]);
+    } else {
+      EXPECT_EQ(result.verdict, Verdict::Multiple);
+      ASSERT_EQ(result.solutions.size(), 2U);
+      EXPECT_NE(result.solutions[0], result.solutions[1]);
+      for (const Grid& solution : result.solutions) {
+        EXPECT_TRUE(checker::solves(solution, puzzle.rows, puzzle.cols));
+        EXPECT_NE(std::find(all.begin(), all.end(), solution), all.end());
+      }
+    }
+  }
+  // The generator reaches every verdict but the timeout.
+  for (std::size_t v = 0; v < 5; ++v) {
+    EXPECT_GT(seen[v], 0) << checker::verdictName(static_cast<Verdict>(v));
+  }
+}
+
+// Grids wider than the cache's 64 cells take the plain path; a picture's own clues can have no
+// verdict but line, unique (the picture) or multiple (two real solutions).
+TEST(CheckerSearch, PicturesOfWideAndTallGridsHaveTheirPictureAsSolution) {
+  std::mt19937 random(7);
+  const std::pair<std::size_t, std::size_t> shapes[] = {{3, 70}, {70, 3}, {4, 66}, {12, 12}};
+  for (const auto& [rows, cols] : shapes) {
+    for (int round = 0; round < 5; ++round) {
+      const Grid picture = randomPicture(random, rows, cols);
+      const Puzzle puzzle = cluesOf(picture);
+      SCOPED_TRACE(describe(puzzle));
+      const checker::CheckResult result = checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit);
+      switch (result.verdict) {
+        case Verdict::Line:
+        case Verdict::Unique:
+          ASSERT_EQ(result.solutions.size(), 1U);
+          EXPECT_EQ(result.solutions[0], picture);
+          break;
+        case Verdict::Multiple:
+          ASSERT_EQ(result.solutions.size(), 2U);
+          EXPECT_NE(result.solutions[0], result.solutions[1]);
+          EXPECT_TRUE(checker::solves(result.solutions[0], puzzle.rows, puzzle.cols));
+          EXPECT_TRUE(checker::solves(result.solutions[1], puzzle.rows, puzzle.cols));
+          break;
+        default:
+          ADD_FAILURE() << checker::verdictName(result.verdict);
+      }
+    }
+  }
+}
+
+TEST(CheckerSearch, APassedDeadlineGivesTimeout) {
+  // Every row and column holds one Black cell: 8! solutions, none found by line logic.
+  const std::vector<LineDefinition> ones(8, LineDefinition{1});
+  const auto result = checker::checkPuzzle(ones, ones, checker::Clock::now());
+  EXPECT_EQ(result.verdict, Verdict::Timeout);
+  EXPECT_TRUE(result.solutions.empty());
+  EXPECT_EQ(checker::checkPuzzle(ones, ones, kNoLimit).verdict, Verdict::Multiple);
+}
+
+TEST(CheckerSearch, SolvesChecksEveryLine) {
+  const Puzzle puzzle{{{1}, {1}}, {{1}, {1}}};
+  Grid grid(2, 2, Cell::White);
+  EXPECT_FALSE(checker::solves(grid, puzzle.rows, puzzle.cols));
+  grid.cells = {Cell::Black, Cell::White, Cell::White, Cell::Black};
+  EXPECT_TRUE(checker::solves(grid, puzzle.rows, puzzle.cols));
+  grid.cells[3] = Cell::Unknown;
+  EXPECT_FALSE(checker::solves(grid, puzzle.rows, puzzle.cols));
+  EXPECT_FALSE(checker::solves(Grid(2, 3, Cell::White), puzzle.rows, puzzle.cols));
+}
+
+}  // namespace
