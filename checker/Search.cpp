@@ -49,6 +49,27 @@ const char* verdictName(Verdict verdict) {
   return "timeout";
 }
 
+namespace {
+
+// Whether the groups of Black cells of a line that holds no Unknown cell are `definition`.
+bool matches(std::span<const Cell> line, const LineDefinition& definition) {
+  std::size_t entry = 0;
+  std::int64_t run = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] == Cell::Black) {
+      ++run;
+      continue;
+    }
+    if (run == 0) continue;
+    if (entry == definition.size() || definition[entry] != run) return false;
+    ++entry;
+    run = 0;
+  }
+  return entry == definition.size();
+}
+
+}  // namespace
+
 bool solves(const Grid& grid, std::span<const LineDefinition> rows,
             std::span<const LineDefinition> cols) {
   if (grid.rows != rows.size() || grid.cols != cols.size()) return false;
@@ -57,11 +78,11 @@ bool solves(const Grid& grid, std::span<const LineDefinition> rows,
   }
   nonogram::Line column(grid.rows);
   for (Index r = 0; r < grid.rows; ++r) {
-    if (nonogram::blackRuns(grid.row(r)) != rows[r]) return false;
+    if (!matches(grid.row(r), rows[r])) return false;
   }
   for (Index c = 0; c < grid.cols; ++c) {
     for (Index r = 0; r < grid.rows; ++r) column[r] = grid.at(r, c);
-    if (nonogram::blackRuns(column) != cols[c]) return false;
+    if (!matches(column, cols[c])) return false;
   }
   return true;
 }

@@ -575,7 +575,8 @@ TEST(Program, InterruptEndsTheRunSilently) {
        "3,1,3\n1 1,3",
        {.keepInputOpen = true, .interruptAfterMs = 100 * kSlowdown},
        ""},
-      {"solving", noisePuzzle(4000, 4000, 7), {.interruptAfterMs = 300 * kSlowdown}, ""},
+      // Ten rows of 200,000 cells: seconds of work inside single line solves.
+      {"solving", noisePuzzle(10, 200000, 7), {.interruptAfterMs = 300 * kSlowdown}, ""},
       {"writing to a full pipe",
        blankPuzzle(3001),
        {.interruptAfterMs = 200 * kSlowdown, .outputWanted = 1, .keepOutputOpen = true},

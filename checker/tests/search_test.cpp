@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include "solver/Enumeration.h"
+
 namespace {
 
 using checker::Verdict;
