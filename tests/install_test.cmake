@@ -3,7 +3,7 @@
 #
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DCONFIG=... -DVERSION=...
 #       -DPROGRAM=<the program in the build tree> -DBINDIR=... -DLIBDIR=... -DINCLUDEDIR=...
-#       -DMANDIR=... -DDOCDIR=... -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX_COMPILER=... -DCXX_FLAGS=...
+#       -DMANDIR=... -DDOCDIR=... -DCHECKER=ON|OFF -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX_COMPILER=... -DCXX_FLAGS=...
 #       -DEXE_LINKER_FLAGS=... -P install_test.cmake
 #
 # The consumer is compiled with the compiler and flags of this build, so that in a sanitizer
@@ -29,6 +29,10 @@ set(required ${BINDIR}/nonogram ${MANDIR}/man1/nonogram.1 ${DOCDIR}/LICENSE
              ${LIBDIR}/cmake/nonogram/nonogramConfig.cmake
              ${LIBDIR}/cmake/nonogram/nonogramConfigVersion.cmake
              ${LIBDIR}/cmake/nonogram/nonogramTargets.cmake)
+# The checker and its manual page too, where it was built.
+if(CHECKER)
+  list(APPEND required ${BINDIR}/nonogram-check ${MANDIR}/man1/nonogram-check.1)
+endif()
 foreach(file IN LISTS required)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
