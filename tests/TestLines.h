@@ -1,6 +1,8 @@
 // Lines written as letters in tests: U for Unknown, B for Black, W for White.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,18 @@ inline std::string letters(std::span<const nonogram::Cell> line) {
     text += cell == nonogram::Cell::Black ? 'B' : cell == nonogram::Cell::White ? 'W' : 'U';
   }
   return text;
+}
+
+// The fast solver's answer in letters, "fail" when it throws NoSolution.
+inline std::string fastAnswer(std::span<const std::int32_t> definition, const nonogram::Line& line,
+                              nonogram::LineScratch& scratch) {
+  nonogram::Line out(line.size());
+  try {
+    nonogram::solveLine(definition, line, out, scratch);
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+  return letters(out);
 }
 
 }  // namespace testlines

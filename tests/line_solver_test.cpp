@@ -15,19 +15,8 @@ namespace {
 using nonogram::Cell;
 using nonogram::Line;
 using nonogram::LineDefinition;
+using testlines::fastAnswer;
 using testlines::letters;
-
-// The fast solver's answer in letters, "fail" when it throws NoSolution.
-std::string fastAnswer(const LineDefinition& definition, const Line& line,
-                       nonogram::LineScratch& scratch) {
-  Line out(line.size());
-  try {
-    nonogram::solveLine(definition, line, out, scratch);
-  } catch (const nonogram::NoSolution&) {
-    return "fail";
-  }
-  return letters(out);
-}
 
 std::string referenceAnswer(const LineDefinition& definition, const Line& line) {
   const auto solved = reference::solveLine(definition, line);

@@ -21,6 +21,7 @@ using nonogram::Cell;
 using nonogram::Index;
 using nonogram::Line;
 using nonogram::LineDefinition;
+using testlines::fastAnswer;
 using testlines::letters;
 
 std::string describe(const LineDefinition& definition, const Line& line) {
@@ -85,17 +86,6 @@ TEST(Placement, BoundsAreExtremeStartsOfCompletions) {
     ASSERT_EQ(left, lowest) << describe(definition, line);
     ASSERT_EQ(right, highest) << describe(definition, line);
   }
-}
-
-std::string fastAnswer(const LineDefinition& definition, const Line& line,
-                       nonogram::LineScratch& scratch) {
-  Line out(line.size());
-  try {
-    nonogram::solveLine(definition, line, out, scratch);
-  } catch (const nonogram::NoSolution&) {
-    return "fail";
-  }
-  return letters(out);
 }
 
 std::string slowAnswer(const LineDefinition& definition, const Line& line) {
