@@ -106,7 +106,16 @@ void checkFiles(const std::vector<std::string>& files, unsigned threads,
     }
   };
   threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(files.size())));
-  std::vector<std::jthread> pool;
+  // Joined on every way out, as std::jthread would be (libc++ 14 has no std::jthread).
+  std::vector<std::thread> pool;
+  struct JoinAll {
+    std::vector<std::thread>& threads;
+    ~JoinAll() {
+      for (std::thread& thread : threads) {
+        if (thread.joinable()) thread.join();
+      }
+    }
+  } joinAll{pool};
   pool.reserve(threads);
   for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work);
 

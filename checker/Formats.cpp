@@ -493,7 +493,16 @@ std::string writePuzzle(const Puzzle& puzzle, Format format) {
         }
         solution.append_child("image").text() = image.c_str();
       }
-      document.save(out, "  ");
+      // Through pugixml's own writer interface rather than a std::ostream, so that the library
+      // serves whichever C++ runtime it was built with.
+      struct StreamWriter : pugi::xml_writer {
+        std::ostream& stream;
+        explicit StreamWriter(std::ostream& to) : stream(to) {}
+        void write(const void* data, std::size_t size) override {
+          stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        }
+      } writer(out);
+      document.save(writer, "  ");
       break;
     }
   }
