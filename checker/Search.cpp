@@ -8,8 +8,10 @@
 // changed lines solved again until nothing changes, then undone; the same with White. A probe
 // that fails decides the cell the other way. A pass without such a decision leaves the node at
 // its fixpoint, and the cell whose two probes decided the most cells (both ways) is the branch,
-// the value that decided fewer cells first. A probe that ends on a complete grid has found a
-// solution, and the search ends as soon as two different solutions are known.
+// the value that decided fewer cells first; once one solution is known, the value it does not
+// have first, since a second solution must differ from it somewhere. A probe that ends on a
+// complete grid has found a solution, and the search ends as soon as two different solutions
+// are known.
 //
 // A 3 x 3 example: rows [1], [1], [1], columns [1], [1], [1]. Line logic decides nothing.
 // Probing the top-left cell as Black decides the other four cells of its row and column
@@ -507,7 +509,12 @@ bool Search::probeNode(Index& branch, Cell& first) {
         bestScore = score;
         branch = cell;
         first = black <= white ? Cell::Black : Cell::White;
-        if (randomOrder_ && (random_() & 1) != 0) {
+        if (!solutions.empty()) {
+          // A second solution differs from the first somewhere: the value the first lacks.
+          first = solutions.front().cells[cell] == Cell::Black ? Cell::White : Cell::Black;
+        }
+        // Restarts draw at random; once a solution is known they keep its opposite more often.
+        if (randomOrder_ && (random_() & (solutions.empty() ? 1 : 3)) == 0) {
           first = first == Cell::Black ? Cell::White : Cell::Black;
         }
       }
