@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <span>
@@ -44,12 +45,13 @@ frontend::InputText memoryInput(std::string_view bytes) {
       frontend::Encoding::forCodePage(kUtf8));
 }
 
-void appendDefinitions(std::string& text, std::span<const nonogram::LineDefinition> lines) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+void appendDefinitions(std::string& text, const nonogram::Clues& lines) {
+  for (nonogram::Index i = 0; i < lines.size(); ++i) {
     if (i > 0) text += ',';
-    for (std::size_t j = 0; j < lines[i].size(); ++j) {
+    const std::span<const std::int32_t> entries = lines[i];
+    for (std::size_t j = 0; j < entries.size(); ++j) {
       if (j > 0) text += ' ';
-      text += std::to_string(lines[i][j]);
+      text += std::to_string(entries[j]);
     }
   }
   text += '\n';
@@ -63,7 +65,7 @@ std::string normalisedClues(std::string_view bytes) {
   std::string clues;
   for (int i = 0; i < 2; ++i) {
     input.readLine(line);
-    appendDefinitions(clues, frontend::parseLineDefinitions(line));
+    appendDefinitions(clues, frontend::parseClues(line));
   }
   return clues;
 }
