@@ -15,7 +15,7 @@ const {after, before, test} = require('node:test');
 
 const puppeteer = require('puppeteer-core');
 
-const {shapesPuzzle} = require('./puzzles.js');
+const {noisePuzzle, shapesPuzzle} = require('./puzzles.js');
 const {serve} = require('./server.js');
 
 const checkout = path.resolve(__dirname, '..', '..');
@@ -364,7 +364,7 @@ test('a 1000x1000 puzzle solves without stopping the page', async () => {
   await page.screenshot({path: path.join(screenshots, 'shapes-1000.png'), fullPage: true});
 });
 
-test('a 2000x2000 solve shows progress and takes key presses; Cancel ends it at once', async () => {
+test('a long solve shows progress and takes key presses; Cancel ends it at once', async () => {
   // The text area notes whether a key press reached it while the worker was solving.
   await page.$eval('#clues', (area) => {
     window.typedWhileSolving = false;
@@ -372,7 +372,8 @@ test('a 2000x2000 solve shows progress and takes key presses; Cancel ends it at 
       window.typedWhileSolving = window.typedWhileSolving || window.nonogramPage.solving;
     });
   });
-  await solveWatchingTicks(shapesPuzzle(2000, 2000, 2));
+  // Ten rows of 200,000 random cells: many seconds of solving.
+  await solveWatchingTicks(noisePuzzle(10, 200000, 2));
   await page.waitForFunction(
       () => document.getElementById('progress').textContent.includes('lines solved'),
       {timeout: 30000});

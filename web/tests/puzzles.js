@@ -1,5 +1,5 @@
 // Seeded puzzles for the page tests and benchmarks: a picture of filled shapes on an empty
-// background, and its clues in the program's input format.
+// background or of random cells, and its clues in the program's input format.
 'use strict';
 
 // A small seeded generator (mulberry32), so that a seed always gives the same picture.
@@ -66,4 +66,17 @@ function shapesPuzzle(rows, cols, seed) {
   return `${rowClues.join(',')}\n${colClues.join(',')}\n`;
 }
 
-module.exports = {shapesPuzzle};
+// The two clue lines of a picture whose cells are filled at random, each with probability 1/2:
+// with long rows, seconds of line logic in few lines.
+function noisePuzzle(rows, cols, seed) {
+  const next = random(seed);
+  const cells = new Uint8Array(rows * cols);
+  for (let i = 0; i < cells.length; ++i) cells[i] = next() < 0.5 ? 1 : 0;
+  const rowClues = [];
+  for (let r = 0; r < rows; ++r) rowClues.push(clueOf(cells, r * cols, 1, cols));
+  const colClues = [];
+  for (let c = 0; c < cols; ++c) colClues.push(clueOf(cells, c, cols, rows));
+  return `${rowClues.join(',')}\n${colClues.join(',')}\n`;
+}
+
+module.exports = {noisePuzzle, shapesPuzzle};
