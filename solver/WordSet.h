@@ -137,11 +137,12 @@ inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index
   }
 }
 
-// The first member of `bits` in [from, to), or `to` when there is none.
-inline Index firstMember(const Word* bits, Index from, Index to) {
+// The first number in [from, to) whose bit in `bits` differs from `flip`'s (a member when
+// `flip` is 0, a non-member when it is all ones), or `to` when there is none.
+inline Index firstDiffering(const Word* bits, Word flip, Index from, Index to) {
   if (from >= to) return to;
   Index w = from / kWordBits;
-  Word word = bits[w] & (~Word{0} << (from % kWordBits));
+  Word word = (bits[w] ^ flip) & (~Word{0} << (from % kWordBits));
   const Index lastWord = (to - 1) / kWordBits;
   for (;;) {
     if (word != 0) {
@@ -149,24 +150,18 @@ inline Index firstMember(const Word* bits, Index from, Index to) {
       return member < to ? member : to;
     }
     if (w == lastWord) return to;
-    word = bits[++w];
+    word = bits[++w] ^ flip;
   }
+}
+
+// The first member of `bits` in [from, to), or `to` when there is none.
+inline Index firstMember(const Word* bits, Index from, Index to) {
+  return firstDiffering(bits, Word{0}, from, to);
 }
 
 // The first number in [from, to) that is not a member of `bits`, or `to` when there is none.
 inline Index firstNonMember(const Word* bits, Index from, Index to) {
-  if (from >= to) return to;
-  Index w = from / kWordBits;
-  Word word = ~bits[w] & (~Word{0} << (from % kWordBits));
-  const Index lastWord = (to - 1) / kWordBits;
-  for (;;) {
-    if (word != 0) {
-      const Index member = w * kWordBits + static_cast<Index>(std::countr_zero(word));
-      return member < to ? member : to;
-    }
-    if (w == lastWord) return to;
-    word = ~bits[++w];
-  }
+  return firstDiffering(bits, ~Word{0}, from, to);
 }
 
 // The last member of `bits` in [from, to), or `to` when there is none.

@@ -28,6 +28,17 @@ inline std::string letters(std::span<const nonogram::Cell> line) {
   return text;
 }
 
+// A definition and a line as a test failure shows them: "[2 1] on UBUWU".
+inline std::string describe(std::span<const std::int32_t> definition,
+                            std::span<const nonogram::Cell> line) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < definition.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += std::to_string(definition[i]);
+  }
+  return text + "] on " + letters(line);
+}
+
 // The fast solver's answer in letters, "fail" when it throws NoSolution.
 inline std::string fastAnswer(std::span<const std::int32_t> definition, const nonogram::Line& line,
                               nonogram::LineScratch& scratch) {

@@ -246,19 +246,23 @@ TEST(Encoding, EveryTableRoundTripsTheProgramsCharacters) {
   }
 }
 
+// A source handing out `bytes` at most `step` bytes per read; `at` counts what it has given.
+auto chunkedSource(const std::string& bytes, std::size_t& at, std::size_t step) {
+  return [&bytes, &at, step](std::span<char> buffer) {
+    const std::size_t count = std::min({buffer.size(), bytes.size() - at, step});
+    std::memcpy(buffer.data(), bytes.data() + at, count);
+    at += count;
+    return count;
+  };
+}
+
 // Every line of `bytes` in the code page, each in angle brackets, then the message of the failure
 // that ends the reading, if any; the source hands out at most `step` bytes per read.
 std::string readLines(unsigned codePage, const std::string& bytes, std::size_t blockSize,
                       std::size_t step) {
   std::size_t at = 0;
-  frontend::InputText input(
-      [&](std::span<char> buffer) {
-        const std::size_t count = std::min({buffer.size(), bytes.size() - at, step});
-        std::memcpy(buffer.data(), bytes.data() + at, count);
-        at += count;
-        return count;
-      },
-      Encoding::forCodePage(codePage), blockSize);
+  frontend::InputText input(chunkedSource(bytes, at, step), Encoding::forCodePage(codePage),
+                            blockSize);
   std::string text;
   try {
     for (std::string line; input.readLine(line);) text += "<" + line + ">";
@@ -337,23 +341,17 @@ TEST(InputText, GivesBackWhatWasReadPastEachLine) {
                                    (canGiveBack ? "" : ", nothing given back");
           std::size_t at = 0;
           int refusals = 0;
-          frontend::InputText input(
-              [&](std::span<char> buffer) {
-                const std::size_t count = std::min({buffer.size(), bytes.size() - at, step});
-                std::memcpy(buffer.data(), bytes.data() + at, count);
-                at += count;
-                return count;
-              },
-              Encoding::forCodePage(c.codePage), blockSize,
-              [&](std::size_t count) {
-                EXPECT_LE(count, at) << what;
-                if (!canGiveBack) {
-                  ++refusals;
-                  return false;
-                }
-                at -= std::min(count, at);
-                return true;
-              });
+          frontend::InputText input(chunkedSource(bytes, at, step),
+                                    Encoding::forCodePage(c.codePage), blockSize,
+                                    [&](std::size_t count) {
+                                      EXPECT_LE(count, at) << what;
+                                      if (!canGiveBack) {
+                                        ++refusals;
+                                        return false;
+                                      }
+                                      at -= std::min(count, at);
+                                      return true;
+                                    });
           std::size_t lineEnd = 0;
           std::string line;
           for (const std::string& expected : c.lines) {

@@ -15,21 +15,13 @@ namespace {
 using nonogram::Cell;
 using nonogram::Line;
 using nonogram::LineDefinition;
+using testlines::describe;
 using testlines::fastAnswer;
 using testlines::letters;
 
 std::string referenceAnswer(const LineDefinition& definition, const Line& line) {
   const auto solved = reference::solveLine(definition, line);
   return solved ? letters(*solved) : "fail";
-}
-
-std::string describe(const LineDefinition& definition, const Line& line) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < definition.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += std::to_string(definition[i]);
-  }
-  return text + "] on " + letters(line);
 }
 
 TEST(SolveLine, WorkedCases) {

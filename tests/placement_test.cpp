@@ -21,17 +21,9 @@ using nonogram::Cell;
 using nonogram::Index;
 using nonogram::Line;
 using nonogram::LineDefinition;
+using testlines::describe;
 using testlines::fastAnswer;
 using testlines::letters;
-
-std::string describe(const LineDefinition& definition, const Line& line) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < definition.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += std::to_string(definition[i]);
-  }
-  return text + "] on " + letters(line);
-}
 
 // The start of each run of a line without Unknown cells.
 std::vector<Index> runStarts(const Line& completion) {
