@@ -7,7 +7,8 @@
 
 namespace frontend {
 
-nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint) {
+nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint,
+                          nonogram::Progress* progress) {
   std::string rowDefsLine;
   std::string colDefsLine;
   if (!input.readLine(rowDefsLine) || !input.readLine(colDefsLine)) throw TooFewLines();
@@ -16,7 +17,7 @@ nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoi
   std::string().swap(rowDefsLine);
   const nonogram::Clues colDefs = parseClues(colDefsLine, checkpoint);
   std::string().swap(colDefsLine);
-  return nonogram::solvePuzzle(rowDefs, colDefs, checkpoint);
+  return nonogram::solvePuzzle(rowDefs, colDefs, checkpoint, progress);
 }
 
 void runMain(OutputText& output) {

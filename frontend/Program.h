@@ -21,8 +21,10 @@ class TooFewLines : public std::runtime_error {
 
 // Reads the row and column clue lines from `input` (nothing past the second line) and solves
 // the puzzle. `checkpoint` runs between steps, pieces and line solves and may throw to abandon
-// the work. Throws the failure of whatever step fails.
-nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint = {});
+// the work; `progress`, when given, tells it how far the solve has come. Throws the failure of
+// whatever step fails.
+nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint = {},
+                          nonogram::Progress* progress = nullptr);
 
 // Reads standard input and writes the solved grid to `output` row by row, unflushed.
 void runMain(OutputText& output);

@@ -16,8 +16,8 @@ namespace nonogram {
 // when a column pass changes no row, which is the same fixpoint (and the same failure) as
 // re-solving every line each pass: line logic only ever adds decided cells, and a line that
 // fails keeps failing once more of its cells are decided.
-Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
-               const Checkpoint& checkpoint) {
+Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
+               Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   // The quotient test catches a product that wraps around.
@@ -30,11 +30,22 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
                                 " rows of " + std::to_string(cols) + " cells");
   }
 
+  // Line logic only ever decides Unknown cells, so every changed cell adds one decided cell.
+  Progress ignored;
+  Progress& done = progress ? *progress : ignored;
+  done.linesSolved = 0;
+  done.cells = grid.cells.size();
+  done.cellsDecided = grid.cells.size() - static_cast<Index>(std::count(
+                                              grid.cells.begin(), grid.cells.end(), Cell::Unknown));
+
   LineScratch scratch;
   // Without columns every row is the empty line, and the column pass yields a grid without
   // rows; the row pass still checks every row definition against its empty row.
   if (rows == 0 || cols == 0) {
-    for (Index r = 0; r < rows; ++r) solveLine(rowDefs[r], {}, {}, scratch);
+    for (Index r = 0; r < rows; ++r) {
+      solveLine(rowDefs[r], {}, {}, scratch);
+      ++done.linesSolved;
+    }
     return Grid{};
   }
 
@@ -53,10 +64,12 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
       const std::span<Cell> row = grid.row(r);
       const std::span<Cell> result(solved.data(), cols);
       solveLine(rowDefs[r], row, result, scratch, checkpoint);
+      ++done.linesSolved;
       for (Index c = 0; c < cols; ++c) {
         if (result[c] != row[c]) {
           row[c] = result[c];
           colDirty[c] = 1;
+          ++done.cellsDecided;
         }
       }
     }
@@ -88,11 +101,13 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
         const std::span<const Cell> column(block.data() + b * rows, rows);
         const std::span<Cell> result(solved.data(), rows);
         solveLine(colDefs[c], column, result, scratch, checkpoint);
+        ++done.linesSolved;
         for (Index r = 0; r < rows; ++r) {
           if (result[r] != column[r]) {
             grid.cells[grid.index(r, c)] = result[r];
             rowDirty[r] = 1;
             rowsPending = true;
+            ++done.cellsDecided;
           }
         }
       }
@@ -119,11 +134,12 @@ Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDe
   return solvePuzzle(Clues(rowDefs), Clues(colDefs), checkpoint);
 }
 
-Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& checkpoint) {
+Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& checkpoint,
+                 Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();
-  return solveGrid(rowDefs, colDefs, Grid(rows, cols), checkpoint);
+  return solveGrid(rowDefs, colDefs, Grid(rows, cols), checkpoint, progress);
 }
 
 }  // namespace nonogram

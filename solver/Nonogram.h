@@ -109,6 +109,14 @@ Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 
 // --- The grid ---
 
+// How far a grid solve has come, kept up to date by the solver for its checkpoint to read: a
+// caller that wants to show progress passes one and reads it whenever the checkpoint runs.
+struct Progress {
+  std::uint64_t linesSolved = 0;  // line solves finished so far
+  Index cellsDecided = 0;         // cells of the grid that are Black or White
+  Index cells = 0;                // all cells of the grid
+};
+
 // Deduces every cell that line logic decides, starting from `grid` (rowDefs.size() rows of
 // colDefs.size() cells), and returns the fixpoint of alternating row and column passes.
 // Throws NoSolution when some row or column has no matching completion on the way, and
@@ -116,12 +124,14 @@ Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                Grid grid, const Checkpoint& checkpoint = {});
 
+// `progress`, when given, is updated before each checkpoint and once more at the end.
 Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid,
-               const Checkpoint& checkpoint = {});
+               const Checkpoint& checkpoint = {}, Progress* progress = nullptr);
 
 // solveGrid from the grid of all Unknown cells.
 Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                  const Checkpoint& checkpoint = {});
-Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& checkpoint = {});
+Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& checkpoint = {},
+                 Progress* progress = nullptr);
 
 }  // namespace nonogram

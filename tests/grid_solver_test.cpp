@@ -1,6 +1,7 @@
 // The grid solver against the plain iteration of full row and column passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -146,6 +147,49 @@ TEST(SolvePuzzle, AgreesWithPlainIterationOnRandomPuzzles) {
     failures += fast ? 0 : 1;
   }
   EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
+}
+
+// The progress a solve reports: what each checkpoint sees never goes back, and at the end it
+// counts exactly the result's decided cells; a grid that starts with decided cells counts them.
+TEST(SolveGrid, ReportsProgress) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t rows = 1 + random() % 12;
+    const std::size_t cols = 1 + random() % 12;
+    Grid picture(rows, cols);
+    for (Cell& cell : picture.cells) cell = random() % 2 ? Cell::Black : Cell::White;
+    Definitions rowDefs;
+    Definitions colDefs;
+    for (std::size_t r = 0; r < rows; ++r) rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
+    for (std::size_t c = 0; c < cols; ++c) {
+      nonogram::Line column;
+      for (std::size_t r = 0; r < rows; ++r) column.push_back(picture.at(r, c));
+      colDefs.push_back(nonogram::blackRuns(column));
+    }
+    // Some cells of the picture given at the start.
+    Grid start(rows, cols);
+    for (std::size_t i = 0; i < start.cells.size(); ++i) {
+      if (random() % 4 == 0) start.cells[i] = picture.cells[i];
+    }
+    nonogram::Progress progress;
+    nonogram::Progress seen;
+    int checks = 0;
+    const nonogram::Checkpoint checkpoint = [&] {
+      ASSERT_GE(progress.linesSolved, seen.linesSolved);
+      ASSERT_GE(progress.cellsDecided, seen.cellsDecided);
+      ASSERT_EQ(progress.cells, rows * cols);
+      seen = progress;
+      ++checks;
+    };
+    const Grid solved = nonogram::solveGrid(nonogram::Clues(rowDefs), nonogram::Clues(colDefs),
+                                            start, checkpoint, &progress);
+    const auto decided = static_cast<std::size_t>(std::count_if(
+        solved.cells.begin(), solved.cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));
+    ASSERT_EQ(progress.cellsDecided, decided) << "round " << round;
+    ASSERT_EQ(progress.cells, rows * cols);
+    ASSERT_GE(progress.linesSolved, static_cast<std::uint64_t>(checks));
+    ASSERT_GE(progress.linesSolved, rows + cols);
+  }
 }
 
 }  // namespace
