@@ -17,8 +17,11 @@ const notice = $('notice');
 const context = canvas.getContext('2d');
 
 // What the tests and benchmarks read: whether a solve runs, and the durations of the last solve
-// (in the worker), of preparing its picture and of the last drawing, in milliseconds.
-const page = {solving: false, solveTime: 0, prepareTime: 0, drawTime: 0, redraw: () => draw()};
+// (in the worker, and of that the module's own work), of preparing its picture and of the last
+// drawing, in milliseconds.
+const page = {
+  solving: false, solveTime: 0, moduleTime: 0, prepareTime: 0, drawTime: 0, redraw: () => draw(),
+};
 window.nonogramPage = page;
 
 // --- Input: the text area, or a file whose bytes are solved as long as its text is unchanged ---
@@ -80,7 +83,10 @@ function onWorkerMessage(message) {
     }
   } else if (message.type === 'progress') {
     progress.textContent =
-        `Solving… ${Math.round(message.steps).toLocaleString('en')} lines solved, ` +
+        `Solving… ${message.cellsDecided.toLocaleString('en')} of ` +
+        `${message.cells.toLocaleString('en')} cells decided ` +
+        `(${shareText(message.cellsDecided, message.cells)}), ` +
+        `${message.linesSolved.toLocaleString('en')} lines solved, ` +
         `${(message.elapsed / 1000).toFixed(1)} s`;
   } else if (message.type === 'done') {
     finishSolve();
@@ -146,6 +152,12 @@ let result = null;   // the last solve's result
 let picture = null;  // what drawing needs of it
 let view = null;     // {cellSize, x, y}
 
+// The share of decided cells, rounded down, so that 100% means every cell.
+function shareText(decided, cells) {
+  const share = cells === 0 ? 100 : (100 * decided) / cells;
+  return `${Math.floor(share * 10) / 10}%`;
+}
+
 function formatTime(ms) {
   return ms < 1000 ? `${ms.toFixed(1)} ms` : `${(ms / 1000).toFixed(2)} s`;
 }
@@ -153,16 +165,15 @@ function formatTime(ms) {
 function showResult(message) {
   result = message;
   page.solveTime = message.time;
+  page.moduleTime = message.solveTime;
   const colours = readColours(canvas);
   const start = performance.now();
   picture = preparePicture(result, colours);
   page.prepareTime = performance.now() - start;
   const total = result.rows * result.cols;
-  const share = total === 0 ? 100 : (100 * picture.decided) / total;
-  // Rounded down, so that 100% means every cell.
-  const shareText = `${Math.floor(share * 10) / 10}%`;
   summary.textContent = `${result.rows} × ${result.cols}: ${picture.decided.toLocaleString('en')} ` +
-                        `of ${total.toLocaleString('en')} cells decided (${shareText}), ` +
+                        `of ${total.toLocaleString('en')} cells decided ` +
+                        `(${shareText(picture.decided, total)}), ` +
                         `solved in ${formatTime(result.time)}`;
   canvas.setAttribute('aria-label', `Solved grid, ${summary.textContent}`);
   copyButton.disabled = false;

@@ -1,14 +1,15 @@
 // The worker that runs the solver, so that the page stays responsive during a long solve.
 // Messages in: {input} (a string, or the bytes of a puzzle file). Messages out:
-// {type: 'ready'}; {type: 'progress', steps, elapsed}; and {type: 'done', ok, time, ...} with
-// the fields of solvePuzzleText's result (the grid bytes transferred, not copied).
+// {type: 'ready'}; {type: 'progress', linesSolved, cellsDecided, cells, elapsed}; and
+// {type: 'done', ok, time, ...} with the fields of solvePuzzleText's result (the grid bytes
+// transferred, not copied).
 'use strict';
 
 importScripts('nonogram.js', 'solve.js');
 
 let started = 0;
 const ready = createNonogramModule({
-  onProgress: (steps) => postMessage({type: 'progress', steps, elapsed: performance.now() - started}),
+  onProgress: (progress) => postMessage({type: 'progress', ...progress, elapsed: performance.now() - started}),
 });
 ready.then(() => postMessage({type: 'ready'}));
 

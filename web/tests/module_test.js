@@ -10,6 +10,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 
+const {noisePuzzle} = require('./puzzles.js');
+
 const checkout = path.resolve(__dirname, '..', '..');
 const site = path.resolve(process.env.NONOGRAM_WEB_SITE || path.join(checkout, 'build-wasm/web/site'));
 const puzzles = path.resolve(process.env.NONOGRAM_PUZZLES_DIR || path.join(checkout, '../shared/puzzles'));
@@ -98,6 +100,24 @@ test('the clues come back in decimal for the page to draw', async () => {
   assert.equal(result.ok, true);
   assert.equal(result.clues, '3,1,3\n1 1,3,1 1\n');
   assert.deepEqual([result.rows, result.cols], [3, 3]);
+});
+
+test('progress during a long solve: cells decided and lines solved only grow', async () => {
+  const reports = [];
+  const module = await createNonogramModule({onProgress: (progress) => reports.push(progress)});
+  // Ten rows of 10,000 random cells: about a second of solving, reported every 100 ms.
+  const result = solvePuzzleText(module, noisePuzzle(10, 10000, 2));
+  assert.equal(result.ok, true);
+  const decided = result.grid.filter((byte) => byte === 46 || byte === 35).length;
+  assert.ok(reports.length >= 2, `${reports.length} progress reports`);
+  let last = {linesSolved: 0, cellsDecided: 0};
+  for (const report of reports) {
+    assert.equal(report.cells, 100000);
+    assert.ok(report.linesSolved >= last.linesSolved && report.cellsDecided >= last.cellsDecided &&
+              report.cellsDecided <= decided, JSON.stringify([last, report, decided]));
+    last = report;
+  }
+  assert.ok(last.linesSolved > reports[0].linesSolved, JSON.stringify([reports[0], last]));
 });
 
 test('every real puzzle gives its expected grid byte for byte', async (t) => {

@@ -374,9 +374,17 @@ test('a long solve shows progress and takes key presses; Cancel ends it at once'
   });
   // Ten rows of 200,000 random cells: many seconds of solving.
   await solveWatchingTicks(noisePuzzle(10, 200000, 2));
-  await page.waitForFunction(
-      () => document.getElementById('progress').textContent.includes('lines solved'),
-      {timeout: 30000});
+  // The progress line, and the cells decided that it reports, which must grow as the solve goes.
+  const progressPattern =
+      /^Solving… ([0-9,]+) of 2,000,000 cells decided \([0-9.]+%\), [0-9,]+ lines solved, [0-9.]+ s$/;
+  const cellsDecided = (first) => page.waitForFunction((pattern, first) => {
+    const match = new RegExp(pattern).exec(document.getElementById('progress').textContent);
+    return match && Number(match[1].replace(/,/g, '')) > first && Number(match[1].replace(/,/g, ''));
+  }, {timeout: 30000}, progressPattern.source, first).then((handle) => handle.jsonValue());
+  const first = await cellsDecided(-1);
+  assert.ok(first < 2000000, `${first} cells decided`);
+  await cellsDecided(first);
+  await page.screenshot({path: path.join(screenshots, 'long-solve-progress.png'), fullPage: true});
   await page.focus('#clues');
   await page.keyboard.press('End');
   await page.keyboard.type(' ');
