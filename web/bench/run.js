@@ -1,14 +1,20 @@
 // Benchmarks of the web page: the module's solve time under Node and in Chromium's worker
-// against the native solver's in-process time, the drawing time of a big result, and the size
-// of the page's files. Each round times every puzzle natively, under Node and in Chromium in
-// turn, so that the ratios of one round share the machine's state; prints medians over the
-// rounds. Asserts nothing.
+// against the native time of the same work, the drawing time of a big result, and the size of
+// the page's files. The module's time is that of its solveText call (reading the text, solving,
+// rendering the grid text and the clues); the native time is that of the same code built
+// natively, in-process (web/bench/solve_text_bench.cpp). Each round times every puzzle
+// natively, under Node and in Chromium in turn, so that the ratios of one round share the
+// machine's state; prints medians over the rounds, of the ratios taken within each round. On a
+// busy machine the wall-clock times include waits for a core, so the processor times of the
+// threads that solve are given too where Linux tells them (/proc/.../schedstat): the native
+// process's, Node's main thread's during the call, and Chromium's worker thread's during the
+// whole solve message (with the copies in and out). Asserts nothing.
 //
 // usage: node web/bench/run.js [--runs N] [--native BUILD_DIR] [PUZZLE.txt ...]
 //   --runs N            rounds, after one warm-up (default 5)
-//   --native BUILD_DIR  a native release build holding bench/solver_bench and bench/make_puzzle:
-//                       the 1000x1000 shapes puzzle is then make_puzzle's (the one solver_bench
-//                       times), and solver_bench gives the native in-process times
+//   --native BUILD_DIR  a native release build holding web/web_solve_bench (the native times)
+//                       and bench/make_puzzle (the 1000x1000 shapes puzzle, the one that
+//                       bench/solver_bench times)
 //   PUZZLE.txt          puzzles to time (default: picross-cauldron from ../shared/puzzles next
 //                       to the checkout, and the 1000x1000 shapes puzzle)
 // Environment: CHROMIUM (default /usr/bin/chromium), NONOGRAM_WEB_SITE (default
@@ -82,39 +88,92 @@ function puzzles(options) {
   return list;
 }
 
-const nativeBenchmarks = {
-  'picross-cauldron': 'BM_SolvePuzzleCauldron',
-  'shapes 1000x1000': 'BM_SolvePuzzleShapes/side:1000',
-};
-
-// The native solver's in-process time (ms) for a puzzle that solver_bench knows, from one short
-// Google Benchmark run (the mean over its iterations); undefined for other puzzles.
-function nativeTime(options, name) {
-  const bench = options.native && path.join(options.native, 'bench/solver_bench');
-  if (!bench || !fs.existsSync(bench) || !nativeBenchmarks[name]) return undefined;
-  const output = execFileSync(bench, [
-    `--benchmark_filter=^${nativeBenchmarks[name]}$`, '--benchmark_min_time=0.3',
-    '--benchmark_format=json',
-  ], {encoding: 'utf8'});
-  const [run] = JSON.parse(output).benchmarks;
-  return run.real_time * {ns: 1e-6, us: 1e-3, ms: 1, s: 1e3}[run.time_unit];
+// A function that times the native build of the module's work on a puzzle text, in a process
+// of its own after one warm-up solve: returns {wall, cpu} (ms), or undefined without a native
+// build.
+function nativeSolver(options) {
+  const bench = options.native && path.join(options.native, 'web/web_solve_bench');
+  if (!bench || !fs.existsSync(bench)) {
+    console.error('no native times: give --native BUILD_DIR, a release build with web_solve_bench');
+    return () => undefined;
+  }
+  return (name, text) => {
+    const output = execFileSync(bench, ['--repeat', '1'], {input: text, encoding: 'utf8'});
+    const [wall, cpu] = output.trim().split(/\s+/).map(Number);
+    return {wall, cpu};
+  };
 }
 
-// A function that solves a puzzle text with the module under Node and returns the time (ms).
+// The processor time (ms) that thread `tid` of process `pid` has had, from Linux's scheduler
+// statistics (nanoseconds on a processor); undefined where they cannot be read.
+function threadTime(pid, tid) {
+  try {
+    return Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+  } catch {
+    return undefined;
+  }
+}
+
+// The thread of Chromium's page worker, {pid, tid}: the one thread called DedicatedWorker in
+// the processes under `browserPid`; undefined when there is not exactly one.
+function chromiumWorkerThread(browserPid) {
+  const parents = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^[0-9]+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parents.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const under = (pid) => {
+    for (let at = pid; at !== undefined && at !== '0'; at = parents.get(at)) {
+      if (at === String(browserPid)) return true;
+    }
+    return false;
+  };
+  const found = [];
+  for (const pid of parents.keys()) {
+    if (!under(pid)) continue;
+    try {
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        const name = fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim();
+        if (name === 'DedicatedWorker') found.push({pid, tid});
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found.length === 1 ? found[0] : undefined;
+}
+
+// A function that solves a puzzle text with the module under Node and returns the time of its
+// solveText call, {wall, cpu} (ms; cpu: of Node's main thread).
 async function nodeSolver() {
   const createNonogramModule = require(path.join(site, 'nonogram.js'));
   const {solvePuzzleText} = require(path.join(site, 'solve.js'));
   const module = await createNonogramModule();
+  // The module's export replaces itself by the WebAssembly function on its first call: wrapped
+  // only after that, the wrapper stays.
+  solvePuzzleText(module, '1\n1\n');
+  let cpu;
+  const solveText = module._solveText;
+  module._solveText = (...args) => {
+    const start = threadTime(process.pid, process.pid);
+    const failed = solveText(...args);
+    cpu = threadTime(process.pid, process.pid) - start;
+    return failed;
+  };
   return (name, text) => {
-    const start = performance.now();
     const result = solvePuzzleText(module, text);
-    const time = performance.now() - start;
     if (!result.ok) throw new Error(`${name}: ${result.message}`);
-    return time;
+    return {wall: result.solveTime, cpu};
   };
 }
 
-// The page in Chromium: solve(name, text) returns the solve time in the worker (ms) and
+// The page in Chromium: solve(name, text) returns the time of the module's solveText call in
+// the worker, the worker's whole time with the copies in and out, and the worker thread's
+// processor time meanwhile, {module, worker, cpu} (ms); and
 // drawTimes() the times to prepare the last result's picture (one pixel per cell) and to draw it,
 // fitted and zoomed in to 20-pixel cells (hatching, lines and clues), each timed until its
 // pixels can be read (the canvas may draw lazily).
@@ -131,6 +190,7 @@ async function openPage() {
   const page = await browser.newPage();
   await page.setViewport({width: 1200, height: 900, deviceScaleFactor: 1});
   await page.goto(server.url, {waitUntil: 'load'});
+  let workerThread;
   const redraw = () => page.evaluate(() => {
     const canvas = document.getElementById('grid');
     const start = performance.now();
@@ -143,11 +203,16 @@ async function openPage() {
       await page.$eval('#clues', (area, value) => {
         area.value = value;
       }, text);
+      // The worker runs once the page has answered a first solve.
+      workerThread = workerThread || chromiumWorkerThread(browser.process().pid);
+      const cpuStart = workerThread && threadTime(workerThread.pid, workerThread.tid);
       await page.click('#solve');
       await page.waitForFunction(() => !window.nonogramPage.solving, {timeout: 120000});
+      const cpu = workerThread && threadTime(workerThread.pid, workerThread.tid) - cpuStart;
       const summary = await page.$eval('#summary', (element) => element.textContent);
       if (summary.includes('cells decided') === false) throw new Error(`${name}: ${summary}`);
-      return page.evaluate(() => window.nonogramPage.solveTime);
+      return {cpu, ...await page.evaluate(() => ({module: window.nonogramPage.moduleTime,
+                                                  worker: window.nonogramPage.solveTime}))};
     },
     async drawTimes() {
       const prepare = await page.evaluate(() => window.nonogramPage.prepareTime);
@@ -172,24 +237,34 @@ async function openPage() {
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   const list = puzzles(options);
+  const native = nativeSolver(options);
   const node = await nodeSolver();
   const page = await openPage();
+  const keys = ['native', 'node', 'chromium', 'worker', 'nativeCpu', 'nodeCpu', 'chromiumCpu',
+                'nodeRatio', 'chromiumRatio', 'nodeCpuRatio', 'chromiumCpuRatio'];
   const times = {};
   const drawing = {prepare: [], fitted: [], zoomed: []};
   try {
     for (let round = 0; round <= options.runs; ++round) {  // round 0 warms up
       for (const {name, text} of list) {
-        const sample = {native: nativeTime(options, name), node: node(name, text),
-                        chromium: await page.solve(name, text)};
+        const nativeTime = native(name, text);
+        const nodeTime = node(name, text);
+        const chromiumTime = await page.solve(name, text);
         if (round === 0) continue;
-        times[name] = times[name] || {native: [], node: [], chromium: [], nodeRatio: [], chromiumRatio: []};
-        const entry = times[name];
-        entry.node.push(sample.node);
-        entry.chromium.push(sample.chromium);
-        if (sample.native !== undefined) {
-          entry.native.push(sample.native);
-          entry.nodeRatio.push(sample.node / sample.native);
-          entry.chromiumRatio.push(sample.chromium / sample.native);
+        if (!times[name]) times[name] = Object.fromEntries(keys.map((key) => [key, []]));
+        const sample = {node: nodeTime.wall, nodeCpu: nodeTime.cpu, chromium: chromiumTime.module,
+                        worker: chromiumTime.worker, chromiumCpu: chromiumTime.cpu};
+        if (nativeTime !== undefined) {
+          Object.assign(sample, {
+            native: nativeTime.wall, nativeCpu: nativeTime.cpu,
+            nodeRatio: nodeTime.wall / nativeTime.wall,
+            chromiumRatio: chromiumTime.module / nativeTime.wall,
+            nodeCpuRatio: nodeTime.cpu / nativeTime.cpu,
+            chromiumCpuRatio: chromiumTime.cpu / nativeTime.cpu,
+          });
+        }
+        for (const [key, value] of Object.entries(sample)) {
+          if (value !== undefined && !Number.isNaN(value)) times[name][key].push(value);
         }
       }
       if (round > 0) {
@@ -203,13 +278,23 @@ async function main() {
 
   const ratio = (values) => (values.length ? `${median(values).toFixed(2)}x` : '-');
   const time = (values) => (values.length ? ms(median(values)) : '-');
-  console.log(`Solve time, median of ${options.runs} rounds (module: parsing and solving; ` +
-              'native: solving, solver_bench; ratios taken within each round)');
-  console.log('puzzle | native | Node | Node/native | Chromium | Chromium/native');
+  console.log(`Time of the module's solveText call against the same code built natively, ` +
+              `median of ${options.runs} rounds (ratios taken within each round)`);
+  console.log('Wall-clock time');
+  console.log('puzzle | native | Node | Node/native | Chromium | Chromium/native | ' +
+              'Chromium worker, with copies');
   for (const {name} of list) {
     const entry = times[name];
     console.log(`${name} | ${time(entry.native)} | ${time(entry.node)} | ${ratio(entry.nodeRatio)} | ` +
-                `${time(entry.chromium)} | ${ratio(entry.chromiumRatio)}`);
+                `${time(entry.chromium)} | ${ratio(entry.chromiumRatio)} | ${time(entry.worker)}`);
+  }
+  console.log('Processor time of the solving thread (Chromium: the worker\'s, with the copies)');
+  console.log('puzzle | native | Node | Node/native | Chromium | Chromium/native');
+  for (const {name} of list) {
+    const entry = times[name];
+    console.log(`${name} | ${time(entry.nativeCpu)} | ${time(entry.nodeCpu)} | ` +
+                `${ratio(entry.nodeCpuRatio)} | ${time(entry.chromiumCpu)} | ` +
+                `${ratio(entry.chromiumCpuRatio)}`);
   }
   console.log(`Drawing ${list[list.length - 1].name} in Chromium, median: picture prepared in ` +
               `${time(drawing.prepare)}, drawn fitted in ${time(drawing.fitted)}, drawn at ` +

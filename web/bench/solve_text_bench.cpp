@@ -2,11 +2,13 @@
 // module's solveText (reading and solving the puzzle text held in memory, rendering the grid
 // text and the clues), built by the host's compiler.
 // usage: web_solve_bench [--repeat N] [PUZZLE.txt]   (standard input without a file)
-// Solves once to warm up, then N times (default 5); prints the time of each timed solve in
-// milliseconds, one per line. Exits 1 with the failure message when the puzzle does not solve.
+// Solves once to warm up, then N times (default 5); prints for each timed solve its wall-clock
+// time and the process's processor time (std::clock) in milliseconds, on a line of its own.
+// Exits 1 with the failure message when the puzzle does not solve.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -59,14 +61,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int i = 0; i < repeat; ++i) {
+    const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
     const web::SolveResult result = web::solveText(input);
     const std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
+    const double cpu = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (!result.ok || result.text != warmUp.text) {
       std::cerr << "web_solve_bench: a timed solve gave another answer\n";
       return 1;
     }
-    std::printf("%.3f\n", time.count());
+    std::printf("%.3f %.3f\n", time.count(), cpu);
   }
   return 0;
 }
