@@ -228,10 +228,30 @@ test('a grid too wide to draw still gets its summary and its text', async () => 
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `.${'#'.repeat(39999)}\n`);
 });
 
-// Loads `file` through the file picker and checks the drawn grid against `expected`.
-async function checkFile(file, expected, screenshot) {
+// Drops `file` on the drop zone as a browser does when a file is dragged onto it: a dragover
+// and a drop event carrying the file. Returns whether the page took both (so that the browser
+// does not open the file instead) and whether the zone was highlighted during the dragover only.
+async function dropFile(file) {
+  return page.evaluate((name, bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(bytes)], name, {type: 'text/plain'}));
+    const zone = document.getElementById('drop-zone');
+    const event = (type) => new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true});
+    const over = event('dragover');
+    zone.dispatchEvent(over);
+    const highlighted = zone.classList.contains('over');
+    const drop = event('drop');
+    zone.dispatchEvent(drop);
+    return {taken: over.defaultPrevented && drop.defaultPrevented,
+            highlightedWhileOver: highlighted && !zone.classList.contains('over')};
+  }, path.basename(file), [...fs.readFileSync(file)]);
+}
+
+// Loads `file` through the file picker (or with `load`) and checks the drawn grid against
+// `expected`.
+async function checkFile(file, expected, screenshot, load = async () => (await page.$('#file')).uploadFile(file)) {
   const [rows, cols] = [expected.split('\n').length - 1, expected.indexOf('\n')];
-  await (await page.$('#file')).uploadFile(file);
+  await load();
   await page.waitForFunction((name) => document.getElementById('notice').textContent.includes(name),
                              {}, path.basename(file));
   const summary = await waitForResult();
@@ -246,6 +266,18 @@ test('a puzzle file through the picker', async () => {
   const solved = solvePuzzleText(await createNonogramModule(), new Uint8Array(fs.readFileSync(file)));
   assert.equal(solved.ok, true);
   await checkFile(file, new TextDecoder().decode(solved.grid));
+});
+
+test('a puzzle file dropped on the drop zone', async () => {
+  const file = path.join(checkout, 'samples/heart.txt');
+  const solved = solvePuzzleText(await createNonogramModule(), new Uint8Array(fs.readFileSync(file)));
+  await typeClues('3,1,3\n1 1,3,1 1');
+  await page.click('#solve');
+  await waitForResult();
+  assert.equal(await page.$eval('#notice', (element) => element.textContent), '');
+  await checkFile(file, new TextDecoder().decode(solved.grid), null, async () => {
+    assert.deepEqual(await dropFile(file), {taken: true, highlightedWhileOver: true});
+  });
 });
 
 test('a 200x200 picture through the picker, drawn cell for cell', async (t) => {
