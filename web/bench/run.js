@@ -5,10 +5,10 @@
 // natively, in-process (web/bench/solve_text_bench.cpp). Each round times every puzzle
 // natively, under Node and in Chromium in turn, so that the ratios of one round share the
 // machine's state; prints medians over the rounds, of the ratios taken within each round. On a
-// busy machine the wall-clock times include waits for a core, so the processor times of the
-// threads that solve are given too where Linux tells them (/proc/.../schedstat): the native
-// process's, Node's main thread's during the call, and Chromium's worker thread's during the
-// whole solve message (with the copies in and out). Asserts nothing.
+// busy machine the wall-clock times include waits for a core, so processor times are given too:
+// the native process's and Node's during the call (their other threads idle meanwhile), and,
+// where Linux tells it (/proc/.../schedstat), Chromium's worker thread's during the whole solve
+// message (with the copies in and out). Asserts nothing.
 //
 // usage: node web/bench/run.js [--runs N] [--native BUILD_DIR] [PUZZLE.txt ...]
 //   --runs N            rounds, after one warm-up (default 5)
@@ -105,7 +105,8 @@ function nativeSolver(options) {
 }
 
 // The processor time (ms) that thread `tid` of process `pid` has had, from Linux's scheduler
-// statistics (nanoseconds on a processor); undefined where they cannot be read.
+// statistics (nanoseconds on a processor); undefined where they cannot be read. Exact only for
+// a thread that is not running: a running thread's count moves on at the scheduler's ticks.
 function threadTime(pid, tid) {
   try {
     return Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
@@ -148,7 +149,7 @@ function chromiumWorkerThread(browserPid) {
 }
 
 // A function that solves a puzzle text with the module under Node and returns the time of its
-// solveText call, {wall, cpu} (ms; cpu: of Node's main thread).
+// solveText call, {wall, cpu} (ms).
 async function nodeSolver() {
   const createNonogramModule = require(path.join(site, 'nonogram.js'));
   const {solvePuzzleText} = require(path.join(site, 'solve.js'));
@@ -159,9 +160,10 @@ async function nodeSolver() {
   let cpu;
   const solveText = module._solveText;
   module._solveText = (...args) => {
-    const start = threadTime(process.pid, process.pid);
+    const start = process.cpuUsage();
     const failed = solveText(...args);
-    cpu = threadTime(process.pid, process.pid) - start;
+    const used = process.cpuUsage(start);
+    cpu = (used.user + used.system) / 1000;
     return failed;
   };
   return (name, text) => {
