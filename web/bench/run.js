@@ -245,6 +245,7 @@ async function main() {
   const keys = ['native', 'node', 'chromium', 'worker', 'nativeCpu', 'nodeCpu', 'chromiumCpu',
                 'nodeRatio', 'chromiumRatio', 'nodeCpuRatio', 'chromiumCpuRatio'];
   const times = {};
+  const firstSolves = [];  // in Chromium's fresh page: the times of round 0
   const drawing = {prepare: [], fitted: [], zoomed: []};
   try {
     for (let round = 0; round <= options.runs; ++round) {  // round 0 warms up
@@ -252,7 +253,10 @@ async function main() {
         const nativeTime = native(name, text);
         const nodeTime = node(name, text);
         const chromiumTime = await page.solve(name, text);
-        if (round === 0) continue;
+        if (round === 0) {
+          firstSolves.push(`${name} in ${ms(chromiumTime.module)}`);
+          continue;
+        }
         if (!times[name]) times[name] = Object.fromEntries(keys.map((key) => [key, []]));
         const sample = {node: nodeTime.wall, nodeCpu: nodeTime.cpu, chromium: chromiumTime.module,
                         worker: chromiumTime.worker, chromiumCpu: chromiumTime.cpu};
@@ -298,6 +302,7 @@ async function main() {
                 `${ratio(entry.nodeCpuRatio)} | ${time(entry.chromiumCpu)} | ` +
                 `${ratio(entry.chromiumCpuRatio)}`);
   }
+  console.log(`First solves in a fresh page (Chromium, module's call): ${firstSolves.join(', ')}`);
   console.log(`Drawing ${list[list.length - 1].name} in Chromium, median: picture prepared in ` +
               `${time(drawing.prepare)}, drawn fitted in ${time(drawing.fitted)}, drawn at ` +
               `20-pixel cells in ${time(drawing.zoomed)}`);

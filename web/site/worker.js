@@ -7,9 +7,14 @@
 
 importScripts('nonogram.js', 'solve.js');
 
-let started = 0;
+let started = null;  // when the page's solve started; null while none runs
 const ready = createNonogramModule({
-  onProgress: (progress) => postMessage({type: 'progress', ...progress, elapsed: performance.now() - started}),
+  onProgress: (progress) => {
+    if (started !== null) postMessage({type: 'progress', ...progress, elapsed: performance.now() - started});
+  },
+}).then((module) => {
+  warmUp(module);
+  return module;
 });
 ready.then(() => postMessage({type: 'ready'}));
 
@@ -18,6 +23,7 @@ onmessage = async (event) => {
   started = performance.now();
   const result = solvePuzzleText(module, event.data.input);
   result.time = performance.now() - started;
+  started = null;
   result.type = 'done';
   postMessage(result, result.ok ? [result.grid.buffer] : []);
 };
