@@ -89,8 +89,10 @@ function puzzles(options) {
 }
 
 // A function that times the native build of the module's work on a puzzle text, in a process
-// of its own after one warm-up solve: returns {wall, cpu} (ms), or undefined without a native
-// build.
+// of its own after its warm-up solves: returns {wall, cpu} (ms), or undefined without a native
+// build. The module keeps its memory from one solve to the next, so glibc is told to keep freed
+// memory too rather than hand it back to the system and take it again, page by page, in the
+// timed solve (a fifth to a third of the native time on this kind of machine).
 function nativeSolver(options) {
   const bench = options.native && path.join(options.native, 'web/web_solve_bench');
   if (!bench || !fs.existsSync(bench)) {
@@ -98,7 +100,8 @@ function nativeSolver(options) {
     return () => undefined;
   }
   return (name, text) => {
-    const output = execFileSync(bench, ['--repeat', '1'], {input: text, encoding: 'utf8'});
+    const env = {...process.env, MALLOC_MMAP_THRESHOLD_: '1073741824', MALLOC_TRIM_THRESHOLD_: '1073741824'};
+    const output = execFileSync(bench, ['--repeat', '1'], {input: text, encoding: 'utf8', env});
     const [wall, cpu] = output.trim().split(/\s+/).map(Number);
     return {wall, cpu};
   };

@@ -2,7 +2,7 @@
 // module's solveText (reading and solving the puzzle text held in memory, rendering the grid
 // text and the clues), built by the host's compiler.
 // usage: web_solve_bench [--repeat N] [PUZZLE.txt]   (standard input without a file)
-// Solves once to warm up, then N times (default 5); prints for each timed solve its wall-clock
+// Solves twice to warm up, then N times (default 5); prints for each timed solve its wall-clock
 // time and the process's processor time (std::clock) in milliseconds, on a line of its own.
 // Exits 1 with the failure message when the puzzle does not solve.
 #include <chrono>
@@ -55,11 +55,13 @@ int main(int argc, char** argv) {
   }
   const std::string input = std::move(contents).str();
 
+  // Twice, so that the memory allocator has settled on what a solve takes.
   const web::SolveResult warmUp = web::solveText(input);
   if (!warmUp.ok) {
     std::cerr << "web_solve_bench: " << warmUp.text << '\n';
     return 1;
   }
+  web::solveText(input);
   for (int i = 0; i < repeat; ++i) {
     const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
