@@ -57,16 +57,22 @@ dropZone.addEventListener('drop', (event) => {
 let worker = null;
 let workerReady = false;
 let pending = null;  // input waiting for the worker to start
+let unavailable = null;  // why the solver cannot be loaded, once that is known
 
 function startWorker() {
   workerReady = false;
   worker = new Worker('worker.js');
   worker.onmessage = (event) => onWorkerMessage(event.data);
   // A worker that failed outside the solver's own failures (which it reports) cannot be
-  // trusted with another solve: a fresh one replaces it.
+  // trusted with another solve: a fresh one replaces it, unless it never got ready, in which
+  // case a fresh one would fail the same way.
   worker.onerror = (event) => {
     event.preventDefault();
     worker.terminate();
+    if (!workerReady) {
+      solverUnavailable(event.message);
+      return;
+    }
     pending = null;
     finishSolve();
     showFailure(`The solver could not run: ${event.message}`);
@@ -74,8 +80,20 @@ function startWorker() {
   };
 }
 
+// The solver cannot be loaded here: a solve waiting for it, and every later one, ends with why.
+function solverUnavailable(message) {
+  unavailable = `The solver could not start: ${message}`;
+  pending = null;
+  if (page.solving) {
+    finishSolve();
+    showFailure(unavailable);
+  }
+}
+
 function onWorkerMessage(message) {
-  if (message.type === 'ready') {
+  if (message.type === 'unavailable') {
+    solverUnavailable(message.message);
+  } else if (message.type === 'ready') {
     workerReady = true;
     if (pending !== null) {
       worker.postMessage({input: pending});
@@ -109,7 +127,10 @@ function solve() {
   progress.textContent = 'Solving…';
   summary.textContent = '';
   summary.classList.remove('failure');
-  if (workerReady) {
+  if (unavailable !== null) {
+    finishSolve();
+    showFailure(unavailable);
+  } else if (workerReady) {
     worker.postMessage({input});
   } else {
     pending = input;

@@ -1,27 +1,47 @@
 // The worker that runs the solver, so that the page stays responsive during a long solve.
 // Messages in: {input} (a string, or the bytes of a puzzle file). Messages out:
-// {type: 'ready'}; {type: 'progress', linesSolved, cellsDecided, cells, elapsed}; and
+// {type: 'ready'}; {type: 'unavailable', message} when the solver cannot be loaded (no other
+// message follows); {type: 'progress', linesSolved, cellsDecided, cells, elapsed}; and
 // {type: 'done', ok, time, ...} with the fields of solvePuzzleText's result (the grid bytes
-// transferred, not copied).
+// transferred, not copied), or ok false and a message when the solve itself broke down.
 'use strict';
 
-importScripts('nonogram.js', 'solve.js');
-
 let started = null;  // when the page's solve started; null while none runs
-const ready = createNonogramModule({
-  onProgress: (progress) => {
-    if (started !== null) postMessage({type: 'progress', ...progress, elapsed: performance.now() - started});
-  },
+
+// The module, once loaded and warmed up. A failure to load it is reported to the page once, as
+// a message: a rejected promise in a worker never reaches the page's error handler.
+const ready = new Promise((resolve) => {
+  importScripts('nonogram.js', 'solve.js');
+  resolve(createNonogramModule({
+    onProgress: (progress) => {
+      if (started !== null) postMessage({type: 'progress', ...progress, elapsed: performance.now() - started});
+    },
+  }));
 }).then((module) => {
   warmUp(module);
   return module;
 });
-ready.then(() => postMessage({type: 'ready'}));
+ready.then(() => postMessage({type: 'ready'}),
+           (error) => postMessage({type: 'unavailable', message: errorText(error)}));
+
+function errorText(error) {
+  return error instanceof Error ? error.message : String(error);
+}
 
 onmessage = async (event) => {
-  const module = await ready;
+  let module;
+  try {
+    module = await ready;
+  } catch {
+    return;  // the page has been told
+  }
   started = performance.now();
-  const result = solvePuzzleText(module, event.data.input);
+  let result;
+  try {
+    result = solvePuzzleText(module, event.data.input);
+  } catch (error) {
+    result = {ok: false, message: `The solver could not run: ${errorText(error)}`};
+  }
   result.time = performance.now() - started;
   started = null;
   result.type = 'done';

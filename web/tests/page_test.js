@@ -217,6 +217,39 @@ test('failures show the program\'s message, and Ctrl+Enter solves', async () => 
   }
 });
 
+// A page whose solver cannot be loaded says so on Solve, every time, instead of waiting for
+// ever: served from a copy of the site without the module, or with one that fails to start.
+test('a solver that cannot be loaded is reported, not waited for', async () => {
+  const cases = [
+    [null, /^The solver could not start: .*nonogram\.js/],
+    ['self.createNonogramModule = () => Promise.reject(new Error("no WebAssembly here"));',
+     /^The solver could not start: no WebAssembly here$/],
+  ];
+  for (const [moduleText, expected] of cases) {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-site-'));
+    fs.cpSync(site, copy, {recursive: true});
+    fs.rmSync(path.join(copy, 'nonogram.js'));
+    if (moduleText !== null) fs.writeFileSync(path.join(copy, 'nonogram.js'), moduleText);
+    const broken = await serve(copy);
+    const other = await browser.newPage();
+    try {
+      await other.goto(broken.url, {waitUntil: 'load'});
+      for (let attempt = 0; attempt < 2; ++attempt) {
+        await other.click('#solve');
+        await other.waitForFunction(
+            () => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '',
+            {timeout: 20000});
+        assert.match(await other.$eval('#summary', (element) => element.textContent), expected);
+        assert.equal(await other.$eval('#solve', (button) => button.disabled), false);
+      }
+    } finally {
+      await other.close();
+      await broken.close();
+      fs.rmSync(copy, {recursive: true, force: true});
+    }
+  }
+});
+
 test('a grid too wide to draw still gets its summary and its text', async () => {
   await browser.defaultBrowserContext().overridePermissions(
       server.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
