@@ -37,11 +37,8 @@ void runMain(OutputText& output) {
                   InputText::kBlockSize, platform::giveBackInput);
   const nonogram::Grid grid = solveInput(input, platform::checkInterrupt);
   // Row by row, so that the text of a huge grid is never held whole.
-  std::string row;
   for (nonogram::Index r = 0; r < grid.rows; ++r) {
-    row.clear();
-    appendRow(row, grid.row(r));
-    output.write(row);
+    output.writeLine(grid.cols, [&](char* out) { renderRow(grid.row(r), out); });
   }
 }
 

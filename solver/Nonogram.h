@@ -154,6 +154,32 @@ struct Clues {
   // std::bad_alloc when `values` has outgrown what an end can hold (sixteen gigabytes of
   // entries).
   void endLine() {
+    // Most lines end in a group of few entries that is already started.
+    if (lines_ % kGroup != 0 && values.size() <= UINT32_MAX) {
+      const Group& group = groups_.back();
+      const auto end = static_cast<std::uint32_t>(values.size());
+      if (group.wide == kNarrow && end - group.first <= UINT8_MAX) {
+        ends_.push_back(static_cast<std::uint8_t>(end - group.first));
+        previousEnd_ = end;
+        ++lines_;
+        return;
+      }
+    }
+    endLineInGeneral();
+  }
+
+  friend bool operator==(const Clues&, const Clues&) = default;
+
+ private:
+  static constexpr Index kGroup = 16;
+  static constexpr std::uint32_t kNarrow = UINT32_MAX;
+  struct Group {
+    std::uint32_t first;  // the index in `values` of the group's first entry
+    std::uint32_t wide;   // where the group's ends start in wideEnds_, or kNarrow
+    friend bool operator==(const Group&, const Group&) = default;
+  };
+
+  void endLineInGeneral() {
     if (values.size() > UINT32_MAX) throw std::bad_alloc();
     const auto end = static_cast<std::uint32_t>(values.size());
     const Index inGroup = lines_ % kGroup;
@@ -176,17 +202,6 @@ struct Clues {
     previousEnd_ = end;
     ++lines_;
   }
-
-  friend bool operator==(const Clues&, const Clues&) = default;
-
- private:
-  static constexpr Index kGroup = 16;
-  static constexpr std::uint32_t kNarrow = UINT32_MAX;
-  struct Group {
-    std::uint32_t first;  // the index in `values` of the group's first entry
-    std::uint32_t wide;   // where the group's ends start in wideEnds_, or kNarrow
-    friend bool operator==(const Group&, const Group&) = default;
-  };
 
   GrowingArray<std::uint8_t> ends_;  // per line: its end, counted from its group's first entry
   GrowingArray<Group> groups_;

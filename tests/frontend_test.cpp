@@ -736,6 +736,24 @@ TEST(Render, CellChars) {
   EXPECT_EQ(frontend::cellChar(nonogram::Cell::Unknown), '?');
 }
 
+// Rows of every length up to a few words, eight cells at a time and the rest one by one.
+TEST(Render, RowsAsTheirCellsChars) {
+  std::mt19937 random(7);
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      nonogram::Line row(length);
+      std::string expected;
+      for (nonogram::Cell& cell : row) {
+        cell = static_cast<nonogram::Cell>(random() % 3);
+        expected += frontend::cellChar(cell);
+      }
+      std::string text = "x";
+      frontend::appendRow(text, row);
+      EXPECT_EQ(text, "x" + expected + "\n") << "row of " << length;
+    }
+  }
+}
+
 TEST(Render, OneLinePerRowEachEndedByLineFeed) {
   struct Case {
     std::vector<std::string> rows;  // cells as letters: B Black, W White, U Unknown
