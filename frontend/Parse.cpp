@@ -175,7 +175,28 @@ constexpr std::size_t kCheckEvery = 1 << 16;
 }  // namespace
 
 void ClueReader::endToken(std::int32_t value) {
-  if (value != 0) clues_.values.push_back(value);
+  if (value == 0) return;
+  if (clues_.values.size() == prepared_) prepareValues();
+  clues_.values.push_back(value);
+}
+
+// Memory first written costs a page fault per page; asked for a stretch of pages in one call it
+// costs far less. Only long arrays are worth a call, and only the next stretch of one, so that
+// no more is backed than is about to be used.
+void ClueReader::prepareValues() {
+  auto& values = clues_.values;
+  constexpr std::size_t kStretch = (256 << 10) / sizeof(std::int32_t);
+  if (prepare_ == nullptr) {
+    prepared_ = SIZE_MAX;
+    return;
+  }
+  if (values.size() == values.capacity()) {
+    values.reserve(std::max<std::size_t>(16, values.capacity() * 2));
+  }
+  prepared_ = std::min(values.capacity(), values.size() + kStretch);
+  if (values.capacity() >= kStretch) {
+    prepare_(values.data() + values.size(), (prepared_ - values.size()) * sizeof(std::int32_t));
+  }
 }
 
 void ClueReader::take(std::string_view text) {

@@ -59,7 +59,11 @@ class ClueReader {
  public:
   // `checkpoint`, when given, runs about once per 64 KiB of text and may throw to abandon the
   // work.
-  explicit ClueReader(nonogram::Checkpoint checkpoint = {}) : checkpoint_(std::move(checkpoint)) {}
+  // `prepare`, when given, is asked to back the memory of values about to be read, a stretch at
+  // a time (platform::prepareForWriting).
+  explicit ClueReader(nonogram::Checkpoint checkpoint = {},
+                      void (*prepare)(void*, std::size_t) noexcept = nullptr)
+      : checkpoint_(std::move(checkpoint)), prepare_(prepare) {}
 
   // Reads the next piece of the line: UTF-8 text of whole characters, no line feed.
   void take(std::string_view text);
@@ -74,8 +78,11 @@ class ClueReader {
   const char* resumeToken(const char* at, const char* end);
   void endToken(std::int32_t value);
   void carryDigits(const char* start, const char* end);
+  void prepareValues();
 
   nonogram::Checkpoint checkpoint_;
+  void (*prepare_)(void*, std::size_t) noexcept;
+  std::size_t prepared_ = 0;    // values up to here have their memory backed, or need not
   std::size_t sinceCheck_ = 0;  // bytes read since the checkpoint last ran
   nonogram::Clues clues_;
   State state_ = State::Between;

@@ -12,7 +12,8 @@ namespace {
 // Reads a line's clues as the line is decoded, so that its text is never held.
 class ClueSink final : public InputText::TextSink {
  public:
-  explicit ClueSink(const nonogram::Checkpoint& checkpoint) : reader(checkpoint) {}
+  explicit ClueSink(const nonogram::Checkpoint& checkpoint)
+      : reader(checkpoint, platform::prepareForWriting) {}
   void take(std::string_view text) override { reader.take(text); }
 
   ClueReader reader;

@@ -490,6 +490,28 @@ TEST(ParseClues, TokensLongerThanAPiece) {
   EXPECT_EQ(piecesOutcome({zeros, "o7"}), kNoParse);
 }
 
+// A stand-in for backing memory that writes all of it, so that a stretch beyond the values'
+// memory, or over values already read, shows.
+std::size_t preparedBytes = 0;
+void scribble(void* begin, std::size_t bytes) noexcept {
+  std::memset(begin, 0x5A, bytes);
+  preparedBytes += bytes;
+}
+
+TEST(ParseClues, MemoryPreparedOnlyAheadOfTheValues) {
+  std::string line;
+  for (int i = 0; i < 300'000; ++i) line += i % 1000 == 0 ? "," : std::to_string(i % 7) + " ";
+  frontend::ClueReader reader({}, scribble);
+  for (std::size_t at = 0; at < line.size(); at += 5000) reader.take(line.substr(at, 5000));
+  preparedBytes = 0;
+  const nonogram::Clues clues = reader.finish();
+  EXPECT_EQ(show(clues), lineOutcome(line));
+  frontend::ClueReader again({}, scribble);
+  again.take(line);
+  EXPECT_EQ(show(again.finish()), lineOutcome(line));
+  EXPECT_GT(preparedBytes, 0U);
+}
+
 TEST(ParseClues, CheckpointRunsAndMayAbandonTheWork) {
   struct Abandoned {};
   std::size_t calls = 0;
