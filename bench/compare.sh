@@ -10,7 +10,8 @@
 #                  checkout. The variables BEFORE and AFTER may stand in for the arguments.
 #   -n RUNS        timed runs of each program per puzzle (default 5)
 #   -t SECONDS     CPU seconds a run may take (default 120); a run stopped there shows as LIMIT
-#   -s             skip the big generated puzzles (4000x4000, 5000x5000 and the long lines)
+#   -s             skip the big generated puzzles (4000x4000, 5000x5000, the long lines and
+#                  the ten million commas)
 #   -m             skip the 25x25 tournament puzzles
 #   -p PUZZLE_DIR  folder of real puzzles (default: ../shared/puzzles next to the checkout)
 #   MAKE_PUZZLE    the puzzle generator (default: build/bench/make_puzzle of this checkout)
@@ -30,7 +31,7 @@ skip_small=0
 puzzle_dir="$checkout/../shared/puzzles"
 
 usage() {
-  sed -n '6,17s/^# \{0,1\}//p' "$0" >&2
+  sed -n '6,18s/^# \{0,1\}//p' "$0" >&2
   exit "${1:-2}"
 }
 
@@ -209,6 +210,13 @@ generate() {  # KIND ROWS COLS DENSITY (seed 1)
   printf '%s\n' "$file"
 }
 
+# N commas, then an empty line: N + 1 rows of one empty cell, each with the empty clue.
+commas() {  # N
+  local file="$work/commas-$1.txt"
+  { head -c "$1" /dev/zero | tr '\0' ,; printf '\n\n'; } >"$file"
+  printf '%s\n' "$file"
+}
+
 # One row of N cells, every third filled: N/3 runs of 1 and a column clue per cell.
 long_line() {  # N
   local file="$work/line-$1.txt"
@@ -233,6 +241,7 @@ if [ "$skip_big" = 0 ]; then
   check compare "noise 0.887" 5000x5000 "$(generate noise 5000 5000 0.887)"
   check compare "every third cell filled" 1x600000 "$(long_line 600000)"
   check compare "noise 0.5" 10x200000 "$(generate noise 10 200000 0.5)"
+  check compare "10000000 commas" 10000001x1 "$(commas 10000000)"
 fi
 
 if [ -d "$puzzle_dir" ]; then

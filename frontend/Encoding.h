@@ -50,6 +50,9 @@ class Encoding {
   const CodePageTable* table_ = nullptr;
 };
 
+// Writes the UTF-8 form of `c` (at most four bytes) to `bytes`; returns its size.
+std::size_t encodeUtf8(char32_t c, char* bytes);
+
 // Appends the UTF-8 form of `c` to `text`.
 void appendUtf8(std::string& text, char32_t c);
 

@@ -69,7 +69,7 @@ void InputText::giveBackReadAhead() {
   ended_ = false;  // the bytes given back are still to come
 }
 
-void InputText::takePlainAscii(std::string& line) {
+void InputText::takePlainAscii(TextSink& sink) {
   if (!asciiIsIdentity_) return;
   const char* const data = buffer_.data();
   std::size_t i = begin_;
@@ -77,12 +77,11 @@ void InputText::takePlainAscii(std::string& line) {
          data[i] != '\r') {
     ++i;
   }
-  line.append(data + begin_, i - begin_);
+  if (i > begin_) sink.take(std::string_view(data + begin_, i - begin_));
   begin_ = i;
 }
 
-bool InputText::readLine(std::string& line) {
-  line.clear();
+bool InputText::readLine(TextSink& sink) {
   char32_t c = 0;
   if (!nextChar(c)) return false;
   for (;;) {
@@ -93,20 +92,32 @@ bool InputText::readLine(std::string& line) {
     if (c == U'\r') {
       // Held back until the next character shows whether it ends the line.
       if (!nextChar(c)) {
-        line += '\r';
+        sink.take("\r");
         return true;
       }
       if (c == U'\n') {
         giveBackReadAhead();
         return true;
       }
-      line += '\r';
+      sink.take("\r");
       continue;
     }
-    appendUtf8(line, c);
-    takePlainAscii(line);
+    char bytes[4];
+    sink.take(std::string_view(bytes, encodeUtf8(c, bytes)));
+    takePlainAscii(sink);
     if (!nextChar(c)) return true;
   }
+}
+
+bool InputText::readLine(std::string& line) {
+  struct Collect final : TextSink {
+    std::string& text;
+    explicit Collect(std::string& into) : text(into) {}
+    void take(std::string_view piece) override { text.append(piece); }
+  };
+  line.clear();
+  Collect collect(line);
+  return readLine(collect);
 }
 
 }  // namespace frontend

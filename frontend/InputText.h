@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/Encoding.h"
@@ -24,6 +25,15 @@ class InputText {
   // source cannot, which leaves it unchanged.
   using GiveBack = std::function<bool(std::size_t count)>;
 
+  // Receives a line piece by piece: UTF-8 text of whole characters, no line feed.
+  class TextSink {
+   public:
+    virtual void take(std::string_view text) = 0;
+
+   protected:
+    ~TextSink() = default;
+  };
+
   static constexpr std::size_t kBlockSize = 1 << 16;
 
   // Reads from `source` in blocks of `blockSize` bytes (at least 4, one whole character). With
@@ -36,11 +46,15 @@ class InputText {
   // Throws platform::IoFailure at a byte sequence that does not decode.
   bool readLine(std::string& line);
 
+  // The same, handing the line to `sink` as it is decoded instead of collecting it: where the
+  // encoding allows, straight out of the bytes read, in pieces as long as a block.
+  bool readLine(TextSink& sink);
+
  private:
-  bool nextChar(char32_t& c);              // false at end of input
-  void takePlainAscii(std::string& line);  // appends ready bytes that are their own text
-  bool fill();                             // reads more, keeping unconsumed bytes
-  void giveBackReadAhead();                // hands the unconsumed bytes back to the source
+  bool nextChar(char32_t& c);           // false at end of input
+  void takePlainAscii(TextSink& sink);  // hands on ready bytes that are their own text
+  bool fill();                          // reads more, keeping unconsumed bytes
+  void giveBackReadAhead();             // hands the unconsumed bytes back to the source
 
   ByteSource source_;
   GiveBack giveBack_;

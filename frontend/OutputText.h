@@ -23,6 +23,23 @@ class OutputText {
   // Appends `text`; writes what a completed line or a full block allows.
   void write(std::string_view text);
 
+  // Appends one line of `length` ASCII characters, which `fill` writes to the char* it is
+  // given, and a line feed: as write() does, without a copy of the line on the way.
+  template <typename Fill>
+  void writeLine(std::size_t length, const Fill& fill) {
+    if (!asciiIsIdentity_) {
+      std::string line(length + 1, '\n');
+      fill(line.data());
+      write(line);
+      return;
+    }
+    const std::size_t start = pending_.size();
+    pending_.resize(start + length);
+    fill(pending_.data() + start);
+    pending_ += lineEnd_;
+    if (lineByLine_ || pending_.size() >= blockSize_) flush();
+  }
+
   // Writes whatever is held. What a failing sink was given is dropped, not written again.
   void flush();
 

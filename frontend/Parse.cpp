@@ -2,6 +2,7 @@
 #include "frontend/Parse.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace frontend {
 
@@ -78,9 +79,8 @@ bool readUnsigned(std::string_view form, std::uint32_t& value) {
   return true;
 }
 
-}  // namespace
-
-std::int32_t readInt(std::string_view token) {
+// readInt without the failure: false for a token that is not an integer.
+bool tryReadInt(std::string_view token, std::int32_t& number) {
   // Parentheses nest without limit: count them instead of descending into them.
   std::size_t open = 0;
   while (open < token.size() && token[open] == '(') ++open;
@@ -90,14 +90,23 @@ std::int32_t readInt(std::string_view token) {
     --end;
     ++close;
   }
-  if (open != close) throw NoParse();
+  if (open != close) return false;
   std::string_view form = token.substr(open, end - open);
   const bool negative = !form.empty() && form[0] == '-';
   if (negative) form.remove_prefix(1);
   std::uint32_t value = 0;
-  if (!readUnsigned(form, value)) throw NoParse();
+  if (!readUnsigned(form, value)) return false;
   if (negative) value = 0U - value;
-  return static_cast<std::int32_t>(value);  // two's-complement wrap-around
+  number = static_cast<std::int32_t>(value);  // two's-complement wrap-around
+  return true;
+}
+
+}  // namespace
+
+std::int32_t readInt(std::string_view token) {
+  std::int32_t number = 0;
+  if (!tryReadInt(token, number)) throw NoParse();
+  return number;
 }
 
 nonogram::LineDefinition parseLineDefinition(std::string_view piece) {
@@ -125,91 +134,213 @@ bool isAsciiWhiteSpace(unsigned char byte) {
   return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20;
 }
 
-// Whether the token that runs up to `pos` of `line` ends there: at the line's end, a comma or
-// white space.
-bool endsToken(std::string_view line, std::size_t pos) {
-  if (pos == line.size()) return true;
-  const auto byte = static_cast<unsigned char>(line[pos]);
-  if (byte < 0x80) return byte == ',' || isAsciiWhiteSpace(byte);
-  return isWhiteSpace(nextChar(line, pos));
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The character at `at`, read as nextChar reads it; returns its size in bytes.
+std::size_t charAt(const char* at, const char* end, char32_t& c) {
+  std::size_t size = 0;
+  c = nextChar(std::string_view(at, static_cast<std::size_t>(end - at)), size);
+  return size;
 }
 
-// The end of the token that runs through `pos` of `line`.
-std::size_t tokenEnd(std::string_view line, std::size_t pos) {
-  while (!endsToken(line, pos)) {
-    if (static_cast<unsigned char>(line[pos]) < 0x80) {
-      ++pos;
-    } else {
-      nextChar(line, pos);
-    }
-  }
-  return pos;
+// Whether the character at `at` ends a token: a comma or white space.
+bool endsToken(const char* at, const char* end) {
+  const auto byte = static_cast<unsigned char>(*at);
+  if (byte < 0x80) return byte == ',' || isAsciiWhiteSpace(byte);
+  char32_t c = 0;
+  charAt(at, end, c);
+  return isWhiteSpace(c);
 }
+
+// The end of the token that runs through `at`: its first comma or white space, or `end`.
+const char* tokenEnd(const char* at, const char* end) {
+  while (at < end) {
+    const auto byte = static_cast<unsigned char>(*at);
+    if (byte < 0x80) {
+      if (byte == ',' || isAsciiWhiteSpace(byte)) return at;
+      ++at;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t size = charAt(at, end, c);
+    if (isWhiteSpace(c)) return at;
+    at += size;
+  }
+  return at;
+}
+
+// About one check per 64 KiB of text, however the text is cut into pieces and tokens.
+constexpr std::size_t kCheckEvery = 1 << 16;
 
 }  // namespace
 
-nonogram::Clues parseClues(std::string_view line, const nonogram::Checkpoint& checkpoint) {
-  // One pass ahead counts the pieces exactly and the tokens from above (a token starts after a
-  // separator, and every byte beyond ASCII may end one), so that the clues are allocated once
-  // at their size instead of growing by copies that briefly take twice the memory.
-  std::size_t commas = 0;
-  std::size_t tokens = 0;
-  bool afterSeparator = true;
-  for (const char ch : line) {
-    const auto byte = static_cast<unsigned char>(ch);
-    const bool separator = byte == ',' || isAsciiWhiteSpace(byte);
-    commas += byte == ',' ? 1 : 0;
-    tokens += !separator && afterSeparator ? 1 : 0;
-    afterSeparator = separator || byte >= 0x80;
-  }
-  nonogram::Clues clues;
-  clues.ends.reserve(commas + 1);
-  clues.values.reserve(tokens);
+void ClueReader::endToken(std::int32_t value) {
+  if (value == 0) return;
+  if (clues_.values.size() == prepared_) prepareValues();
+  clues_.values.push_back(value);
+}
 
-  // About one check per 64 KiB of text, however the text is cut into pieces and tokens.
-  constexpr std::size_t kCheckEvery = 1 << 16;
-  std::size_t nextCheck = 0;
-  std::size_t pos = 0;
-  for (;;) {
-    if (checkpoint && pos >= nextCheck) {
-      checkpoint();
-      nextCheck = pos + kCheckEvery;
+// Memory first written costs a page fault per page; asked for a stretch of pages in one call it
+// costs far less. Only long arrays are worth a call, and only the next stretch of one, so that
+// no more is backed than is about to be used.
+void ClueReader::prepareValues() {
+  auto& values = clues_.values;
+  constexpr std::size_t kStretch = (256 << 10) / sizeof(std::int32_t);
+  if (prepare_ == nullptr) {
+    prepared_ = SIZE_MAX;
+    return;
+  }
+  if (values.size() == values.capacity()) {
+    values.reserve(std::max<std::size_t>(16, values.capacity() * 2));
+  }
+  prepared_ = std::min(values.capacity(), values.size() + kStretch);
+  if (values.capacity() >= kStretch) {
+    prepare_(values.data() + values.size(), (prepared_ - values.size()) * sizeof(std::int32_t));
+  }
+}
+
+void ClueReader::take(std::string_view text) {
+  while (!text.empty()) {
+    // Slices end between characters, so that each is read on its own.
+    std::size_t size = text.size();
+    if (size > kCheckEvery) {
+      size = kCheckEvery;
+      while (size > kCheckEvery - 4 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) {
+        --size;
+      }
     }
-    if (pos == line.size()) break;
-    const auto byte = static_cast<unsigned char>(line[pos]);
+    if (checkpoint_ && sinceCheck_ == 0) checkpoint_();
+    sinceCheck_ += size;
+    if (sinceCheck_ >= kCheckEvery) sinceCheck_ = 0;
+    takeSlice(text.data(), text.data() + size);
+    text.remove_prefix(size);
+  }
+}
+
+void ClueReader::carryDigits(const char* start, const char* end) {
+  carried_.append(start, end);
+  // Whatever follows, the digits matter to readInt only by their value and by whether they are
+  // a lone 0 (of 0x, 0o): a long run is kept as a short one with both, so that a token of a
+  // billion digits takes no memory.
+  constexpr std::size_t kLong = 32;
+  if (carried_.size() > kLong) {
+    carried_.assign(1, '0');
+    carried_.append(std::to_string(digits_));
+  }
+}
+
+// Finishes the token that the previous slice cut off; returns where the slice goes on.
+const char* ClueReader::resumeToken(const char* at, const char* end) {
+  const char* const start = at;
+  if (state_ == State::Digits) {
+    std::uint32_t value = digits_;
+    while (at < end && isDigit(*at)) {
+      value = value * 10 + static_cast<std::uint32_t>(*at - '0');
+      ++at;
+    }
+    if (at == end) {
+      digits_ = value;
+      carryDigits(start, at);
+      return at;
+    }
+    if (endsToken(at, end)) {
+      state_ = State::Between;
+      carried_.clear();
+      endToken(static_cast<std::int32_t>(value));
+      return at;
+    }
+    state_ = State::Other;
+  }
+  at = tokenEnd(at, end);
+  carried_.append(start, at);
+  if (at == end) return at;
+  std::int32_t number = 0;
+  state_ = tryReadInt(carried_, number) ? State::Between : State::Failed;
+  carried_.clear();
+  if (state_ == State::Between) endToken(number);
+  return at;
+}
+
+void ClueReader::takeSlice(const char* at, const char* end) {
+  if (state_ == State::Digits || state_ == State::Other) at = resumeToken(at, end);
+  if (state_ == State::Failed) return;
+  while (at < end) {
+    const auto byte = static_cast<unsigned char>(*at);
     if (byte == ',') {
-      clues.endLine();
-      ++pos;
+      clues_.endLine();
+      ++at;
       continue;
     }
     if (isAsciiWhiteSpace(byte)) {
-      ++pos;
+      ++at;
       continue;
     }
     if (byte >= 0x80) {
-      std::size_t next = pos;
-      if (isWhiteSpace(nextChar(line, next))) {
-        pos = next;
+      char32_t c = 0;
+      const std::size_t size = charAt(at, end, c);
+      if (isWhiteSpace(c)) {
+        at += size;
         continue;
       }
     }
     // A token. Plain decimal digits, by far the most common form, are read here as they are
     // scanned, modulo 2^32 as readInt reads them; every other token goes to readInt whole.
-    const std::size_t start = pos;
+    const char* const start = at;
     std::uint32_t value = 0;
-    while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
-      value = value * 10 + static_cast<std::uint32_t>(line[pos] - '0');
-      ++pos;
+    while (at < end && isDigit(*at)) {
+      value = value * 10 + static_cast<std::uint32_t>(*at - '0');
+      ++at;
     }
-    std::int32_t number = static_cast<std::int32_t>(value);  // two's-complement wrap-around
-    if (pos == start || !endsToken(line, pos)) {
-      pos = tokenEnd(line, pos);
-      number = readInt(line.substr(start, pos - start));
+    if (at > start) {
+      if (at == end) {
+        state_ = State::Digits;
+        digits_ = value;
+        carried_.clear();
+        carryDigits(start, at);
+        return;
+      }
+      if (endsToken(at, end)) {
+        endToken(static_cast<std::int32_t>(value));  // two's-complement wrap-around
+        continue;
+      }
     }
-    if (number != 0) clues.values.push_back(number);
+    at = tokenEnd(at, end);
+    if (at == end) {
+      state_ = State::Other;
+      carried_.assign(start, at);
+      return;
+    }
+    std::int32_t number = 0;
+    if (!tryReadInt(std::string_view(start, static_cast<std::size_t>(at - start)), number)) {
+      state_ = State::Failed;
+      return;
+    }
+    endToken(number);
   }
-  clues.endLine();
-  return clues;
+}
+
+nonogram::Clues ClueReader::finish() {
+  if (state_ == State::Digits) {
+    endToken(static_cast<std::int32_t>(digits_));
+  } else if (state_ == State::Other) {
+    std::int32_t number = 0;
+    if (tryReadInt(carried_, number)) {
+      endToken(number);
+    } else {
+      state_ = State::Failed;
+    }
+  }
+  if (state_ == State::Failed) throw NoParse();
+  state_ = State::Between;
+  carried_.clear();
+  clues_.endLine();
+  return std::move(clues_);
+}
+
+nonogram::Clues parseClues(std::string_view line, const nonogram::Checkpoint& checkpoint) {
+  ClueReader reader(checkpoint);
+  reader.take(line);
+  return reader.finish();
 }
 
 }  // namespace frontend

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "solver/Nonogram.h"
@@ -48,6 +50,45 @@ std::int32_t readInt(std::string_view token);
 
 // The values of the white-space separated tokens of `piece`, zeros dropped.
 nonogram::LineDefinition parseLineDefinition(std::string_view piece);
+
+// Reads the clues of one line of text handed over in pieces, in one pass and without keeping the
+// text: one line of clues per comma-separated piece, as split and parseLineDefinition give them.
+// A token that is not an integer is remembered, and everything after it skipped, until finish()
+// reports it: the caller decides when a failure of reading may be raised.
+class ClueReader {
+ public:
+  // `checkpoint`, when given, runs about once per 64 KiB of text and may throw to abandon the
+  // work.
+  // `prepare`, when given, is asked to back the memory of values about to be read, a stretch at
+  // a time (platform::prepareForWriting).
+  explicit ClueReader(nonogram::Checkpoint checkpoint = {},
+                      void (*prepare)(void*, std::size_t) noexcept = nullptr)
+      : checkpoint_(std::move(checkpoint)), prepare_(prepare) {}
+
+  // Reads the next piece of the line: UTF-8 text of whole characters, no line feed.
+  void take(std::string_view text);
+
+  // The clues of the whole line. Throws NoParse when some token was not an integer.
+  nonogram::Clues finish();
+
+ private:
+  enum class State : std::uint8_t { Between, Digits, Other, Failed };
+
+  void takeSlice(const char* at, const char* end);
+  const char* resumeToken(const char* at, const char* end);
+  void endToken(std::int32_t value);
+  void carryDigits(const char* start, const char* end);
+  void prepareValues();
+
+  nonogram::Checkpoint checkpoint_;
+  void (*prepare_)(void*, std::size_t) noexcept;
+  std::size_t prepared_ = 0;    // values up to here have their memory backed, or need not
+  std::size_t sinceCheck_ = 0;  // bytes read since the checkpoint last ran
+  nonogram::Clues clues_;
+  State state_ = State::Between;
+  std::uint32_t digits_ = 0;  // the value of a token of plain digits so far, modulo 2^32
+  std::string carried_;       // the start of a token cut off by the end of a piece
+};
 
 // The definitions of the comma-separated pieces of `line` (valid UTF-8), one line of clues per
 // piece, as split and parseLineDefinition give them, read straight into the flat form.

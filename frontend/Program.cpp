@@ -7,16 +7,29 @@
 
 namespace frontend {
 
+namespace {
+
+// Reads a line's clues as the line is decoded, so that its text is never held.
+class ClueSink final : public InputText::TextSink {
+ public:
+  explicit ClueSink(const nonogram::Checkpoint& checkpoint)
+      : reader(checkpoint, platform::prepareForWriting) {}
+  void take(std::string_view text) override { reader.take(text); }
+
+  ClueReader reader;
+};
+
+}  // namespace
+
 nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint,
                           nonogram::Progress* progress) {
-  std::string rowDefsLine;
-  std::string colDefsLine;
+  // Both lines are read whole before any token's failure is raised: a failure of decoding
+  // either line, or a missing second line, comes first.
+  ClueSink rowDefsLine(checkpoint);
+  ClueSink colDefsLine(checkpoint);
   if (!input.readLine(rowDefsLine) || !input.readLine(colDefsLine)) throw TooFewLines();
-  // Each line's text goes as soon as its clues are read: the solve needs only the clues.
-  const nonogram::Clues rowDefs = parseClues(rowDefsLine, checkpoint);
-  std::string().swap(rowDefsLine);
-  const nonogram::Clues colDefs = parseClues(colDefsLine, checkpoint);
-  std::string().swap(colDefsLine);
+  const nonogram::Clues rowDefs = rowDefsLine.reader.finish();
+  const nonogram::Clues colDefs = colDefsLine.reader.finish();
   return nonogram::solvePuzzle(rowDefs, colDefs, checkpoint, progress);
 }
 
@@ -25,11 +38,8 @@ void runMain(OutputText& output) {
                   InputText::kBlockSize, platform::giveBackInput);
   const nonogram::Grid grid = solveInput(input, platform::checkInterrupt);
   // Row by row, so that the text of a huge grid is never held whole.
-  std::string row;
   for (nonogram::Index r = 0; r < grid.rows; ++r) {
-    row.clear();
-    appendRow(row, grid.row(r));
-    output.write(row);
+    output.writeLine(grid.cols, [&](char* out) { renderRow(grid.row(r), out); });
   }
 }
 

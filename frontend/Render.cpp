@@ -2,6 +2,7 @@
 #include "frontend/Render.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace frontend {
 
@@ -17,17 +18,30 @@ char cellChar(nonogram::Cell cell) {
   return '?';
 }
 
-void appendRow(std::string& text, std::span<const nonogram::Cell> row) {
-  // Indexed by the cell's value, so that a row is a plain loop without branches.
-  static constexpr char kChars[4] = {'?', '.', '#', '?'};
+void renderRow(std::span<const nonogram::Cell> row, char* out) {
   static_assert(static_cast<int>(nonogram::Cell::Unknown) == 0 &&
                 static_cast<int>(nonogram::Cell::Black) == 1 &&
                 static_cast<int>(nonogram::Cell::White) == 2);
+  // Eight cells at a time: each byte 0, 1 or 2 becomes '?' (63), '.' (63 - 17) or '#'
+  // (63 - 28), with no carry between the bytes.
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  std::size_t i = 0;
+  for (; i + 8 <= row.size(); i += 8) {
+    std::uint64_t cells = 0;
+    std::memcpy(&cells, row.data() + i, 8);
+    const std::uint64_t black = cells & kOnes;
+    const std::uint64_t white = (cells >> 1) & kOnes;
+    const std::uint64_t chars = kOnes * '?' - black * ('?' - '.') - white * ('?' - '#');
+    std::memcpy(out + i, &chars, 8);
+  }
+  for (; i < row.size(); ++i) out[i] = cellChar(row[i]);
+}
+
+void appendRow(std::string& text, std::span<const nonogram::Cell> row) {
   const std::size_t start = text.size();
   text.resize(start + row.size() + 1);
-  char* out = text.data() + start;
-  for (const nonogram::Cell cell : row) *out++ = kChars[static_cast<std::uint8_t>(cell) & 3];
-  *out = '\n';
+  renderRow(row, text.data() + start);
+  text.back() = '\n';
 }
 
 std::string renderGrid(const nonogram::Grid& grid) {

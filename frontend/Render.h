@@ -11,6 +11,9 @@ namespace frontend {
 // "." for Black, "#" for White, "?" for Unknown.
 char cellChar(nonogram::Cell cell);
 
+// Writes the characters of one row's cells to `out`, row.size() of them.
+void renderRow(std::span<const nonogram::Cell> row, char* out);
+
 // Appends the characters of one row's cells and a line feed to `text`.
 void appendRow(std::string& text, std::span<const nonogram::Cell> row);
 

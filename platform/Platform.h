@@ -46,6 +46,10 @@ std::string_view outputLineEnd();
 // Writes all of `bytes` to standard error, ignoring failures: there is nobody left to tell.
 void writeError(std::string_view bytes) noexcept;
 
+// Asks the system to back `bytes` of memory from `begin` (whole pages within it) at once, in
+// one call instead of one page fault per page, where it can; a hint, which may do nothing.
+void prepareForWriting(void* begin, std::size_t bytes) noexcept;
+
 // Throws Interrupted when the user has interrupted the run since it started.
 void checkInterrupt();
 

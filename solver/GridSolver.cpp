@@ -116,14 +116,6 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Chec
   return grid;
 }
 
-Clues::Clues(std::span<const LineDefinition> definitions) {
-  ends.reserve(definitions.size());
-  for (const LineDefinition& definition : definitions) {
-    values.insert(values.end(), definition.begin(), definition.end());
-    endLine();
-  }
-}
-
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                Grid grid, const Checkpoint& checkpoint) {
   return solveGrid(Clues(rowDefs), Clues(colDefs), std::move(grid), checkpoint);

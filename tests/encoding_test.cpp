@@ -441,6 +441,38 @@ TEST(OutputText, EncodesAndEndsEveryLine) {
   }
 }
 
+// A line filled in place goes out exactly as the same line written as text would.
+TEST(OutputText, LinesFilledInPlaceAsWritten) {
+  const std::vector<std::string> lines = {"...", "", "#.#?", std::string(9, '?'), "."};
+  for (const bool lineByLine : {false, true}) {
+    for (const std::size_t blockSize : {std::size_t{4}, std::size_t{1} << 16}) {
+      for (const std::string_view lineEnd : {"\n", "\r\n"}) {
+        for (const unsigned codePage : {65001U, 1200U, 37U}) {
+          const auto calls = [&](bool inPlace) {
+            std::string handed;
+            frontend::OutputText output(
+                [&handed](std::string_view bytes) { handed.append("<").append(bytes) += ">"; },
+                Encoding::forCodePage(codePage), lineEnd, lineByLine, blockSize);
+            for (const std::string& line : lines) {
+              if (inPlace) {
+                output.writeLine(line.size(), [&line](char* out) { line.copy(out, line.size()); });
+              } else {
+                output.write(line + "\n");
+              }
+            }
+            handed += "|";
+            output.flush();
+            return handed;
+          };
+          EXPECT_EQ(printable(calls(true)), printable(calls(false)))
+              << "line by line " << lineByLine << ", block size " << blockSize << ", line end "
+              << printable(lineEnd) << ", code page " << codePage;
+        }
+      }
+    }
+  }
+}
+
 // What a sink failed to take is dropped: a later flush writes only what came after it.
 TEST(OutputText, FailedBytesAreNotWrittenAgain) {
   for (const bool lineByLine : {false, true}) {

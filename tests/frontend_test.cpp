@@ -12,6 +12,7 @@
 
 #include "frontend/InputText.h"
 #include "frontend/Parse.h"
+#include "frontend/Program.h"
 #include "frontend/Render.h"
 #include "solver/Nonogram.h"
 #include "tests/Printable.h"
@@ -20,6 +21,15 @@
 namespace {
 
 using testtext::printable;
+
+std::string printable(const std::vector<std::string>& chunks) {
+  std::string text;
+  for (const std::string& chunk : chunks) {
+    if (!text.empty()) text += " + ";
+    text += printable(chunk);
+  }
+  return text.empty() ? "no bytes" : text;
+}
 
 constexpr std::size_t kHuge = 1'000'000;
 const std::string kNoParse = "Prelude.read: no parse";
@@ -302,6 +312,17 @@ std::string slowLineOutcome(std::string_view line) {
   }
 }
 
+// The clues of a line handed to a ClueReader in `pieces`, or the message of its failure.
+std::string piecesOutcome(const std::vector<std::string>& pieces) {
+  try {
+    frontend::ClueReader reader;
+    for (const std::string& piece : pieces) reader.take(piece);
+    return show(reader.finish());
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
 TEST(ParseClues, OnePerPiece) {
   struct Case {
     std::string line;
@@ -432,7 +453,63 @@ TEST(ParseClues, AgreesWithSplittingAndReadingEveryToken) {
       ADD_FAILURE() << "line " << printable(line) << ": fast " << fast << ", slow " << slow;
       break;
     }
+    // The same line handed over in pieces, cut between characters anywhere: inside tokens,
+    // between a token and its separator, into empty pieces.
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at <= line.size();) {
+      std::size_t next = std::min(line.size(), at + (below(3) == 0 ? below(40) : below(4)));
+      while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80) ++next;
+      pieces.push_back(line.substr(at, next - at));
+      if (next == line.size() && below(2) == 0) break;
+      at = next;
+    }
+    const std::string inPieces = piecesOutcome(pieces);
+    if (inPieces != slow) {
+      ADD_FAILURE() << "pieces " << printable(pieces) << ": " << inPieces << ", slow " << slow;
+      break;
+    }
   }
+}
+
+// A token longer than a slice of the reader, cut off at the end of every piece it spans.
+TEST(ParseClues, TokensLongerThanAPiece) {
+  const std::string digits = std::string(200'000, '0') + "4294967299";
+  const std::string hex = "0x" + std::string(200'000, '0') + "1F";
+  const std::string zeros(100'000, '0');
+  for (const std::string& line : {digits, digits + ",7", hex + " " + digits, "1 " + digits + "a",
+                                  digits + "e2", zeros + "e3 " + zeros + "x1 7", zeros + "5e-0"}) {
+    const std::string expected = slowLineOutcome(line);
+    EXPECT_EQ(lineOutcome(line), expected) << line.size() << " bytes";
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < line.size(); at += 4093) pieces.push_back(line.substr(at, 4093));
+    EXPECT_EQ(piecesOutcome(pieces), expected) << line.size() << " bytes in pieces";
+  }
+  // A lone 0 starts a base prefix, other digits do not.
+  EXPECT_EQ(piecesOutcome({"0", "x1F"}), "[31]");
+  EXPECT_EQ(piecesOutcome({"0", "0x1F"}), kNoParse);
+  EXPECT_EQ(piecesOutcome({zeros, "o7"}), kNoParse);
+}
+
+// A stand-in for backing memory that writes all of it, so that a stretch beyond the values'
+// memory, or over values already read, shows.
+std::size_t preparedBytes = 0;
+void scribble(void* begin, std::size_t bytes) noexcept {
+  std::memset(begin, 0x5A, bytes);
+  preparedBytes += bytes;
+}
+
+TEST(ParseClues, MemoryPreparedOnlyAheadOfTheValues) {
+  std::string line;
+  for (int i = 0; i < 300'000; ++i) line += i % 1000 == 0 ? "," : std::to_string(i % 7) + " ";
+  frontend::ClueReader reader({}, scribble);
+  for (std::size_t at = 0; at < line.size(); at += 5000) reader.take(line.substr(at, 5000));
+  preparedBytes = 0;
+  const nonogram::Clues clues = reader.finish();
+  EXPECT_EQ(show(clues), lineOutcome(line));
+  frontend::ClueReader again({}, scribble);
+  again.take(line);
+  EXPECT_EQ(show(again.finish()), lineOutcome(line));
+  EXPECT_GT(preparedBytes, 0U);
 }
 
 TEST(ParseClues, CheckpointRunsAndMayAbandonTheWork) {
@@ -477,15 +554,6 @@ class Chunks {
   std::size_t offset_ = 0;
   bool overRead_ = false;
 };
-
-std::string printable(const std::vector<std::string>& chunks) {
-  std::string text;
-  for (const std::string& chunk : chunks) {
-    if (!text.empty()) text += " + ";
-    text += printable(chunk);
-  }
-  return text.empty() ? "no bytes" : text;
-}
 
 // Block sizes small enough to refill the buffer within a line and within one UTF-8 sequence.
 const std::vector<std::size_t> kBlockSizes = {1, 2, 4, 5, 1 << 16};
@@ -617,10 +685,95 @@ TEST(InputText, ReadsOnlyTheLinesAskedFor) {
   }
 }
 
+// Lines of every size next to each other, so that groups of lines hold few entries, many, and
+// cross from few to many at every line, kept as the definitions they were made from.
+TEST(Clues, KeepEveryLinesEntries) {
+  std::mt19937 random(1215);
+  const auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<nonogram::LineDefinition> definitions(below(80));
+    const std::size_t most = std::size_t{1} << below(10);
+    for (nonogram::LineDefinition& definition : definitions) {
+      definition.resize(below(3) == 0 ? 0 : below(most + 1));
+      for (std::int32_t& entry : definition) entry = static_cast<std::int32_t>(random());
+    }
+    const nonogram::Clues clues(definitions);
+    nonogram::Clues lineByLine;
+    for (const nonogram::LineDefinition& definition : definitions) {
+      for (const std::int32_t entry : definition) lineByLine.values.push_back(entry);
+      lineByLine.endLine();
+    }
+    EXPECT_TRUE(clues == lineByLine);
+    const nonogram::Clues copy = clues;
+    ASSERT_EQ(copy.size(), definitions.size());
+    for (std::size_t line = 0; line < definitions.size(); ++line) {
+      const std::span<const std::int32_t> entries = copy[line];
+      ASSERT_EQ(nonogram::LineDefinition(entries.begin(), entries.end()), definitions[line])
+          << "line " << line << " of " << definitions.size();
+    }
+  }
+}
+
+// Which failure a run reports when several apply: one of decoding either line first, then a
+// missing second line, then a token that is not a number, then a line without a solution.
+TEST(SolveInput, FailuresInTheirOrder) {
+  const std::string kTooFewLines = frontend::TooFewLines().what();
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"3,1,3\n1 1,3,1 1\n", "...\n#.#\n...\n"},
+      {"+3\n", kTooFewLines},
+      {"1 x", kTooFewLines},
+      {"+3\n\xFF", kInvalidUtf8},
+      {"+3\n1\xFF\n", kInvalidUtf8},
+      {"1,1\n2\xFF\n", kInvalidUtf8},
+      {"+3\n1\n", kNoParse},
+      {"1\n1 +3", kNoParse},
+      {"1,1\n2,2 x\n", kNoParse},
+      {"1,1\n2,2\n", "Line has no possible solution"},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t blockSize : kBlockSizes) {
+      Chunks source({c.input});
+      frontend::InputText input([&source](std::span<char> buffer) { return source.read(buffer); },
+                                frontend::Encoding::forCodePage(65001), blockSize);
+      std::string outcome;
+      try {
+        outcome = frontend::renderGrid(frontend::solveInput(input));
+      } catch (const std::exception& failure) {
+        outcome = failure.what();
+      }
+      EXPECT_EQ(outcome, c.expected) << printable(c.input) << ", block size " << blockSize;
+    }
+  }
+}
+
 TEST(Render, CellChars) {
   EXPECT_EQ(frontend::cellChar(nonogram::Cell::Black), '.');
   EXPECT_EQ(frontend::cellChar(nonogram::Cell::White), '#');
   EXPECT_EQ(frontend::cellChar(nonogram::Cell::Unknown), '?');
+}
+
+// Rows of every length up to a few words, eight cells at a time and the rest one by one.
+TEST(Render, RowsAsTheirCellsChars) {
+  std::mt19937 random(7);
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      nonogram::Line row(length);
+      std::string expected;
+      for (nonogram::Cell& cell : row) {
+        cell = static_cast<nonogram::Cell>(random() % 3);
+        expected += frontend::cellChar(cell);
+      }
+      std::string text = "x";
+      frontend::appendRow(text, row);
+      EXPECT_EQ(text, "x" + expected + "\n") << "row of " << length;
+    }
+  }
 }
 
 TEST(Render, OneLinePerRowEachEndedByLineFeed) {

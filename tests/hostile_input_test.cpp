@@ -222,12 +222,12 @@ Text withMiddleColumn(Text piece) {
   return text;
 }
 
-// The peak memory a run may reach: what any run takes, four times the input (the text of a
-// line while it is read, and its clues, four bytes for each piece and each number), a byte for
-// each cell of the grid, and what the grid solver keeps for each row and column besides the
-// clues.
+// The peak memory a run may reach: what any run takes, twice the input (the clues: four bytes
+// for each number, which takes at least two bytes of input, and a byte and a half for each
+// piece; or a token, which is held while it is read), a byte for each cell of the grid, and
+// what the grid solver keeps for each row and column besides the clues.
 constexpr std::size_t kBaseMemory = 16 * kMegabyte;
-constexpr std::size_t kPerInputByte = 4;
+constexpr std::size_t kPerInputByte = 2;
 constexpr std::size_t kPerCell = 1;
 constexpr std::size_t kSolverPerLine = 4;
 

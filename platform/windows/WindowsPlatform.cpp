@@ -247,6 +247,8 @@ void writeError(std::string_view bytes) noexcept {
   }
 }
 
+void prepareForWriting(void*, std::size_t) noexcept {}
+
 void checkInterrupt() {
   if (interrupted.load(std::memory_order_relaxed)) throw Interrupted();
 }
