@@ -1,5 +1,8 @@
 // The grid solver: row and column passes of line logic until nothing changes.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -9,6 +12,166 @@
 #include "solver/Nonogram.h"
 
 namespace nonogram {
+
+namespace {
+
+using Word = std::uint64_t;
+constexpr Index kWordBits = 64;
+
+// One flag per line, 64 to a word, so that a pass skips a clean stretch of lines a word at a
+// time and a long grid's flags stay small.
+class LineFlags {
+ public:
+  explicit LineFlags(Index count) : words_((count + kWordBits - 1) / kWordBits, ~Word{0}) {
+    if (count % kWordBits != 0) words_.back() = (Word{1} << (count % kWordBits)) - 1;
+  }
+
+  void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+
+  // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
+  // not set flags of this set: a row solve flags columns, a column solve rows.
+  template <typename Visit>
+  void drain(Visit visit) {
+    for (Index w = 0; w < words_.size(); ++w) {
+      Word word = words_[w];
+      if (word == 0) continue;
+      words_[w] = 0;
+      while (word != 0) {
+        visit(w * kWordBits + static_cast<Index>(std::countr_zero(word)));
+        word &= word - 1;
+      }
+    }
+  }
+
+ private:
+  std::vector<Word> words_;
+};
+
+// The grid is kept twice: row-major (the result) and column-major, so that every line, row or
+// column, is one contiguous stretch handed to the line solver as it is. A line solve writes
+// its result to a buffer, which is compared with the line eight cells at a time; only the
+// cells that changed are written, to both copies, and only their crossing lines are flagged.
+// With a single row or a single column both layouts are the same bytes and one copy serves.
+class GridState {
+ public:
+  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done)
+      : grid_(grid),
+        rowDefs_(rowDefs),
+        colDefs_(colDefs),
+        done_(done),
+        rows_(grid.rows),
+        cols_(grid.cols),
+        rowDirty_(rows_),
+        colDirty_(cols_) {
+    if (rows_ > 1 && cols_ > 1) {
+      columnMajor_.resize(rows_ * cols_);
+      // Transposed a tile at a time, so that both sides are read and written in stretches.
+      constexpr Index kTile = 32;
+      for (Index r0 = 0; r0 < rows_; r0 += kTile) {
+        for (Index c0 = 0; c0 < cols_; c0 += kTile) {
+          const Index rEnd = std::min(rows_, r0 + kTile);
+          const Index cEnd = std::min(cols_, c0 + kTile);
+          for (Index r = r0; r < rEnd; ++r) {
+            for (Index c = c0; c < cEnd; ++c)
+              columnMajor_[c * rows_ + r] = grid.cells[r * cols_ + c];
+          }
+        }
+      }
+      columns_ = columnMajor_.data();
+    } else {
+      columns_ = grid.cells.data();
+    }
+    // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
+    // still has Unknown cells (see solve).
+    result_.resize(std::min(rows_, cols_));
+  }
+
+  // Row and column passes until a column pass changes no cell.
+  void run(const Checkpoint& checkpoint) {
+    bool rowsPending = true;
+    while (rowsPending) {
+      rowDirty_.drain([&](Index r) {
+        if (checkpoint) checkpoint();
+        solve(rowDefs_[r], grid_.cells.data() + r * cols_, cols_, columns_ + r, rows_, colDirty_,
+              checkpoint);
+      });
+      rowsPending = false;
+      colDirty_.drain([&](Index c) {
+        if (checkpoint) checkpoint();
+        if (solve(colDefs_[c], columns_ + c * rows_, rows_, grid_.cells.data() + c, cols_,
+                  rowDirty_, checkpoint)) {
+          rowsPending = true;
+        }
+      });
+    }
+  }
+
+ private:
+  // Solves the `length` cells from `line` with `definition`. Cell i of the line is also
+  // cross[i * stride] in the other copy, and belongs to crossing line i. Returns whether a
+  // cell changed.
+  bool solve(std::span<const std::int32_t> definition, Cell* line, Index length, Cell* cross,
+             Index stride, LineFlags& crossing, const Checkpoint& checkpoint) {
+    if (length > result_.size()) {
+      // A line without Unknown cells cannot change: solving it in place only checks it, and
+      // needs no buffer as long as the grid's longer side.
+      if (std::find(line, line + length, Cell::Unknown) == line + length) {
+        solveLine(definition, {line, length}, {line, length}, scratch_, checkpoint);
+        ++done_.linesSolved;
+        return false;
+      }
+      result_.resize(length);
+    }
+    Cell* out = result_.data();
+    solveLine(definition, {line, length}, {out, length}, scratch_, checkpoint);
+    ++done_.linesSolved;
+    bool changed = false;
+    Index i = 0;
+    for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
+      Word before;
+      Word after;
+      std::memcpy(&before, line + i, sizeof(Word));
+      std::memcpy(&after, out + i, sizeof(Word));
+      if (before == after) continue;
+      for (Index j = i; j < i + sizeof(Word); ++j) {
+        if (line[j] != out[j]) {
+          line[j] = out[j];
+          record(cross, stride, crossing, j, out[j]);
+        }
+      }
+      changed = true;
+    }
+    for (; i < length; ++i) {
+      if (line[i] != out[i]) {
+        line[i] = out[i];
+        record(cross, stride, crossing, i, out[i]);
+        changed = true;
+      }
+    }
+    return changed;
+  }
+
+  void record(Cell* cross, Index stride, LineFlags& crossing, Index i, Cell value) {
+    cross[i * stride] = value;
+    crossing.set(i);
+    ++done_.cellsDecided;
+  }
+
+  Grid& grid_;
+  const Clues& rowDefs_;
+  const Clues& colDefs_;
+  Progress& done_;
+  Index rows_;
+  Index cols_;
+  LineFlags rowDirty_;
+  LineFlags colDirty_;
+  std::vector<Cell> columnMajor_;
+  Cell* columns_ = nullptr;  // column c is columns_[c * rows_] onwards
+  std::vector<Cell> result_;
+  LineScratch scratch_;
+};
+
+}  // namespace
 
 // Alternate row and column passes as the plain iteration does, but solve only the lines that
 // changed since they were last solved: a line's result depends on its own cells alone, and
@@ -38,81 +201,19 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Chec
   done.cellsDecided = grid.cells.size() - static_cast<Index>(std::count(
                                               grid.cells.begin(), grid.cells.end(), Cell::Unknown));
 
-  LineScratch scratch;
   // Without columns every row is the empty line, and the column pass yields a grid without
   // rows; the row pass still checks every row definition against its empty row.
   if (rows == 0 || cols == 0) {
+    LineScratch scratch;
     for (Index r = 0; r < rows; ++r) {
+      if (checkpoint) checkpoint();
       solveLine(rowDefs[r], {}, {}, scratch);
       ++done.linesSolved;
     }
     return Grid{};
   }
 
-  std::vector<std::uint8_t> rowDirty(rows, 1);
-  std::vector<std::uint8_t> colDirty(cols, 1);
-  Line solved(std::max(rows, cols));
-  // Columns are copied out a block at a time, so that each row is read in one stretch.
-  constexpr Index kBlock = 64;
-  Line block(std::min(kBlock, cols) * rows);
-  bool rowsPending = true;
-  while (rowsPending) {
-    for (Index r = 0; r < rows; ++r) {
-      if (!rowDirty[r]) continue;
-      if (checkpoint) checkpoint();
-      rowDirty[r] = 0;
-      const std::span<Cell> row = grid.row(r);
-      const std::span<Cell> result(solved.data(), cols);
-      solveLine(rowDefs[r], row, result, scratch, checkpoint);
-      ++done.linesSolved;
-      for (Index c = 0; c < cols; ++c) {
-        if (result[c] != row[c]) {
-          row[c] = result[c];
-          colDirty[c] = 1;
-          ++done.cellsDecided;
-        }
-      }
-    }
-    rowsPending = false;
-    for (Index first = 0; first < cols; first += kBlock) {
-      const Index width = std::min(kBlock, cols - first);
-      const auto dirty = static_cast<Index>(
-          std::count(colDirty.begin() + first, colDirty.begin() + first + width, 1));
-      if (dirty == 0) continue;
-      // Late in a solve few columns change: then each is gathered alone, row by row, rather
-      // than the whole block.
-      if (dirty * 8 <= width) {
-        for (Index b = 0; b < width; ++b) {
-          if (!colDirty[first + b]) continue;
-          const Cell* from = grid.cells.data() + first + b;
-          for (Index r = 0; r < rows; ++r) block[b * rows + r] = from[r * cols];
-        }
-      } else {
-        for (Index r = 0; r < rows; ++r) {
-          const Cell* from = grid.cells.data() + grid.index(r, first);
-          for (Index b = 0; b < width; ++b) block[b * rows + r] = from[b];
-        }
-      }
-      for (Index b = 0; b < width; ++b) {
-        const Index c = first + b;
-        if (!colDirty[c]) continue;
-        if (checkpoint) checkpoint();
-        colDirty[c] = 0;
-        const std::span<const Cell> column(block.data() + b * rows, rows);
-        const std::span<Cell> result(solved.data(), rows);
-        solveLine(colDefs[c], column, result, scratch, checkpoint);
-        ++done.linesSolved;
-        for (Index r = 0; r < rows; ++r) {
-          if (result[r] != column[r]) {
-            grid.cells[grid.index(r, c)] = result[r];
-            rowDirty[r] = 1;
-            rowsPending = true;
-            ++done.cellsDecided;
-          }
-        }
-      }
-    }
-  }
+  GridState(grid, rowDefs, colDefs, done).run(checkpoint);
   return grid;
 }
 
