@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -64,26 +66,34 @@ class GridState {
         rowDirty_(rows_),
         colDirty_(cols_) {
     if (rows_ > 1 && cols_ > 1) {
-      columnMajor_.resize(rows_ * cols_);
-      // Transposed a tile at a time, so that both sides are read and written in stretches.
-      constexpr Index kTile = 32;
-      for (Index r0 = 0; r0 < rows_; r0 += kTile) {
-        for (Index c0 = 0; c0 < cols_; c0 += kTile) {
-          const Index rEnd = std::min(rows_, r0 + kTile);
-          const Index cEnd = std::min(cols_, c0 + kTile);
-          for (Index r = r0; r < rEnd; ++r) {
-            for (Index c = c0; c < cEnd; ++c)
-              columnMajor_[c * rows_ + r] = grid.cells[r * cols_ + c];
-          }
-        }
-      }
-      columns_ = columnMajor_.data();
+      // Zeroed memory is all Unknown, and fresh pages come zeroed from the system: a grid that
+      // starts undecided needs no pass over its column-major copy here.
+      static_assert(Cell::Unknown == Cell{0});
+      columnMajor_.reset(static_cast<Cell*>(std::calloc(rows_ * cols_, sizeof(Cell))));
+      if (!columnMajor_) throw std::bad_alloc();
+      if (done.cellsDecided != 0) transposeInto(columnMajor_.get());
+      columns_ = columnMajor_.get();
     } else {
       columns_ = grid.cells.data();
     }
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
     // still has Unknown cells (see solve).
     result_.resize(std::min(rows_, cols_));
+  }
+
+  // Writes the row-major grid column by column to `to`, a tile at a time so that both sides
+  // are read and written in stretches.
+  void transposeInto(Cell* to) const {
+    constexpr Index kTile = 32;
+    for (Index r0 = 0; r0 < rows_; r0 += kTile) {
+      for (Index c0 = 0; c0 < cols_; c0 += kTile) {
+        const Index rEnd = std::min(rows_, r0 + kTile);
+        const Index cEnd = std::min(cols_, c0 + kTile);
+        for (Index r = r0; r < rEnd; ++r) {
+          for (Index c = c0; c < cEnd; ++c) to[c * rows_ + r] = grid_.cells[r * cols_ + c];
+        }
+      }
+    }
   }
 
   // Row and column passes until a column pass changes no cell.
@@ -165,7 +175,10 @@ class GridState {
   Index cols_;
   LineFlags rowDirty_;
   LineFlags colDirty_;
-  std::vector<Cell> columnMajor_;
+  struct Free {
+    void operator()(Cell* cells) const { std::free(cells); }
+  };
+  std::unique_ptr<Cell[], Free> columnMajor_;
   Cell* columns_ = nullptr;  // column c is columns_[c * rows_] onwards
   std::vector<Cell> result_;
   LineScratch scratch_;
