@@ -24,8 +24,14 @@ constexpr Index kWordBits = 64;
 // time and a long grid's flags stay small.
 class LineFlags {
  public:
-  explicit LineFlags(Index count) : words_((count + kWordBits - 1) / kWordBits, ~Word{0}) {
-    if (count % kWordBits != 0) words_.back() = (Word{1} << (count % kWordBits)) - 1;
+  // All `count` lines flagged.
+  explicit LineFlags(Index count) : count_(count), words_((count + kWordBits - 1) / kWordBits) {
+    setAll();
+  }
+
+  void setAll() {
+    std::fill(words_.begin(), words_.end(), ~Word{0});
+    if (count_ % kWordBits != 0) words_.back() = (Word{1} << (count_ % kWordBits)) - 1;
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
@@ -46,6 +52,7 @@ class LineFlags {
   }
 
  private:
+  Index count_;
   std::vector<Word> words_;
 };
 
@@ -123,12 +130,20 @@ class GridState {
   bool solve(std::span<const std::int32_t> definition, Cell* line, Index length, Cell* cross,
              Index stride, LineFlags& crossing, const Checkpoint& checkpoint) {
     if (length > result_.size()) {
-      // A line without Unknown cells cannot change: solving it in place only checks it, and
-      // needs no buffer as long as the grid's longer side.
-      if (std::find(line, line + length, Cell::Unknown) == line + length) {
+      // A line without Unknown cells cannot change, so solving it in place only checks it. With
+      // a single row or column there is no other copy to bring up to date, and the crossing
+      // lines are single cells: the line is solved in place too, and if it changed, every
+      // crossing line is flagged. Either way no buffer as long as the grid's longer side.
+      const auto unknown = static_cast<Index>(std::count(line, line + length, Cell::Unknown));
+      if (unknown == 0 || line == cross) {
         solveLine(definition, {line, length}, {line, length}, scratch_, checkpoint);
         ++done_.linesSolved;
-        return false;
+        const Index decided =
+            unknown - static_cast<Index>(std::count(line, line + length, Cell::Unknown));
+        if (decided == 0) return false;
+        done_.cellsDecided += decided;
+        crossing.setAll();
+        return true;
       }
       result_.resize(length);
     }
