@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <new>
@@ -56,12 +57,70 @@ class LineFlags {
   std::vector<Word> words_;
 };
 
+// Writes the `height` x `width` cells from `from` (rows `fromStride` apart) transposed to `to`
+// (rows `toStride` apart): to[j * toStride + i] = from[i * fromStride + j]. Blocks of 8 x 8
+// cells go through eight words (three rounds of swapping halves, quarters and eighths), the
+// edges cell by cell.
+void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride, Index height,
+                    Index width) {
+  Index blockHeight = 0;
+  Index blockWidth = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    blockHeight = height - height % 8;
+    blockWidth = width - width % 8;
+    for (Index i0 = 0; i0 < blockHeight; i0 += 8) {
+      for (Index j0 = 0; j0 < blockWidth; j0 += 8) {
+        Word x[8];
+        for (Index i = 0; i < 8; ++i) std::memcpy(&x[i], from + (i0 + i) * fromStride + j0, 8);
+        for (Index i = 0; i < 4; ++i) {
+          const Word a = x[i];
+          const Word b = x[i + 4];
+          x[i] = (a & 0x00000000FFFFFFFFULL) | (b << 32);
+          x[i + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ULL);
+        }
+        for (const Index i : {0, 1, 4, 5}) {
+          constexpr Word kLow = 0x0000FFFF0000FFFFULL;
+          const Word a = x[i];
+          const Word b = x[i + 2];
+          x[i] = (a & kLow) | ((b & kLow) << 16);
+          x[i + 2] = ((a >> 16) & kLow) | (b & ~kLow);
+        }
+        for (const Index i : {0, 2, 4, 6}) {
+          constexpr Word kLow = 0x00FF00FF00FF00FFULL;
+          const Word a = x[i];
+          const Word b = x[i + 1];
+          x[i] = (a & kLow) | ((b & kLow) << 8);
+          x[i + 1] = ((a >> 8) & kLow) | (b & ~kLow);
+        }
+        for (Index j = 0; j < 8; ++j) std::memcpy(to + (j0 + j) * toStride + i0, &x[j], 8);
+      }
+    }
+  }
+  for (Index i = 0; i < height; ++i) {
+    for (Index j = i < blockHeight ? blockWidth : 0; j < width; ++j) {
+      to[j * toStride + i] = from[i * fromStride + j];
+    }
+  }
+}
+
 // The grid is kept twice: row-major (the result) and column-major, so that every line, row or
 // column, is one contiguous stretch handed to the line solver as it is. A line solve writes
 // its result to a buffer, which is compared with the line eight cells at a time; only the
 // cells that changed are written, to both copies, and only their crossing lines are flagged.
 // With a single row or a single column both layouts are the same bytes and one copy serves.
 class GridState {
+  // Cells written to the other copy one at a time land on a new cache line each. A tile of
+  // kTile x kTile cells that changes in many cells during one pass is copied whole at the end
+  // of the pass instead, once kTileLimit of its cells have changed.
+  static constexpr Index kTile = 64;
+  static constexpr std::uint16_t kTileLimit = 64;
+
+  // The tiles along one line: its cell i lies in tile first + (i / kTile) * step.
+  struct TileWalk {
+    Index first;
+    Index step;
+  };
+
  public:
   GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done)
       : grid_(grid),
@@ -78,29 +137,18 @@ class GridState {
       static_assert(Cell::Unknown == Cell{0});
       columnMajor_.reset(static_cast<Cell*>(std::calloc(rows_ * cols_, sizeof(Cell))));
       if (!columnMajor_) throw std::bad_alloc();
-      if (done.cellsDecided != 0) transposeInto(columnMajor_.get());
+      if (done.cellsDecided != 0) {
+        copyTransposed(grid.cells.data(), cols_, columnMajor_.get(), rows_, rows_, cols_);
+      }
       columns_ = columnMajor_.get();
     } else {
       columns_ = grid.cells.data();
     }
+    tileCols_ = (cols_ + kTile - 1) / kTile;
+    tileChanges_.resize(((rows_ + kTile - 1) / kTile) * tileCols_);
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
     // still has Unknown cells (see solve).
     result_.resize(std::min(rows_, cols_));
-  }
-
-  // Writes the row-major grid column by column to `to`, a tile at a time so that both sides
-  // are read and written in stretches.
-  void transposeInto(Cell* to) const {
-    constexpr Index kTile = 32;
-    for (Index r0 = 0; r0 < rows_; r0 += kTile) {
-      for (Index c0 = 0; c0 < cols_; c0 += kTile) {
-        const Index rEnd = std::min(rows_, r0 + kTile);
-        const Index cEnd = std::min(cols_, c0 + kTile);
-        for (Index r = r0; r < rEnd; ++r) {
-          for (Index c = c0; c < cEnd; ++c) to[c * rows_ + r] = grid_.cells[r * cols_ + c];
-        }
-      }
-    }
   }
 
   // Row and column passes until a column pass changes no cell.
@@ -110,16 +158,18 @@ class GridState {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         solve(rowDefs_[r], grid_.cells.data() + r * cols_, cols_, columns_ + r, rows_, colDirty_,
-              checkpoint);
+              {(r / kTile) * tileCols_, 1}, checkpoint);
       });
+      flushTiles(true);
       rowsPending = false;
       colDirty_.drain([&](Index c) {
         if (checkpoint) checkpoint();
         if (solve(colDefs_[c], columns_ + c * rows_, rows_, grid_.cells.data() + c, cols_,
-                  rowDirty_, checkpoint)) {
+                  rowDirty_, {c / kTile, tileCols_}, checkpoint)) {
           rowsPending = true;
         }
       });
+      flushTiles(false);
     }
   }
 
@@ -128,7 +178,7 @@ class GridState {
   // cross[i * stride] in the other copy, and belongs to crossing line i. Returns whether a
   // cell changed.
   bool solve(std::span<const std::int32_t> definition, Cell* line, Index length, Cell* cross,
-             Index stride, LineFlags& crossing, const Checkpoint& checkpoint) {
+             Index stride, LineFlags& crossing, TileWalk tiles, const Checkpoint& checkpoint) {
     if (length > result_.size()) {
       // A line without Unknown cells cannot change, so solving it in place only checks it. With
       // a single row or column there is no other copy to bring up to date, and the crossing
@@ -161,7 +211,7 @@ class GridState {
       for (Index j = i; j < i + sizeof(Word); ++j) {
         if (line[j] != out[j]) {
           line[j] = out[j];
-          record(cross, stride, crossing, j, out[j]);
+          record(cross, stride, crossing, tiles, j, out[j]);
         }
       }
       changed = true;
@@ -169,17 +219,45 @@ class GridState {
     for (; i < length; ++i) {
       if (line[i] != out[i]) {
         line[i] = out[i];
-        record(cross, stride, crossing, i, out[i]);
+        record(cross, stride, crossing, tiles, i, out[i]);
         changed = true;
       }
     }
     return changed;
   }
 
-  void record(Cell* cross, Index stride, LineFlags& crossing, Index i, Cell value) {
-    cross[i * stride] = value;
+  void record(Cell* cross, Index stride, LineFlags& crossing, TileWalk tiles, Index i, Cell value) {
+    const Index tile = tiles.first + (i / kTile) * tiles.step;
+    std::uint16_t& changes = tileChanges_[tile];
+    if (changes < kTileLimit) {
+      if (changes == 0) touchedTiles_.push_back(tile);
+      ++changes;
+      cross[i * stride] = value;
+    }
     crossing.set(i);
     ++done_.cellsDecided;
+  }
+
+  // Brings the other copy up to date in the tiles that reached kTileLimit changes in this
+  // pass, from the row-major copy after a row pass and to it after a column pass.
+  void flushTiles(bool fromRows) {
+    for (const Index tile : touchedTiles_) {
+      if (tileChanges_[tile] == kTileLimit) {
+        const Index r0 = (tile / tileCols_) * kTile;
+        const Index c0 = (tile % tileCols_) * kTile;
+        const Index rEnd = std::min(rows_, r0 + kTile);
+        const Index cEnd = std::min(cols_, c0 + kTile);
+        Cell* atRow = grid_.cells.data() + r0 * cols_ + c0;
+        Cell* atColumn = columns_ + c0 * rows_ + r0;
+        if (fromRows) {
+          copyTransposed(atRow, cols_, atColumn, rows_, rEnd - r0, cEnd - c0);
+        } else {
+          copyTransposed(atColumn, rows_, atRow, cols_, cEnd - c0, rEnd - r0);
+        }
+      }
+      tileChanges_[tile] = 0;
+    }
+    touchedTiles_.clear();
   }
 
   Grid& grid_;
@@ -195,6 +273,9 @@ class GridState {
   };
   std::unique_ptr<Cell[], Free> columnMajor_;
   Cell* columns_ = nullptr;  // column c is columns_[c * rows_] onwards
+  Index tileCols_ = 0;
+  std::vector<std::uint16_t> tileChanges_;  // per tile, the changes of this pass (up to the limit)
+  std::vector<Index> touchedTiles_;         // the tiles with changes in this pass
   std::vector<Cell> result_;
   LineScratch scratch_;
 };
