@@ -2,11 +2,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -36,6 +34,10 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+
+  // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
+  Index words() const { return words_.size(); }
+  Word take(Index w) { return std::exchange(words_[w], 0); }
 
   // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
   // not set flags of this set: a row solve flags columns, a column solve rows.
@@ -103,24 +105,12 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
   }
 }
 
-// The grid is kept twice: row-major (the result) and column-major, so that every line, row or
-// column, is one contiguous stretch handed to the line solver as it is. A line solve writes
-// its result to a buffer, which is compared with the line eight cells at a time; only the
-// cells that changed are written, to both copies, and only their crossing lines are flagged.
-// With a single row or a single column both layouts are the same bytes and one copy serves.
+// Rows are solved where they lie in the row-major grid; columns are copied out 64 at a time (one
+// word of column flags) by 8 x 8 block transposes, or one by one when few of the 64 are
+// flagged. A line solve writes its result to a buffer, which is compared with the line eight
+// cells at a time; only the cells that changed are written to the grid, and only their
+// crossing lines are flagged.
 class GridState {
-  // Cells written to the other copy one at a time land on a new cache line each. A tile of
-  // kTile x kTile cells that changes in many cells during one pass is copied whole at the end
-  // of the pass instead, once kTileLimit of its cells have changed.
-  static constexpr Index kTile = 64;
-  static constexpr std::uint16_t kTileLimit = 64;
-
-  // The tiles along one line: its cell i lies in tile first + (i / kTile) * step.
-  struct TileWalk {
-    Index first;
-    Index step;
-  };
-
  public:
   GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done)
       : grid_(grid),
@@ -131,21 +121,8 @@ class GridState {
         cols_(grid.cols),
         rowDirty_(rows_),
         colDirty_(cols_) {
-    if (rows_ > 1 && cols_ > 1) {
-      // Zeroed memory is all Unknown, and fresh pages come zeroed from the system: a grid that
-      // starts undecided needs no pass over its column-major copy here.
-      static_assert(Cell::Unknown == Cell{0});
-      columnMajor_.reset(static_cast<Cell*>(std::calloc(rows_ * cols_, sizeof(Cell))));
-      if (!columnMajor_) throw std::bad_alloc();
-      if (done.cellsDecided != 0) {
-        copyTransposed(grid.cells.data(), cols_, columnMajor_.get(), rows_, rows_, cols_);
-      }
-      columns_ = columnMajor_.get();
-    } else {
-      columns_ = grid.cells.data();
-    }
-    tileCols_ = (cols_ + kTile - 1) / kTile;
-    tileChanges_.resize(((rows_ + kTile - 1) / kTile) * tileCols_);
+    // A single column is contiguous in the grid already and needs no copy.
+    if (cols_ > 1) block_.resize(std::min(kWordBits, cols_) * rows_);
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
     // still has Unknown cells (see solve).
     result_.resize(std::min(rows_, cols_));
@@ -153,39 +130,65 @@ class GridState {
 
   // Row and column passes until a column pass changes no cell.
   void run(const Checkpoint& checkpoint) {
+    Cell* const cells = grid_.cells.data();
     bool rowsPending = true;
     while (rowsPending) {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
-        solve(rowDefs_[r], grid_.cells.data() + r * cols_, cols_, columns_ + r, rows_, colDirty_,
-              {(r / kTile) * tileCols_, 1}, checkpoint);
+        Cell* row = cells + r * cols_;
+        solve(rowDefs_[r], row, cols_, row, 1, colDirty_, rows_ == 1, checkpoint);
       });
-      flushTiles(true);
       rowsPending = false;
-      colDirty_.drain([&](Index c) {
-        if (checkpoint) checkpoint();
-        if (solve(colDefs_[c], columns_ + c * rows_, rows_, grid_.cells.data() + c, cols_,
-                  rowDirty_, {c / kTile, tileCols_}, checkpoint)) {
-          rowsPending = true;
+      for (Index w = 0; w < colDirty_.words(); ++w) {
+        const Word flagged = colDirty_.take(w);
+        if (flagged == 0) continue;
+        const Index first = w * kWordBits;
+        const Index width = std::min(kWordBits, cols_ - first);
+        if (cols_ > 1) gather(flagged, first, width);
+        for (Word left = flagged; left != 0; left &= left - 1) {
+          const auto b = static_cast<Index>(std::countr_zero(left));
+          const Index c = first + b;
+          if (checkpoint) checkpoint();
+          Cell* column = cols_ > 1 ? block_.data() + b * rows_ : cells;
+          if (solve(colDefs_[c], column, rows_, cells + c, cols_, rowDirty_, cols_ == 1,
+                    checkpoint)) {
+            rowsPending = true;
+          }
         }
-      });
-      flushTiles(false);
+      }
     }
   }
 
  private:
-  // Solves the `length` cells from `line` with `definition`. Cell i of the line is also
-  // cross[i * stride] in the other copy, and belongs to crossing line i. Returns whether a
-  // cell changed.
-  bool solve(std::span<const std::int32_t> definition, Cell* line, Index length, Cell* cross,
-             Index stride, LineFlags& crossing, TileWalk tiles, const Checkpoint& checkpoint) {
+  // Copies the flagged columns of the `width` from `first` to the block, column b at
+  // block_[b * rows_]: all of them at once by block transposes when many are flagged, else each
+  // alone.
+  void gather(Word flagged, Index first, Index width) {
+    const Cell* from = grid_.cells.data() + first;
+    if (static_cast<Index>(std::popcount(flagged)) * 8 > width) {
+      copyTransposed(from, cols_, block_.data(), rows_, rows_, width);
+      return;
+    }
+    for (Word left = flagged; left != 0; left &= left - 1) {
+      const auto b = static_cast<Index>(std::countr_zero(left));
+      Cell* to = block_.data() + b * rows_;
+      for (Index r = 0; r < rows_; ++r) to[r] = from[r * cols_ + b];
+    }
+  }
+
+  // Solves the `length` cells from `line` with `definition`. Cell i of the line is
+  // cells[i * stride] in the grid (the same memory when the line is a row, or the only
+  // column), and belongs to crossing line i. `alone` tells that the line is the grid's only
+  // row or column. Returns whether a cell changed.
+  bool solve(std::span<const std::int32_t> definition, Cell* line, Index length, Cell* cells,
+             Index stride, LineFlags& crossing, bool alone, const Checkpoint& checkpoint) {
     if (length > result_.size()) {
-      // A line without Unknown cells cannot change, so solving it in place only checks it. With
-      // a single row or column there is no other copy to bring up to date, and the crossing
-      // lines are single cells: the line is solved in place too, and if it changed, every
-      // crossing line is flagged. Either way no buffer as long as the grid's longer side.
+      // A line without Unknown cells cannot change, so solving it in place only checks it.
+      // The grid's only row or column lies in the grid itself and its crossing lines are
+      // single cells: it is solved in place too, flagging every crossing line if it changed.
+      // Either way no buffer as long as the grid's longer side.
       const auto unknown = static_cast<Index>(std::count(line, line + length, Cell::Unknown));
-      if (unknown == 0 || line == cross) {
+      if (unknown == 0 || alone) {
         solveLine(definition, {line, length}, {line, length}, scratch_, checkpoint);
         ++done_.linesSolved;
         const Index decided =
@@ -209,55 +212,24 @@ class GridState {
       std::memcpy(&after, out + i, sizeof(Word));
       if (before == after) continue;
       for (Index j = i; j < i + sizeof(Word); ++j) {
-        if (line[j] != out[j]) {
-          line[j] = out[j];
-          record(cross, stride, crossing, tiles, j, out[j]);
-        }
+        if (line[j] != out[j]) record(line, cells, stride, crossing, j, out[j]);
       }
       changed = true;
     }
     for (; i < length; ++i) {
       if (line[i] != out[i]) {
-        line[i] = out[i];
-        record(cross, stride, crossing, tiles, i, out[i]);
+        record(line, cells, stride, crossing, i, out[i]);
         changed = true;
       }
     }
     return changed;
   }
 
-  void record(Cell* cross, Index stride, LineFlags& crossing, TileWalk tiles, Index i, Cell value) {
-    const Index tile = tiles.first + (i / kTile) * tiles.step;
-    std::uint16_t& changes = tileChanges_[tile];
-    if (changes < kTileLimit) {
-      if (changes == 0) touchedTiles_.push_back(tile);
-      ++changes;
-      cross[i * stride] = value;
-    }
+  void record(Cell* line, Cell* cells, Index stride, LineFlags& crossing, Index i, Cell value) {
+    line[i] = value;
+    cells[i * stride] = value;
     crossing.set(i);
     ++done_.cellsDecided;
-  }
-
-  // Brings the other copy up to date in the tiles that reached kTileLimit changes in this
-  // pass, from the row-major copy after a row pass and to it after a column pass.
-  void flushTiles(bool fromRows) {
-    for (const Index tile : touchedTiles_) {
-      if (tileChanges_[tile] == kTileLimit) {
-        const Index r0 = (tile / tileCols_) * kTile;
-        const Index c0 = (tile % tileCols_) * kTile;
-        const Index rEnd = std::min(rows_, r0 + kTile);
-        const Index cEnd = std::min(cols_, c0 + kTile);
-        Cell* atRow = grid_.cells.data() + r0 * cols_ + c0;
-        Cell* atColumn = columns_ + c0 * rows_ + r0;
-        if (fromRows) {
-          copyTransposed(atRow, cols_, atColumn, rows_, rEnd - r0, cEnd - c0);
-        } else {
-          copyTransposed(atColumn, rows_, atRow, cols_, cEnd - c0, rEnd - r0);
-        }
-      }
-      tileChanges_[tile] = 0;
-    }
-    touchedTiles_.clear();
   }
 
   Grid& grid_;
@@ -268,14 +240,7 @@ class GridState {
   Index cols_;
   LineFlags rowDirty_;
   LineFlags colDirty_;
-  struct Free {
-    void operator()(Cell* cells) const { std::free(cells); }
-  };
-  std::unique_ptr<Cell[], Free> columnMajor_;
-  Cell* columns_ = nullptr;  // column c is columns_[c * rows_] onwards
-  Index tileCols_ = 0;
-  std::vector<std::uint16_t> tileChanges_;  // per tile, the changes of this pass (up to the limit)
-  std::vector<Index> touchedTiles_;         // the tiles with changes in this pass
+  std::vector<Cell> block_;  // up to 64 columns, column b from block_[b * rows_]
   std::vector<Cell> result_;
   LineScratch scratch_;
 };
