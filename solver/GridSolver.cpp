@@ -203,7 +203,14 @@ class GridState {
     Cell* out = result_.data();
     solveLine(definition, {line, length}, {out, length}, scratch_, checkpoint);
     ++done_.linesSolved;
-    bool changed = false;
+    // Counted here and added once: the progress is read only at checkpoints.
+    Index decided = 0;
+    const auto take = [&](Index j) {
+      line[j] = out[j];
+      cells[j * stride] = out[j];
+      crossing.set(j);
+      ++decided;
+    };
     Index i = 0;
     for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
       Word before;
@@ -212,24 +219,14 @@ class GridState {
       std::memcpy(&after, out + i, sizeof(Word));
       if (before == after) continue;
       for (Index j = i; j < i + sizeof(Word); ++j) {
-        if (line[j] != out[j]) record(line, cells, stride, crossing, j, out[j]);
+        if (line[j] != out[j]) take(j);
       }
-      changed = true;
     }
     for (; i < length; ++i) {
-      if (line[i] != out[i]) {
-        record(line, cells, stride, crossing, i, out[i]);
-        changed = true;
-      }
+      if (line[i] != out[i]) take(i);
     }
-    return changed;
-  }
-
-  void record(Cell* line, Cell* cells, Index stride, LineFlags& crossing, Index i, Cell value) {
-    line[i] = value;
-    cells[i * stride] = value;
-    crossing.set(i);
-    ++done_.cellsDecided;
+    done_.cellsDecided += decided;
+    return decided != 0;
   }
 
   Grid& grid_;
