@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -91,9 +92,10 @@ void solvePuzzleLoop(benchmark::State& state, const Puzzle& puzzle) {
 }
 
 // Generated puzzles are made once per process: the benchmark function is entered several times.
+// They are told apart by every argument, so that two densities of one size are two puzzles.
 const Puzzle& generatedPuzzle(bool shapes, Index size, double density, std::uint64_t seed) {
-  static std::map<std::pair<bool, Index>, Puzzle> cache;
-  auto [place, added] = cache.try_emplace({shapes, size});
+  static std::map<std::tuple<bool, Index, double, std::uint64_t>, Puzzle> cache;
+  auto [place, added] = cache.try_emplace({shapes, size, density, seed});
   if (added) {
     place->second = puzzle_generator::cluesOf(
         shapes ? puzzle_generator::shapesPicture(size, size, density, seed)
@@ -106,7 +108,11 @@ const Puzzle& generatedPuzzle(bool shapes, Index size, double density, std::uint
 void BM_SolvePuzzleShapes(benchmark::State& state) {
   solvePuzzleLoop(state, generatedPuzzle(true, static_cast<Index>(state.range(0)), 0.5, 1));
 }
-BENCHMARK(BM_SolvePuzzleShapes)->ArgName("side")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolvePuzzleShapes)
+    ->ArgName("side")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 // Arguments: side, density in percent.
 void BM_SolvePuzzleNoise(benchmark::State& state) {
@@ -117,6 +123,7 @@ BENCHMARK(BM_SolvePuzzleNoise)
     ->ArgNames({"side", "density%"})
     ->Args({1000, 50})
     ->Args({1000, 65})
+    ->Args({4000, 50})
     ->Unit(benchmark::kMillisecond);
 
 // One line of `cells` cells holding runs of 1 every third cell, nothing decided: the bounds

@@ -2,7 +2,8 @@
 // when the puzzle has solutions the solver does not fail and every cell it decides agrees with
 // every solution; when it fails there is no solution; and its grid is the one of the literal
 // pass-by-pass iteration. Definitions are arbitrary or the clues of a picture, sometimes with
-// one of them changed.
+// one of them changed; some cells may be given at the start (mostly the picture's, now and then
+// the other colour), and then only the solutions that agree with them count.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -111,11 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Definitions rowDefs;
   Definitions colDefs;
+  Grid picture(rows, cols);
   if (mode % 4 == 0) {
     for (std::size_t r = 0; r < rows; ++r) rowDefs.push_back(arbitraryDefinition(fuzz, cols));
     for (std::size_t c = 0; c < cols; ++c) colDefs.push_back(arbitraryDefinition(fuzz, rows));
   } else {
-    Grid picture(rows, cols);
     const unsigned density = fuzz.byte();
     for (Cell& cell : picture.cells) cell = fuzz.byte() < density ? Cell::Black : Cell::White;
     for (std::size_t r = 0; r < rows; ++r) rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
@@ -133,16 +134,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // Given cells, from the bytes left: an input that has run out gives none.
+  Grid start(rows, cols);
+  if (const std::uint8_t givenRate = fuzz.byte(); givenRate != 0) {
+    for (std::size_t i = 0; i < start.cells.size(); ++i) {
+      const std::uint8_t choice = fuzz.byte();
+      if (choice >= givenRate) continue;
+      const bool black = mode % 4 == 0 ? choice % 2 == 0 : picture.cells[i] == Cell::Black;
+      start.cells[i] = black != (choice % 16 == 15) ? Cell::Black : Cell::White;
+    }
+  }
+
   std::optional<Grid> fast;
   try {
-    fast = nonogram::solvePuzzle(rowDefs, colDefs);
+    fast = nonogram::solveGrid(rowDefs, colDefs, start);
   } catch (const nonogram::NoSolution&) {
   }
-  const std::optional<Grid> literal = reference::solvePuzzle(rowDefs, colDefs);
-  const std::vector<Grid> solutions = allSolutions(rowDefs, colDefs);
+  const std::optional<Grid> literal = reference::iteratePasses(
+      rowDefs, colDefs, start, [](const LineDefinition& definition, const Line& line) {
+        return reference::solveLine(definition, line);
+      });
+  std::vector<Grid> solutions = allSolutions(rowDefs, colDefs);
+  std::erase_if(solutions, [&](const Grid& solution) {
+    for (std::size_t i = 0; i < start.cells.size(); ++i) {
+      if (start.cells[i] != Cell::Unknown && start.cells[i] != solution.cells[i]) return true;
+    }
+    return false;
+  });
   const auto detail = [&] {
     std::string text = describe(rowDefs, colDefs);
-    text += "solvePuzzle ";
+    text += "given ";
+    text += shown(start);
+    text += ", solveGrid ";
     text += shown(fast);
     text += ", pass by pass ";
     text += shown(literal);
@@ -155,8 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return text;
   };
-  if (fast != literal)
-    fuzzing::fail("solvePuzzle differs from the pass-by-pass iteration", detail());
+  if (fast != literal) fuzzing::fail("solveGrid differs from the pass-by-pass iteration", detail());
   if (!fast && !solutions.empty()) fuzzing::fail("a puzzle with solutions fails", detail());
   for (const Grid& solution : solutions) {
     // Without cells a grid's shape is moot: the column pass of a grid without columns gives

@@ -1,5 +1,9 @@
 // The grid solver: row and column passes of line logic until nothing changes.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -9,6 +13,236 @@
 #include "solver/Nonogram.h"
 
 namespace nonogram {
+
+namespace {
+
+using Word = std::uint64_t;
+constexpr Index kWordBits = 64;
+
+// One flag per line, 64 to a word, so that a pass skips a clean stretch of lines a word at a
+// time and a long grid's flags stay small.
+class LineFlags {
+ public:
+  // All `count` lines flagged.
+  explicit LineFlags(Index count) : count_(count), words_((count + kWordBits - 1) / kWordBits) {
+    setAll();
+  }
+
+  void setAll() {
+    std::fill(words_.begin(), words_.end(), ~Word{0});
+    if (count_ % kWordBits != 0) words_.back() = (Word{1} << (count_ % kWordBits)) - 1;
+  }
+
+  void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+
+  // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
+  Index words() const { return words_.size(); }
+  Word take(Index w) { return std::exchange(words_[w], 0); }
+
+  // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
+  // not set flags of this set: a row solve flags columns, a column solve rows.
+  template <typename Visit>
+  void drain(Visit visit) {
+    for (Index w = 0; w < words_.size(); ++w) {
+      Word word = words_[w];
+      if (word == 0) continue;
+      words_[w] = 0;
+      while (word != 0) {
+        visit(w * kWordBits + static_cast<Index>(std::countr_zero(word)));
+        word &= word - 1;
+      }
+    }
+  }
+
+ private:
+  Index count_;
+  std::vector<Word> words_;
+};
+
+// Writes the `height` x `width` cells from `from` (rows `fromStride` apart) transposed to `to`
+// (rows `toStride` apart): to[j * toStride + i] = from[i * fromStride + j]. Blocks of 8 x 8
+// cells go through eight words (three rounds of swapping halves, quarters and eighths), the
+// edges cell by cell.
+void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride, Index height,
+                    Index width) {
+  Index blockHeight = 0;
+  Index blockWidth = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    blockHeight = height - height % 8;
+    blockWidth = width - width % 8;
+    for (Index i0 = 0; i0 < blockHeight; i0 += 8) {
+      for (Index j0 = 0; j0 < blockWidth; j0 += 8) {
+        Word x[8];
+        for (Index i = 0; i < 8; ++i) std::memcpy(&x[i], from + (i0 + i) * fromStride + j0, 8);
+        for (Index i = 0; i < 4; ++i) {
+          const Word a = x[i];
+          const Word b = x[i + 4];
+          x[i] = (a & 0x00000000FFFFFFFFULL) | (b << 32);
+          x[i + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ULL);
+        }
+        for (const Index i : {0, 1, 4, 5}) {
+          constexpr Word kLow = 0x0000FFFF0000FFFFULL;
+          const Word a = x[i];
+          const Word b = x[i + 2];
+          x[i] = (a & kLow) | ((b & kLow) << 16);
+          x[i + 2] = ((a >> 16) & kLow) | (b & ~kLow);
+        }
+        for (const Index i : {0, 2, 4, 6}) {
+          constexpr Word kLow = 0x00FF00FF00FF00FFULL;
+          const Word a = x[i];
+          const Word b = x[i + 1];
+          x[i] = (a & kLow) | ((b & kLow) << 8);
+          x[i + 1] = ((a >> 8) & kLow) | (b & ~kLow);
+        }
+        for (Index j = 0; j < 8; ++j) std::memcpy(to + (j0 + j) * toStride + i0, &x[j], 8);
+      }
+    }
+  }
+  for (Index i = 0; i < height; ++i) {
+    for (Index j = i < blockHeight ? blockWidth : 0; j < width; ++j) {
+      to[j * toStride + i] = from[i * fromStride + j];
+    }
+  }
+}
+
+// Rows are solved where they lie in the row-major grid; columns are copied out 64 at a time (one
+// word of column flags) by 8 x 8 block transposes, or one by one when few of the 64 are
+// flagged. A line solve writes its result to a buffer, which is compared with the line eight
+// cells at a time; only the cells that changed are written to the grid, and only their
+// crossing lines are flagged.
+class GridState {
+ public:
+  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done)
+      : grid_(grid),
+        rowDefs_(rowDefs),
+        colDefs_(colDefs),
+        done_(done),
+        rows_(grid.rows),
+        cols_(grid.cols),
+        rowDirty_(rows_),
+        colDirty_(cols_) {
+    // A single column is contiguous in the grid already and needs no copy.
+    if (cols_ > 1) block_.resize(std::min(kWordBits, cols_) * rows_);
+    // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
+    // still has Unknown cells (see solve).
+    result_.resize(std::min(rows_, cols_));
+  }
+
+  // Row and column passes until a column pass changes no cell.
+  void run(const Checkpoint& checkpoint) {
+    Cell* const cells = grid_.cells.data();
+    bool rowsPending = true;
+    while (rowsPending) {
+      rowDirty_.drain([&](Index r) {
+        if (checkpoint) checkpoint();
+        Cell* row = cells + r * cols_;
+        solve(rowDefs_[r], row, cols_, row, 1, colDirty_, rows_ == 1, checkpoint);
+      });
+      rowsPending = false;
+      for (Index w = 0; w < colDirty_.words(); ++w) {
+        const Word flagged = colDirty_.take(w);
+        if (flagged == 0) continue;
+        const Index first = w * kWordBits;
+        const Index width = std::min(kWordBits, cols_ - first);
+        if (cols_ > 1) gather(flagged, first, width);
+        for (Word left = flagged; left != 0; left &= left - 1) {
+          const auto b = static_cast<Index>(std::countr_zero(left));
+          const Index c = first + b;
+          if (checkpoint) checkpoint();
+          Cell* column = cols_ > 1 ? block_.data() + b * rows_ : cells;
+          if (solve(colDefs_[c], column, rows_, cells + c, cols_, rowDirty_, cols_ == 1,
+                    checkpoint)) {
+            rowsPending = true;
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  // Copies the flagged columns of the `width` from `first` to the block, column b at
+  // block_[b * rows_]: all of them at once by block transposes when many are flagged, else each
+  // alone.
+  void gather(Word flagged, Index first, Index width) {
+    const Cell* from = grid_.cells.data() + first;
+    if (static_cast<Index>(std::popcount(flagged)) * 8 > width) {
+      copyTransposed(from, cols_, block_.data(), rows_, rows_, width);
+      return;
+    }
+    for (Word left = flagged; left != 0; left &= left - 1) {
+      const auto b = static_cast<Index>(std::countr_zero(left));
+      Cell* to = block_.data() + b * rows_;
+      for (Index r = 0; r < rows_; ++r) to[r] = from[r * cols_ + b];
+    }
+  }
+
+  // Solves the `length` cells from `line` with `definition`. Cell i of the line is
+  // cells[i * stride] in the grid (the same memory when the line is a row, or the only
+  // column), and belongs to crossing line i. `alone` tells that the line is the grid's only
+  // row or column. Returns whether a cell changed.
+  bool solve(std::span<const std::int32_t> definition, Cell* line, Index length, Cell* cells,
+             Index stride, LineFlags& crossing, bool alone, const Checkpoint& checkpoint) {
+    if (length > result_.size()) {
+      // A line without Unknown cells cannot change, so solving it in place only checks it.
+      // The grid's only row or column lies in the grid itself and its crossing lines are
+      // single cells: it is solved in place too, flagging every crossing line if it changed.
+      // Either way no buffer as long as the grid's longer side.
+      const auto unknown = static_cast<Index>(std::count(line, line + length, Cell::Unknown));
+      if (unknown == 0 || alone) {
+        solveLine(definition, {line, length}, {line, length}, scratch_, checkpoint);
+        ++done_.linesSolved;
+        const Index decided =
+            unknown - static_cast<Index>(std::count(line, line + length, Cell::Unknown));
+        if (decided == 0) return false;
+        done_.cellsDecided += decided;
+        crossing.setAll();
+        return true;
+      }
+      result_.resize(length);
+    }
+    Cell* out = result_.data();
+    solveLine(definition, {line, length}, {out, length}, scratch_, checkpoint);
+    ++done_.linesSolved;
+    // Counted here and added once: the progress is read only at checkpoints.
+    Index decided = 0;
+    const auto take = [&](Index j) {
+      line[j] = out[j];
+      cells[j * stride] = out[j];
+      crossing.set(j);
+      ++decided;
+    };
+    Index i = 0;
+    for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
+      Word before;
+      Word after;
+      std::memcpy(&before, line + i, sizeof(Word));
+      std::memcpy(&after, out + i, sizeof(Word));
+      if (before == after) continue;
+      for (Index j = i; j < i + sizeof(Word); ++j) {
+        if (line[j] != out[j]) take(j);
+      }
+    }
+    for (; i < length; ++i) {
+      if (line[i] != out[i]) take(i);
+    }
+    done_.cellsDecided += decided;
+    return decided != 0;
+  }
+
+  Grid& grid_;
+  const Clues& rowDefs_;
+  const Clues& colDefs_;
+  Progress& done_;
+  Index rows_;
+  Index cols_;
+  LineFlags rowDirty_;
+  LineFlags colDirty_;
+  std::vector<Cell> block_;  // up to 64 columns, column b from block_[b * rows_]
+  std::vector<Cell> result_;
+  LineScratch scratch_;
+};
+
+}  // namespace
 
 // Alternate row and column passes as the plain iteration does, but solve only the lines that
 // changed since they were last solved: a line's result depends on its own cells alone, and
@@ -38,81 +272,19 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Chec
   done.cellsDecided = grid.cells.size() - static_cast<Index>(std::count(
                                               grid.cells.begin(), grid.cells.end(), Cell::Unknown));
 
-  LineScratch scratch;
   // Without columns every row is the empty line, and the column pass yields a grid without
   // rows; the row pass still checks every row definition against its empty row.
   if (rows == 0 || cols == 0) {
+    LineScratch scratch;
     for (Index r = 0; r < rows; ++r) {
+      if (checkpoint) checkpoint();
       solveLine(rowDefs[r], {}, {}, scratch);
       ++done.linesSolved;
     }
     return Grid{};
   }
 
-  std::vector<std::uint8_t> rowDirty(rows, 1);
-  std::vector<std::uint8_t> colDirty(cols, 1);
-  Line solved(std::max(rows, cols));
-  // Columns are copied out a block at a time, so that each row is read in one stretch.
-  constexpr Index kBlock = 64;
-  Line block(std::min(kBlock, cols) * rows);
-  bool rowsPending = true;
-  while (rowsPending) {
-    for (Index r = 0; r < rows; ++r) {
-      if (!rowDirty[r]) continue;
-      if (checkpoint) checkpoint();
-      rowDirty[r] = 0;
-      const std::span<Cell> row = grid.row(r);
-      const std::span<Cell> result(solved.data(), cols);
-      solveLine(rowDefs[r], row, result, scratch, checkpoint);
-      ++done.linesSolved;
-      for (Index c = 0; c < cols; ++c) {
-        if (result[c] != row[c]) {
-          row[c] = result[c];
-          colDirty[c] = 1;
-          ++done.cellsDecided;
-        }
-      }
-    }
-    rowsPending = false;
-    for (Index first = 0; first < cols; first += kBlock) {
-      const Index width = std::min(kBlock, cols - first);
-      const auto dirty = static_cast<Index>(
-          std::count(colDirty.begin() + first, colDirty.begin() + first + width, 1));
-      if (dirty == 0) continue;
-      // Late in a solve few columns change: then each is gathered alone, row by row, rather
-      // than the whole block.
-      if (dirty * 8 <= width) {
-        for (Index b = 0; b < width; ++b) {
-          if (!colDirty[first + b]) continue;
-          const Cell* from = grid.cells.data() + first + b;
-          for (Index r = 0; r < rows; ++r) block[b * rows + r] = from[r * cols];
-        }
-      } else {
-        for (Index r = 0; r < rows; ++r) {
-          const Cell* from = grid.cells.data() + grid.index(r, first);
-          for (Index b = 0; b < width; ++b) block[b * rows + r] = from[b];
-        }
-      }
-      for (Index b = 0; b < width; ++b) {
-        const Index c = first + b;
-        if (!colDirty[c]) continue;
-        if (checkpoint) checkpoint();
-        colDirty[c] = 0;
-        const std::span<const Cell> column(block.data() + b * rows, rows);
-        const std::span<Cell> result(solved.data(), rows);
-        solveLine(colDefs[c], column, result, scratch, checkpoint);
-        ++done.linesSolved;
-        for (Index r = 0; r < rows; ++r) {
-          if (result[r] != column[r]) {
-            grid.cells[grid.index(r, c)] = result[r];
-            rowDirty[r] = 1;
-            rowsPending = true;
-            ++done.cellsDecided;
-          }
-        }
-      }
-    }
-  }
+  GridState(grid, rowDefs, colDefs, done).run(checkpoint);
   return grid;
 }
 

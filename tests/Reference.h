@@ -30,14 +30,19 @@ inline std::optional<Line> solveLine(const LineDefinition& definition, const Lin
 Line solveLineByStates(std::span<const std::int32_t> definition, std::span<const Cell> line);
 
 // Full row pass, then full column pass on the transposed grid, until the grid after a column
-// pass equals the one after the row pass before it. std::nullopt when a line fails.
-inline std::optional<Grid> solvePuzzle(const std::vector<LineDefinition>& rowDefs,
-                                       const std::vector<LineDefinition>& colDefs) {
-  std::vector<Line> rows(rowDefs.size(), Line(colDefs.size(), Cell::Unknown));
+// pass equals the one after the row pass before it, starting from `start` and solving each line
+// with `solve` (a definition and a line to std::optional<Line>). std::nullopt when a line fails.
+template <typename SolveOne>
+std::optional<Grid> iteratePasses(const std::vector<LineDefinition>& rowDefs,
+                                  const std::vector<LineDefinition>& colDefs, const Grid& start,
+                                  SolveOne solve) {
+  std::vector<Line> rows;
+  for (std::size_t r = 0; r < start.rows; ++r)
+    rows.emplace_back(start.row(r).begin(), start.row(r).end());
   for (;;) {
     std::vector<Line> afterRows;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      auto solved = solveLine(rowDefs[r], rows[r]);
+      auto solved = solve(rowDefs[r], rows[r]);
       if (!solved) return std::nullopt;
       afterRows.push_back(*solved);
     }
@@ -46,7 +51,7 @@ inline std::optional<Grid> solvePuzzle(const std::vector<LineDefinition>& rowDef
     for (std::size_t c = 0; c < width; ++c) {
       Line column;
       for (const Line& row : afterRows) column.push_back(row[c]);
-      auto solved = solveLine(colDefs[c], column);
+      auto solved = solve(colDefs[c], column);
       if (!solved) return std::nullopt;
       columns.push_back(*solved);
     }
@@ -66,6 +71,31 @@ inline std::optional<Grid> solvePuzzle(const std::vector<LineDefinition>& rowDef
     std::copy(rows[r].begin(), rows[r].end(), grid.row(r).begin());
   }
   return grid;
+}
+
+// The passes from the grid of all Unknown cells, each line solved by enumeration.
+inline std::optional<Grid> solvePuzzle(const std::vector<LineDefinition>& rowDefs,
+                                       const std::vector<LineDefinition>& colDefs) {
+  return iteratePasses(rowDefs, colDefs, Grid(rowDefs.size(), colDefs.size()),
+                       [](const LineDefinition& definition, const Line& line) {
+                         return solveLine(definition, line);
+                       });
+}
+
+// The passes from `start`, each line solved by the one-flag-per-state program, for grids too
+// big to enumerate.
+inline std::optional<Grid> solveGridByStates(const std::vector<LineDefinition>& rowDefs,
+                                             const std::vector<LineDefinition>& colDefs,
+                                             const Grid& start) {
+  return iteratePasses(
+      rowDefs, colDefs, start,
+      [](const LineDefinition& definition, const Line& line) -> std::optional<Line> {
+        try {
+          return solveLineByStates(definition, line);
+        } catch (const nonogram::NoSolution&) {
+          return std::nullopt;
+        }
+      });
 }
 
 }  // namespace reference

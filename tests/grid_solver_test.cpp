@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
@@ -143,6 +145,84 @@ TEST(SolvePuzzle, AgreesWithPlainIterationOnRandomPuzzles) {
     if (!altered) {
       ASSERT_TRUE(fast.has_value()) << "round " << round;
       ASSERT_TRUE(agreesWith(*fast, picture)) << "round " << round;
+    }
+    failures += fast ? 0 : 1;
+  }
+  EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
+}
+
+// The clues of `picture`: its rows' definitions and its columns'.
+std::pair<Definitions, Definitions> cluesOf(const Grid& picture) {
+  Definitions rowDefs;
+  Definitions colDefs;
+  for (std::size_t r = 0; r < picture.rows; ++r) {
+    rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
+  }
+  for (std::size_t c = 0; c < picture.cols; ++c) {
+    nonogram::Line column;
+    for (std::size_t r = 0; r < picture.rows; ++r) column.push_back(picture.at(r, c));
+    colDefs.push_back(nonogram::blackRuns(column));
+  }
+  return {rowDefs, colDefs};
+}
+
+// Random pictures in the shapes that take the grid solver's other paths: lines longer than a
+// word of cells or of line flags, a single row or column (the grid's two layouts are then the
+// same bytes), some cells given at the start (now and then one of them wrong) and some
+// definitions changed. The grid and the failure must be those of the plain iteration, and the
+// progress must count the result's decided cells.
+TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
+  std::mt19937 random(13);
+  struct Shape {
+    std::size_t minRows, maxRows, minCols, maxCols;
+  };
+  const std::vector<Shape> shapes = {
+      {1, 1, 1, 150}, {1, 150, 1, 1}, {2, 3, 60, 140}, {60, 140, 2, 3}, {20, 70, 20, 70},
+  };
+  int failures = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const Shape& shape = shapes[round % shapes.size()];
+    const std::size_t rows = shape.minRows + random() % (shape.maxRows - shape.minRows + 1);
+    const std::size_t cols = shape.minCols + random() % (shape.maxCols - shape.minCols + 1);
+    const unsigned density = 30 + random() % 61;
+    Grid picture(rows, cols);
+    for (Cell& cell : picture.cells) cell = random() % 100 < density ? Cell::Black : Cell::White;
+    auto [rowDefs, colDefs] = cluesOf(picture);
+    Grid start(rows, cols);
+    if (random() % 2) {
+      const unsigned given = random() % 30;
+      for (std::size_t i = 0; i < start.cells.size(); ++i) {
+        if (random() % 100 < given) start.cells[i] = picture.cells[i];
+      }
+      if (random() % 4 == 0) {
+        Cell& cell = start.cells[random() % start.cells.size()];
+        cell = cell == Cell::Black ? Cell::White : Cell::Black;
+      }
+    }
+    if (random() % 4 == 0) {
+      Definitions& defs = random() % 2 ? rowDefs : colDefs;
+      LineDefinition& definition = defs[random() % defs.size()];
+      if (definition.empty() || random() % 2) {
+        definition.push_back(1);
+      } else {
+        definition[random() % definition.size()] += 1;
+      }
+    }
+    const std::string shown =
+        std::to_string(rows) + "x" + std::to_string(cols) + ", round " + std::to_string(round);
+    std::optional<Grid> fast;
+    nonogram::Progress progress;
+    try {
+      fast = nonogram::solveGrid(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), start, {},
+                                 &progress);
+    } catch (const nonogram::NoSolution&) {
+    }
+    ASSERT_EQ(letters(fast), letters(reference::solveGridByStates(rowDefs, colDefs, start)))
+        << shown;
+    if (fast) {
+      const auto decided = static_cast<std::size_t>(std::count_if(
+          fast->cells.begin(), fast->cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));
+      ASSERT_EQ(progress.cellsDecided, decided) << shown;
     }
     failures += fast ? 0 : 1;
   }
