@@ -1,4 +1,6 @@
 // Exact line logic for one line, bit-parallel over the places each run can take.
+#include "solver/LineSolver.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -524,6 +526,12 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint) {
+  solveLineWithPushes(definition, line, out, scratch, checkpoint, std::nullopt);
+}
+
+void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                         std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
+                         std::optional<Index> pushes) {
   if (out.size() != line.size()) {
     throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
                                 " cells, the line " + std::to_string(line.size()));
@@ -551,7 +559,7 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
   const placement::Bounds bounds =
-      placement::runBounds(definition, line, scratch.planes, left, right);
+      placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   Poll poll{&checkpoint};
   if (bounds == placement::Bounds::TooCostly) {

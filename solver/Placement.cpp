@@ -40,7 +40,7 @@ using namespace wordset;
 // Mirrored, the cells are the mirrored line's and the runs are read from the end.
 template <bool Mirrored>
 Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, const Word* black,
-                     Index n, std::span<Index> starts) {
+                     Index n, std::span<Index> starts, Index pushesLeft) {
   const Index k = lengths.size();
   const auto length = [&](Index run) {
     return static_cast<Index>(Mirrored ? lengths[k - 1 - run] : lengths[run]);
@@ -48,9 +48,6 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
   // The previous start of each run, a lower bound for its next.
   std::fill(starts.begin(), starts.end(), Index{0});
 
-  // Pushing runs back can cascade through many runs many times; past this many pushes the
-  // bit-parallel solve is the cheaper way.
-  Index pushesLeft = 4 * k + n / 16 + 64;
   Index run = 0;
   Index from = 0;  // the lower bound of run's start
   for (;;) {
@@ -99,8 +96,8 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
 }  // namespace
 
 Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                 std::vector<std::uint64_t>& planes, std::span<Index> left,
-                 std::span<Index> right) {
+                 std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
+                 std::optional<Index> pushes) {
   const Index n = line.size();
   const Index k = lengths.size();
   assert(left.size() == k && right.size() == k);
@@ -114,9 +111,12 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
   if (n == 0) return k == 0 ? Bounds::Found : Bounds::NoCompletion;
   reverseBits(white, n, whiteMirrored);
   reverseBits(black, n, blackMirrored);
-  const Bounds fromLeft = placeLeftmost<false>(lengths, white, black, n, left);
+  // Pushing runs back can cascade through many runs many times.
+  const Index budget = pushes.value_or(pushBudget(k, n));
+  const Bounds fromLeft = placeLeftmost<false>(lengths, white, black, n, left, budget);
   if (fromLeft != Bounds::Found) return fromLeft;
-  const Bounds fromRight = placeLeftmost<true>(lengths, whiteMirrored, blackMirrored, n, right);
+  const Bounds fromRight =
+      placeLeftmost<true>(lengths, whiteMirrored, blackMirrored, n, right, budget);
   if (fromRight != Bounds::Found) return fromRight;
   // Mirrored run j is run k - 1 - j; a mirrored start s puts the run's end at n - 1 - s.
   std::reverse(right.begin(), right.end());
