@@ -122,13 +122,6 @@ struct Side {
   }
 };
 
-// The 64 bits of `bits` from bit `offset` on; `bits` must hold one word past them.
-inline Word wordAt(const Word* bits, Index offset) {
-  const Word* from = bits + offset / kWordBits;
-  const Index shift = offset % kWordBits;
-  return shift == 0 ? from[0] : (from[0] >> shift) | (from[1] << (kWordBits - shift));
-}
-
 // fits(d) for d in the `words` words from `first` of `base`: no White cell (no member of
 // `mayBlack`) under a run of `length` cells from bit base + d. `scratch` takes 2 * words + 2.
 template <bool kOneWord>

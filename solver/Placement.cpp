@@ -65,7 +65,7 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
     for (;;) {
       if (start > n || runLength > n - start) return Bounds::NoCompletion;
       const Index end = start + runLength;
-      const Index whiteUnder = lastMember(white, start, end);
+      const Index whiteUnder = lastMemberNear(white, start, end);
       if (whiteUnder != end) {
         start = whiteUnder + 1;
       } else if (end < n && testBit(black, end)) {
@@ -78,7 +78,7 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
     // The Black cells between the previous run and this one belong to earlier runs, the last
     // of them to the previous run.
     const Index gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
-    const Index uncovered = lastMember(black, gapStart, start);
+    const Index uncovered = lastMemberNear(black, gapStart, start);
     if (uncovered != start) {
       if (run == 0) return Bounds::NoCompletion;
       if (pushesLeft-- == 0) return Bounds::TooCostly;
@@ -102,7 +102,7 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
   const Index k = lengths.size();
   assert(left.size() == k && right.size() == k);
   const Index words = std::max(wordsFor(n), Index{1});
-  planes.resize(4 * words);
+  planes.resize(4 * words + 1);  // and one spare word for reads across a word boundary
   Word* white = planes.data();
   Word* black = white + words;
   Word* whiteMirrored = black + words;

@@ -35,6 +35,13 @@ inline bool testBit(const Word* bits, Index i) {
   return (bits[i / kWordBits] >> (i % kWordBits)) & 1U;
 }
 
+// The 64 bits of `bits` from bit `offset` on; `bits` must hold one word past them.
+inline Word wordAt(const Word* bits, Index offset) {
+  const Word* from = bits + offset / kWordBits;
+  const Index shift = offset % kWordBits;
+  return shift == 0 ? from[0] : (from[0] >> shift) | (from[1] << (kWordBits - shift));
+}
+
 // dst = bits [offset, offset + count) of src; src must hold one word past the last one read.
 inline void extractBits(const Word* src, Index offset, Index count, Word* dst) {
   const Index words = wordsFor(count);
@@ -186,6 +193,14 @@ inline Index lastDiffering(const Word* bits, Word flip, Index from, Index to) {
 // The last member of `bits` in [from, to), or `to` when there is none.
 inline Index lastMember(const Word* bits, Index from, Index to) {
   return lastDiffering(bits, Word{0}, from, to);
+}
+
+// lastMember, quicker for a range within 64 numbers; `bits` must hold one word past `to`.
+inline Index lastMemberNear(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  if (to - from > kWordBits) return lastMember(bits, from, to);
+  const Word word = wordAt(bits, from) & lowMask(to - from);
+  return word == 0 ? to : from + kWordBits - 1 - static_cast<Index>(std::countl_zero(word));
 }
 
 // The last number in [from, to) that is not a member of `bits`, or `to` when there is none.
