@@ -122,8 +122,8 @@ struct Side {
   }
 };
 
-// fits(d) for d in the `words` words from `first` of `base`: no White cell (no member of
-// `mayBlack`) under a run of `length` cells from bit base + d. `scratch` takes 2 * words + 2.
+// fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
+// `length` cells from bit base + d. `scratch` takes 2 * words + 2 words.
 template <bool kOneWord>
 inline void runFits(const Word* mayBlack, Index base, Index length, Index words, Word* fits,
                     Word* scratch) {
@@ -269,9 +269,9 @@ bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* ma
   return true;
 }
 
-// Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
-// definition's entries are all at least 1 and fit the stretch. `left` and `right` bound each
-// run's start in the stretch, or are empty when unknown.
+// Exact line logic on a stretch of a line that its runs' bounds do not cut further, with the
+// runs' windows given; kOneWord when the stretch's slack is under 64, so that every set is the
+// one word 0.
 template <bool kOneWord>
 void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> out, Index slack,
                   LineScratch& scratch, Poll& poll) {
@@ -463,6 +463,9 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
   if (!decideCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
 }
 
+// Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
+// definition's entries are all at least 1 and fit the stretch. `left` and `right` bound each
+// run's start in the stretch, or are empty when unknown.
 void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
                   std::span<Cell> out, std::span<const Index> left, std::span<const Index> right,
                   LineScratch& scratch, Poll& poll) {
