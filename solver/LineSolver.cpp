@@ -286,23 +286,25 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
   // while the pass from the right goes along. That is one pass more for the memory of
   // O(sqrt(total * words)) words.
   constexpr Index kKeptWords = Index{1} << 15;
-  const auto gapWords = [&](Index j) {
-    return runs.gap(j).size() + (j > 0 ? runs.run(j - 1).size() : 0);
-  };
-  Index total = 0;
-  for (Index j = 0; j <= k; ++j) total += gapWords(j);
-  Index budget = total;
-  if (total > kKeptWords) {
-    budget = kKeptWords;
-    while (budget * budget < total * words) budget *= 2;
+  Index gapTotal = k + 1;
+  Index runTotal = k;
+  if constexpr (!kOneWord) {
+    gapTotal = 0;
+    runTotal = 0;
+    for (Index j = 0; j <= k; ++j) gapTotal += runs.gap(j).size();
+    for (Index j = 0; j < k; ++j) runTotal += runs.run(j).size();
   }
   // The blocks: their first gaps, and where their first run(j) is kept.
   auto& blockFirst = scratch.windows;  // after runFirst and runLast, whose room it reserved
   assert(blockFirst.size() == 2 * k && blockFirst.capacity() >= 3 * k + 1);
-  Index keptGaps = 0;
-  Index keptRuns = 0;
+  Index keptGaps = gapTotal;
+  Index keptRuns = runTotal;
   Index startWords = 0;
-  {
+  if (gapTotal + runTotal > kKeptWords) {
+    Index budget = kKeptWords;
+    while (budget * budget < (gapTotal + runTotal) * words) budget *= 2;
+    keptGaps = 0;
+    keptRuns = 0;
     Index gapSum = 0;
     Index runSum = 0;
     for (Index j = 0; j <= k; ++j) {
@@ -342,8 +344,14 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
   // The padded line, and the same reversed word by word one word up: padded cell p of the
   // reversed line is at bit p + shift.
   const Index lineWords = wordsFor(n + 2);
-  std::fill(mayWhite, mayWhite + 6 * cellWords, 0);
   paddedCells(line, mayWhite, mayBlack, lineWords);
+  std::fill(mayWhite + lineWords, mayWhite + cellWords, 0);
+  std::fill(mayBlack + lineWords, mayBlack + cellWords, 0);
+  std::fill(mayWhiteReversed + lineWords + 1, mayWhiteReversed + cellWords, 0);
+  std::fill(mayBlackReversed + lineWords + 1, mayBlackReversed + cellWords, 0);
+  mayWhiteReversed[0] = 0;
+  mayBlackReversed[0] = 0;
+  std::fill(canWhite, canWhite + 2 * cellWords, 0);
   for (Index w = 0; w < lineWords; ++w) {
     mayWhiteReversed[lineWords - w] = bits::reverse(mayWhite[w]);
     mayBlackReversed[lineWords - w] = bits::reverse(mayBlack[w]);
@@ -551,13 +559,19 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
     if (needed > n) throw NoSolution();
   }
 
+  Poll poll{&checkpoint};
+  // A line that fits in one word with its padding is solved whole at the cost of its runs: its
+  // bounds would cost as much as they save.
+  if (n + 2 <= kWordBits && !pushes) {
+    solveStretch(definition, line, out, {}, {}, scratch, poll);
+    return;
+  }
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
   const placement::Bounds bounds =
       placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
-  Poll poll{&checkpoint};
   if (bounds == placement::Bounds::TooCostly) {
     solveStretch(definition, line, out, {}, {}, scratch, poll);
     return;
