@@ -560,9 +560,11 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
   }
 
   Poll poll{&checkpoint};
-  // A line that fits in one word with its padding is solved whole at the cost of its runs: its
-  // bounds would cost as much as they save.
-  if (n + 2 <= kWordBits && !pushes) {
+  // A line that fits in one word with its padding and holds decided cells is solved whole at
+  // the cost of its runs: its bounds would cost about as much as they save. Without decided
+  // cells, the bounds alone decide it, and more cheaply.
+  if (n + 2 <= kWordBits && !pushes &&
+      std::any_of(line.begin(), line.end(), [](Cell cell) { return cell != Cell::Unknown; })) {
     solveStretch(definition, line, out, {}, {}, scratch, poll);
     return;
   }
