@@ -1,4 +1,6 @@
 // Exact line logic for one line, bit-parallel over the places each run can take.
+#include "solver/LineSolver.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -24,49 +26,37 @@ namespace nonogram {
 // d = 0 and a run k at d = slack, gap 0 and gap k are the line's two ends, padding included.
 //
 // One pass from the left keeps, as bit sets over d:
-//   at(j, d)  for run j - 1: runs 0..j-1 fit the cells left of lo_{j-1} + d + a_{j-1}, with
-//             run j - 1 at exactly d;
-//   gap(j, e) for gap j: moreover the gap after run j - 1 may be White from its first cell up
-//             to cell lo_j + e - 1, so that run j may start at e.
-// gap(j) is at(j) flooded to higher d through the cells that may be White: one carry-
-// propagating addition. at(j + 1) is gap(j) and "no White cell under run j at d", a window
-// test of O(log a_j) shifted ANDs. The same pass over the reversed line and definition gives
-// the sets from the right, in which d reads slack - d. Run j can stand at d when both passes
-// allow it, and cell lo_j + e - 1 can be White when gap j reaches it from both sides. A cell
-// that can be only one colour is decided.
+//   run(j, d): runs 0..j fit the cells left of lo_j + d + a_j, with run j at exactly d;
+//   gap(j, e): runs 0..j-1 fit, and the gap after run j - 1 may be White from its first cell
+//              up to cell lo_j + e - 1, so that run j may start at e.
+// gap(j) is run(j - 1) flooded to higher d through the cells that may be White: one carry-
+// propagating addition. run(j) is gap(j) and "no White cell under run j at d", a window test
+// of O(log a_j) shifted ANDs, or for a run at least as long as its set, two searches: its
+// places then form one interval. The same pass over the reversed line and definition gives
+// the sets from the right. Run j can stand at d when run(j) from the left and gap(j + 1) from
+// the right allow it, and cell lo_j + e - 1 can be White when gap j reaches it from both
+// sides. A cell that can be only one colour is decided.
+//
+// The cost follows the runs' ranges: the bounds put run j's d in [dl_j, dr_j], so run(j) needs
+// only the words that hold that range, and gap(j) the words from dl_{j-1} to dr_j. Every set
+// is kept as its window of words of the whole range [0, slack]; bits outside it are zero, as
+// the bounds prove them to be in every completion. The pass from the right reads d as
+// 64 * words - 1 - d (its sets start c = 64 * words - 1 - slack bits up, over a line stored
+// with that many more cells in front), so that a word of one pass is a whole reversed word of
+// the other.
 //
 // Example: definition [1, 2] on UUUUU. lo = 1, 3 and slack = 1. From the left, run 0 may
 // stand at d = 0 or 1 and run 1 at 0 or 1; from the right the same. Run 0 covers cells 0 or
 // 1, run 1 cells 2-3 or 3-4: cell 3 is always Black. Every other cell lies in some gap:
-// UUUBU.
+// UUUBU. With the bounds, d_0 in [0, 1] and d_1 in [0, 1] both lie in word 0: every set is
+// one word, as it would be for any slack below 64.
 
 namespace {
 
 using namespace wordset;
 
-// Writes the decided line: a given cell stays, an Unknown cell takes the one colour possible
-// for it (`canBlack` and `canWhite` hold padded cells, cell i at bit i + 1). False when some
-// Unknown cell can be neither.
-bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* canBlack,
-                 const Word* canWhite) {
-  static constexpr Cell kFromColours[2][2] = {{Cell::Unknown, Cell::White},
-                                              {Cell::Black, Cell::Unknown}};
-  bool impossible = false;
-  for (Index i = 0; i < line.size(); ++i) {
-    const Index p = i + 1;
-    const auto black = static_cast<unsigned>((canBlack[p / kWordBits] >> (p % kWordBits)) & 1U);
-    const auto white = static_cast<unsigned>((canWhite[p / kWordBits] >> (p % kWordBits)) & 1U);
-    const Cell given = line[i];
-    impossible |= given == Cell::Unknown && (black | white) == 0;
-    out[i] = given != Cell::Unknown ? given : kFromColours[black][white];
-  }
-  return !impossible;
-}
-
-// One pass over a padded line, as described above: from the left, or from the right over the
-// reversed line and definition.
-// Calls the checkpoint every kPollWork word operations or so, so that a long line solve can be
-// abandoned in good time.
+// Calls the checkpoint every kPollWork word operations or so, so that a long line solve can
+// be abandoned in good time.
 struct Poll {
   static constexpr Index kPollWork = Index{1} << 18;
   const Checkpoint* checkpoint;
@@ -80,296 +70,439 @@ struct Poll {
   }
 };
 
-struct Pass {
-  const Word* mayWhite;  // the padded line, n + 2 cells
-  const Word* mayBlack;
-  std::span<const std::int32_t> lengths;  // the definition, read backwards when reversed
-  bool reversed;
-  Index slack;
-  Index words;   // the words of one set
-  Word* window;  // scratch
-  Word* seeds;   // scratch
-  Poll* poll;
+// The words [first, last] of a set over d.
+struct Window {
+  Index first;
+  Index last;
+  Index size() const { return last - first + 1; }
 };
 
-// Steps `pass` through gaps j in [first, last]: gap(j) goes to gaps + (j - first) * words and
-// at(j + 1) to ats + (j + 1 - first) * atStride, where ats holds at(first) unless first is 0;
-// a stride of 0 keeps only the latest. `lo` is lo_first and ends as the lo of the gap after
-// `last`. Returns false when the runs cannot be placed.
-bool runPass(const Pass& pass, Index first, Index last, Index& lo, Word* gaps, Word* ats,
-             Index atStride) {
-  const Index k = pass.lengths.size();
-  const Index width = pass.slack + 1;
-  const Index words = pass.words;
-  Word* const window = pass.window;
-  Word* const seeds = pass.seeds;
-  for (Index j = first; j <= last; ++j) {
-    Word* gap = gaps + (j - first) * words;
-    extractBits(pass.mayWhite, lo - 1, width, gap);  // the mask: cell lo_j + e - 1 may be White
-    if (j == 0) {
-      std::fill(seeds, seeds + words, 0);
-      seeds[0] = gap[0] & 1U;  // run -1 stands at d = 0
-    } else {
-      const Word* at = ats + (j - first) * atStride;
-      for (Index i = 0; i < words; ++i) seeds[i] = at[i] & gap[i];
-    }
-    flood(seeds, gap, words, gap);
-    if (j == k) return testBit(gap, pass.slack);
+// The runs of a stretch and the words their sets take: run j's places lie in the words
+// [runFirst[j], runLast[j]] of the `words` words over [0, slack].
+struct Runs {
+  std::span<const std::int32_t> lengths;
+  const Index* runFirst;
+  const Index* runLast;
+  Index words;
 
-    // at(j + 1)(d): gap(j)(d) and no White cell in [lo_j + d, lo_j + d + a_j).
-    const Index length = static_cast<Index>(pass.lengths[pass.reversed ? k - 1 - j : j]);
-    const Index span = width + length - 1;
-    const Index spanWords = wordsFor(span);
-    pass.poll->add(words + spanWords * static_cast<Index>(std::bit_width(length)));
-    extractBits(pass.mayBlack, lo, span, window);
+  Index count() const { return lengths.size(); }
+  Index length(Index j) const { return static_cast<Index>(lengths[j]); }
+  Window run(Index j) const { return {runFirst[j], runLast[j]}; }
+  Window gap(Index j) const {
+    return {j == 0 ? 0 : runFirst[j - 1], j == count() ? words - 1 : runLast[j]};
+  }
+};
+
+// One direction of the solve: the padded line (from the left) or the reversed one, with run j
+// of this direction at lo_j + d stored from bit lo_j + d + cellShift of the cell sets.
+struct Side {
+  const Runs* runs;
+  bool mirrored;
+  const Word* mayWhite;
+  const Word* mayBlack;
+  Index cellShift;
+  Index seedBit;  // d of run -1
+  Index endBit;   // d of run k
+  Word* seeds;    // scratch of `words` words
+  Word* window;   // scratch of 2 * words + 2 words
+  Poll* poll;
+
+  Index count() const { return runs->count(); }
+  Index length(Index j) const { return runs->length(mirrored ? count() - 1 - j : j); }
+  Window mirror(Window w) const { return {runs->words - 1 - w.last, runs->words - 1 - w.first}; }
+  template <bool kOneWord>
+  Window run(Index j) const {
+    if constexpr (kOneWord) return {0, 0};
+    return mirrored ? mirror(runs->run(count() - 1 - j)) : runs->run(j);
+  }
+  template <bool kOneWord>
+  Window gap(Index j) const {
+    if constexpr (kOneWord) return {0, 0};
+    return mirrored ? mirror(runs->gap(count() - j)) : runs->gap(j);
+  }
+};
+
+// fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
+// `length` cells from bit base + d. `scratch` takes 2 * words + 2 words.
+template <bool kOneWord>
+inline void runFits(const Word* mayBlack, Index base, Index length, Index words, Word* fits,
+                    Word* scratch) {
+  if (length >= words * kWordBits) {
+    // Every place covers the cells [base + 64 * words - 1, base + length): the places that
+    // fit lie after the last White cell before base + length and end before the first White
+    // cell after it.
+    const Index lastWhite = lastNonMember(mayBlack, base, base + length);
+    const Index from = lastWhite == base + length ? 0 : lastWhite + 1 - base;
+    const Index nextWhite =
+        firstNonMember(mayBlack, base + length, base + length + words * kWordBits);
+    setRange(fits, words, from, nextWhite - base - length + 1);
+    return;
+  }
+  if constexpr (kOneWord) {
+    // The places and the cells up to 63 past them, in two words.
+    Word low = wordAt(mayBlack, base);
+    Word high = wordAt(mayBlack, base + kWordBits);
     for (Index covered = 1; covered < length;) {
       const Index step = std::min(covered, length - covered);
-      andShiftedDown(window, spanWords, step);
+      low &= (low >> step) | (high << (kWordBits - step));
+      high &= high >> step;
       covered += step;
     }
-    Word* at = ats + (j + 1 - first) * atStride;
-    bool any = false;
-    for (Index i = 0; i < words; ++i) {
-      at[i] = gap[i] & window[i];
-      any = any || at[i] != 0;
+    fits[0] = low;
+    return;
+  }
+  const Index span = words * kWordBits + length - 1;
+  const Index spanWords = wordsFor(span);
+  extractBits(mayBlack, base, span, scratch);
+  for (Index covered = 1; covered < length;) {
+    const Index step = std::min(covered, length - covered);
+    andShiftedDown(scratch, spanWords, step);
+    covered += step;
+  }
+  std::copy(scratch, scratch + words, fits);
+}
+
+// Steps `side` through gaps j in [first, last]. `gaps` receives gap(j), one after the other
+// when keepGaps is set, else each over the one before; `runs` likewise receives run(j) for
+// j <= last, after run(first - 1), which it holds on entry unless first is 0. `lo` is
+// lo_first and ends as the lo of the gap after `last`. Returns false when the runs cannot be
+// placed.
+template <bool kOneWord>
+bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, bool keepGaps,
+             Word* runs, bool keepRuns) {
+  const Index k = side.count();
+  Word* const seeds = side.seeds;
+  Index gapAt = 0;
+  Index runAt = 0;  // where run(j - 1) is
+  for (Index j = first; j <= last; ++j) {
+    const Window g = side.gap<kOneWord>(j);
+    const Index words = g.size();
+    Word* gap = gaps + gapAt;
+    // The mask: cell lo_j + e - 1 may be White.
+    if constexpr (kOneWord) {
+      gap[0] = wordAt(side.mayWhite, lo - 1 + side.cellShift);
+    } else {
+      extractBits(side.mayWhite, lo - 1 + g.first * kWordBits + side.cellShift, words * kWordBits,
+                  gap);
     }
-    if (!any) return false;
+    std::fill(seeds, seeds + words, 0);
+    if (j == 0) {
+      seeds[0] = gap[0] & (Word{1} << side.seedBit);  // gap 0 starts at word 0
+    } else {
+      const Window r = side.run<kOneWord>(j - 1);
+      const Word* before = runs + runAt;
+      for (Index w = r.first; w <= r.last; ++w) {
+        seeds[w - g.first] = before[w - r.first] & gap[w - g.first];
+      }
+    }
+    flood(seeds, gap, words, gap);
+    if (j == k) return testBit(gap, side.endBit - g.first * kWordBits);
+
+    const Window r = side.run<kOneWord>(j);
+    const Index length = side.length(j);
+    if (keepRuns && j > 0) runAt += side.run<kOneWord>(j - 1).size();
+    Word* here = runs + runAt;
+    side.poll->add(words + r.size() * static_cast<Index>(std::bit_width(length)));
+    runFits<kOneWord>(side.mayBlack, lo + r.first * kWordBits + side.cellShift, length, r.size(),
+                      here, side.window);
+    Word any = 0;
+    for (Index w = r.first; w <= r.last; ++w) {
+      here[w - r.first] &= gap[w - g.first];
+      any |= here[w - r.first];
+    }
+    if (any == 0) return false;
+    if (keepGaps) gapAt += words;
     lo += length + 1;
   }
   return true;
 }
 
-// The same for a padded line that fits in one word (n + 2 <= 64): every set is one word.
-// `canWhite` and `canBlack` receive the padded cells each colour is possible for; false when
-// the runs cannot be placed.
-bool solveInOneWord(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                    Index slack, Word& canWhite, Word& canBlack) {
+// The padded line as bit sets: `mayWhite` and `mayBlack` of `words` words for the cells each
+// colour is possible for, the padding White.
+void paddedCells(std::span<const Cell> line, Word* mayWhite, Word* mayBlack, Index words) {
   const Index n = line.size();
-  const Index k = definition.size();
-  const Index width = slack + 1;
-  const Word widthMask = lowMask(width);
-  const auto reverse = [](Word set, Index count) {
-    return bits::reverseLow(set, static_cast<unsigned>(count));
-  };
-  const auto floodWord = [](Word seeds, Word mask) {
-    const Word propagate = mask & ~seeds;
-    return seeds | (propagate & (((seeds | mask) + seeds) ^ propagate));
-  };
-
-  Word mayWhite = 1 | (Word{1} << (n + 1));
-  Word mayBlack = 0;
-  for (Index i = 0; i < n; ++i) {
-    mayWhite |= Word{line[i] != Cell::Black} << (i + 1);
-    mayBlack |= Word{line[i] != Cell::White} << (i + 1);
+  cellBits(line, mayBlack, mayWhite, words);  // the Black and the White cells, for now
+  Word carryBlack = 0;
+  Word carryWhite = 0;
+  for (Index w = 0; w < words; ++w) {
+    const Word isBlack = (mayBlack[w] << 1) | carryBlack;
+    const Word isWhite = (mayWhite[w] << 1) | carryWhite;
+    carryBlack = mayBlack[w] >> (kWordBits - 1);
+    carryWhite = mayWhite[w] >> (kWordBits - 1);
+    // Padded cells 1..n are the line's; 0 and n + 1 are White.
+    const Index first = w * kWordBits;
+    const Word fromOne = first == 0 ? ~Word{1} : ~Word{0};
+    const Word toN = first + kWordBits <= n + 1 ? ~Word{0}
+                     : first > n                ? Word{0}
+                                                : (Word{1} << (n + 1 - first)) - 1;
+    const Word inside = fromOne & toN;
+    Word padding = first == 0 ? Word{1} : Word{0};
+    if (n + 1 >= first && n + 1 < first + kWordBits) padding |= Word{1} << (n + 1 - first);
+    mayWhite[w] = (~isBlack & inside) | padding;
+    mayBlack[w] = ~isWhite & inside;
   }
+}
 
-  // One pass from the left; `gaps` receives gap(j), `ats` at(j + 1) when given.
-  Word gapsLeft[kWordBits / 2 + 1];
-  Word atsLeft[kWordBits / 2];
-  Word gapsRight[kWordBits / 2 + 1];
-  const auto pass = [&](Word white, Word black, bool reversed, Word* gaps, Word* ats) {
-    Index lo = 1;
-    Word at = 1;  // run -1 stands at d = 0
-    for (Index j = 0;; ++j) {
-      const Word mask = (white >> (lo - 1)) & widthMask;
-      gaps[j] = floodWord(at & mask, mask);
-      if (j == k) return ((gaps[j] >> slack) & 1U) != 0;
-      const Index length = static_cast<Index>(definition[reversed ? k - 1 - j : j]);
-      Word window = black >> lo;
-      for (Index covered = 1; covered < length;) {
-        const Index step = std::min(covered, length - covered);
-        window &= window >> step;
-        covered += step;
-      }
-      at = gaps[j] & window;
-      if (at == 0) return false;
-      if (ats != nullptr) ats[j] = at;
-      lo += length + 1;
+// Writes the decided line: a given cell stays, an Unknown cell takes the one colour possible
+// for it. All sets hold padded cells, cell i at bit i + 1. False when some Unknown cell can be
+// neither.
+bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* mayWhite,
+                 const Word* mayBlack, const Word* canBlack, const Word* canWhite) {
+  const Index n = line.size();
+  if (out.data() != line.data()) std::copy(line.begin(), line.end(), out.begin());
+  for (Index first = 0; first < n; first += kWordBits) {
+    const Index count = std::min(kWordBits, n - first);
+    Word word[4];
+    const Word* sets[4] = {mayWhite, mayBlack, canBlack, canWhite};
+    for (int s = 0; s < 4; ++s) word[s] = wordAt(sets[s], first + 1);
+    const Word inLine = count == kWordBits ? ~Word{0} : (Word{1} << count) - 1;
+    word[0] &= inLine;
+    const Word unknown = word[0] & word[1];
+    if ((unknown & ~word[2] & ~word[3]) != 0) return false;
+    const Word black = unknown & word[2] & ~word[3];
+    const Word white = unknown & word[3] & ~word[2];
+    for (Word decided = black | white; decided != 0; decided &= decided - 1) {
+      const auto bit = static_cast<Index>(std::countr_zero(decided));
+      out[first + bit] = ((black >> bit) & 1U) != 0 ? Cell::Black : Cell::White;
     }
-  };
-  if (!pass(mayWhite, mayBlack, false, gapsLeft, atsLeft) ||
-      !pass(reverse(mayWhite, n + 2), reverse(mayBlack, n + 2), true, gapsRight, nullptr)) {
-    return false;
-  }
-
-  canWhite = 0;
-  canBlack = 0;
-  Index lo = 1;
-  for (Index j = 0; j <= k; ++j) {
-    const Word fromRight = reverse(gapsRight[k - j], width);
-    if (j > 0) {
-      const Index length = static_cast<Index>(definition[j - 1]);
-      Word cover = atsLeft[j - 1] & fromRight;
-      for (Index covered = 1; covered < length;) {
-        const Index step = std::min(covered, length - covered);
-        cover |= cover << step;
-        covered += step;
-      }
-      canBlack |= cover << (lo - length - 1);
-    }
-    canWhite |= (gapsLeft[j] & fromRight) << (lo - 1);
-    if (j < k) lo += static_cast<Index>(definition[j]) + 1;
   }
   return true;
 }
 
-// Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
-// definition's entries are all at least 1 and fit the stretch.
-void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                  std::span<Cell> out, LineScratch& scratch, Poll& poll) {
+// Exact line logic on a stretch of a line that its runs' bounds do not cut further, with the
+// runs' windows given; kOneWord when the stretch's slack is under 64, so that every set is the
+// one word 0.
+template <bool kOneWord>
+void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> out, Index slack,
+                  LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
-  const Index k = definition.size();
-  Index needed = k - 1;
-  Index longest = 0;
-  for (const std::int32_t entry : definition) {
-    needed += static_cast<Index>(entry);
-    longest = std::max(longest, static_cast<Index>(entry));
-  }
-  assert(k > 0 && needed <= n);
-  const Index slack = n - needed;
+  const Index k = runs.count();
+  const Index words = runs.words;
 
-  if (n + 2 <= kWordBits) {
-    Word canWhite = 0;
-    Word canBlack = 0;
-    if (!solveInOneWord(definition, line, slack, canWhite, canBlack)) throw NoSolution();
-    for (Index i = 0; i < n; ++i) {
-      const Cell given = line[i];
-      const bool black = ((canBlack >> (i + 1)) & 1U) != 0;
-      const bool white = ((canWhite >> (i + 1)) & 1U) != 0;
-      if (given == Cell::Unknown && !black && !white) throw NoSolution();
-      out[i] = given != Cell::Unknown ? given
-               : black && white       ? Cell::Unknown
-                                      : (black ? Cell::Black : Cell::White);
-    }
-    return;
-  }
-  const Index width = slack + 1;
-  const Index words = wordsFor(width);
-  const Index cellWords = wordsFor(n + 2) + 1;  // one spare word for shifted reads and writes
-  const Index windowWords = wordsFor(width + longest) + 1;
-
-  // The sets of every gap and run take (k + 1) * slack / 64 words, up to n * n / 256 for a
-  // long line of many short runs. Beyond kKeptWords, the gaps go in blocks of about
-  // sqrt(k + 1): a first pass from the left keeps at(j) only where a block starts, and each
-  // block, the last one first, is computed again from there, while the pass from the right
-  // goes along. That is one pass more for the memory of O(sqrt(k) * slack / 64) words.
+  // The sets of every gap and run take as many words as their windows, up to n * n / 256 for
+  // a long line of many short runs whose ranges are wide. Beyond kKeptWords, the gaps go in
+  // blocks of about sqrt(total * words) words: a first pass from the left keeps run(j) only
+  // where a block starts, and each block, the last one first, is computed again from there,
+  // while the pass from the right goes along. That is one pass more for the memory of
+  // O(sqrt(total * words)) words.
   constexpr Index kKeptWords = Index{1} << 15;
-  const Index gapCount = k + 1;
-  Index block = gapCount;
-  if (gapCount * words > kKeptWords) {
-    block = 1;
-    while (block * block < gapCount) ++block;
+  Index gapTotal = k + 1;
+  Index runTotal = k;
+  if constexpr (!kOneWord) {
+    gapTotal = 0;
+    runTotal = 0;
+    for (Index j = 0; j <= k; ++j) gapTotal += runs.gap(j).size();
+    for (Index j = 0; j < k; ++j) runTotal += runs.run(j).size();
   }
-  const Index blocks = (gapCount + block - 1) / block;
+  // The blocks: their first gaps, and where their first run(j) is kept.
+  auto& blockFirst = scratch.windows;  // after runFirst and runLast, whose room it reserved
+  assert(blockFirst.size() == 2 * k && blockFirst.capacity() >= 3 * k + 1);
+  Index keptGaps = gapTotal;
+  Index keptRuns = runTotal;
+  Index startWords = 0;
+  if (gapTotal + runTotal > kKeptWords) {
+    Index budget = kKeptWords;
+    while (budget * budget < (gapTotal + runTotal) * words) budget *= 2;
+    keptGaps = 0;
+    keptRuns = 0;
+    Index gapSum = 0;
+    Index runSum = 0;
+    for (Index j = 0; j <= k; ++j) {
+      const Index adding = runs.gap(j).size() + (j < k ? runs.run(j).size() : 0);
+      if (j > 0 && gapSum + runSum + adding > budget) {
+        blockFirst.push_back(j);
+        startWords += runs.run(j - 1).size();
+        gapSum = 0;
+        runSum = runs.run(j - 1).size();
+      }
+      gapSum += runs.gap(j).size();
+      if (j < k) runSum += runs.run(j).size();
+      keptGaps = std::max(keptGaps, gapSum);
+      keptRuns = std::max(keptRuns, runSum);
+    }
+  }
+  const Index blocks = blockFirst.size() - 2 * k + 1;
+  const auto blockStart = [&](Index b) { return b == 0 ? Index{0} : blockFirst[2 * k + b - 1]; };
 
-  // Every set is written in full before it is read, but for canWhite and canBlack.
+  const Index cellWords = wordsFor(n + 2) + 6;  // with spare words for shifted reads
   auto& pool = scratch.words;
-  pool.resize(6 * cellWords + 2 * windowWords + (blocks + 3 * block + 2) * words);
+  pool.resize(6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns + words);
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* mayWhiteReversed = mayBlack + cellWords;
   Word* mayBlackReversed = mayWhiteReversed + cellWords;
   Word* canWhite = mayBlackReversed + cellWords;
   Word* canBlack = canWhite + cellWords;
-  Word* window = canBlack + cellWords;
-  Word* seeds = window + windowWords;
-  Word* starts = seeds + windowWords;               // at(j) where block b starts, in slot b
-  Word* leftGaps = starts + blocks * words;         // gap(j) of one block
-  Word* leftAts = leftGaps + block * words;         // at(j) of one block and the next
-  Word* rightGaps = leftAts + (block + 1) * words;  // gap(k - j) of one block from the right
-  Word* rightAt = rightGaps + block * words;        // the latest at from the right
+  Word* seeds = canBlack + cellWords;
+  Word* window = seeds + words;
+  Word* starts = window + 2 * words + 2;  // run(j - 1) where block b > 0 starts
+  Word* leftGaps = starts + startWords;   // gap(j) of one block
+  Word* leftRuns = leftGaps + keptGaps;   // run(j) of one block and the one before it
+  Word* rightGaps = leftRuns + keptRuns;  // gap(k - j) of one block from the right
+  Word* rightRun = rightGaps + keptGaps;  // the latest run from the right
 
-  // The padded line, and the same reversed: the cells' colours, moved up one for the padding.
-  {
-    cellBits(line, canBlack, canWhite, cellWords);
-    Word carryBlack = 0;
-    Word carryWhite = 0;
-    for (Index w = 0; w < cellWords; ++w) {
-      const Word isBlack = (canBlack[w] << 1) | carryBlack;
-      const Word isWhite = (canWhite[w] << 1) | carryWhite;
-      carryBlack = canBlack[w] >> (kWordBits - 1);
-      carryWhite = canWhite[w] >> (kWordBits - 1);
-      // Padded cells 1..n are the line's; 0 and n + 1 are White.
-      const Index first = w * kWordBits;
-      const Word fromOne = first == 0 ? ~Word{1} : ~Word{0};
-      const Word toN = first + kWordBits <= n + 1 ? ~Word{0}
-                       : first > n                ? Word{0}
-                                                  : (Word{1} << (n + 1 - first)) - 1;
-      const Word inside = fromOne & toN;
-      Word padding = first == 0 ? Word{1} : Word{0};
-      if (n + 1 >= first && n + 1 < first + kWordBits) padding |= Word{1} << (n + 1 - first);
-      mayWhite[w] = (~isBlack & inside) | padding;
-      mayBlack[w] = ~isWhite & inside;
-    }
-    reverseBits(mayWhite, n + 2, mayWhiteReversed);
-    reverseBits(mayBlack, n + 2, mayBlackReversed);
-    mayWhiteReversed[cellWords - 1] = 0;
-    mayBlackReversed[cellWords - 1] = 0;
-    std::fill(canWhite, canWhite + 2 * cellWords, 0);
+  // The padded line, and the same reversed word by word one word up: padded cell p of the
+  // reversed line is at bit p + shift.
+  const Index lineWords = wordsFor(n + 2);
+  paddedCells(line, mayWhite, mayBlack, lineWords);
+  std::fill(mayWhite + lineWords, mayWhite + cellWords, 0);
+  std::fill(mayBlack + lineWords, mayBlack + cellWords, 0);
+  std::fill(mayWhiteReversed + lineWords + 1, mayWhiteReversed + cellWords, 0);
+  std::fill(mayBlackReversed + lineWords + 1, mayBlackReversed + cellWords, 0);
+  mayWhiteReversed[0] = 0;
+  mayBlackReversed[0] = 0;
+  std::fill(canWhite, canWhite + 2 * cellWords, 0);
+  for (Index w = 0; w < lineWords; ++w) {
+    mayWhiteReversed[lineWords - w] = bits::reverse(mayWhite[w]);
+    mayBlackReversed[lineWords - w] = bits::reverse(mayBlack[w]);
   }
+  const Index shift = (lineWords + 1) * kWordBits - (n + 2);
+  const Index lift = words * kWordBits - 1 - slack;  // c above
 
-  const Pass fromLeft{mayWhite, mayBlack, definition, false, slack, words, window, seeds, &poll};
-  const Pass fromRight{
-      mayWhiteReversed, mayBlackReversed, definition, true, slack, words, window, seeds, &poll};
+  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0, 0, slack, seeds, window, &poll};
+  const Side fromRight{&runs,        true, mayWhiteReversed,      mayBlackReversed,
+                       shift - lift, lift, words * kWordBits - 1, seeds,
+                       window,       &poll};
   if (blocks > 1) {
     Index lo = 1;
+    Index startAt = 0;
     for (Index b = 0; b < blocks; ++b) {
-      const Index first = b * block;
-      const Index last = std::min(first + block, gapCount) - 1;
-      if (!runPass(fromLeft, first, last, lo, leftGaps, leftAts, 0)) throw NoSolution();
-      if (b + 1 < blocks) std::copy(leftAts, leftAts + words, starts + (b + 1) * words);
+      const Index first = blockStart(b);
+      const Index last = b + 1 < blocks ? blockStart(b + 1) - 1 : k;
+      if (!runPass<kOneWord>(fromLeft, first, last, lo, leftGaps, false, leftRuns, false)) {
+        throw NoSolution();
+      }
+      if (b + 1 < blocks) {
+        const Index size = runs.run(last).size();
+        std::copy(leftRuns, leftRuns + size, starts + startAt);
+        startAt += size;
+      }
     }
   }
 
-  // Combine, block by block from the last, gap j and the run before it; from the right, gap
-  // j is gap k - j, in which d reads slack - d. Only the gaps are kept from the right: the
-  // window of each run is the same both ways, so run j can stand at d when at(j + 1) from the
-  // left allows it and so does the gap that follows it from the right.
+  // Combine, block by block from the last, gap j and the run before it. The window of each
+  // run is the same both ways, so run j can stand at d when run(j) from the left allows it
+  // and so does the gap that follows it from the right.
   Index rightLo = 1;
-  Index loAfter = static_cast<Index>(needed) + 2;  // lo_k
+  Index startAt = startWords;
+  Index loAfter = n + 2 - slack;  // lo_k
   for (Index b = blocks; b-- > 0;) {
-    const Index first = b * block;
-    const Index last = std::min(first + block, gapCount) - 1;
+    const Index first = blockStart(b);
+    const Index last = b + 1 < blocks ? blockStart(b + 1) - 1 : k;
     Index lo = loAfter;
-    for (Index j = first; j < std::min(last + 1, k); ++j) {
-      lo -= static_cast<Index>(definition[j]) + 1;
-    }
+    for (Index j = first; j < std::min(last + 1, k); ++j) lo -= runs.length(j) + 1;
     loAfter = lo;
-    if (!runPass(fromRight, k - last, k - first, rightLo, rightGaps, rightAt, 0)) {
+    if (!runPass<kOneWord>(fromRight, k - last, k - first, rightLo, rightGaps, true, rightRun,
+                           false)) {
       throw NoSolution();
     }
-    if (b > 0) std::copy(starts + b * words, starts + (b + 1) * words, leftAts);
+    if (b > 0) {
+      const Index size = runs.run(first - 1).size();
+      startAt -= size;
+      std::copy(starts + startAt, starts + startAt + size, leftRuns);
+    }
     Index leftLo = lo;
-    if (!runPass(fromLeft, first, last, leftLo, leftGaps, leftAts, words)) throw NoSolution();
+    if (!runPass<kOneWord>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
+      throw NoSolution();
+    }
 
+    Index leftGapAt = 0;
+    Index leftRunAt = 0;
+    Index rightGapEnd = 0;
+    for (Index j = first; j <= last; ++j) rightGapEnd += runs.gap(j).size();
     for (Index j = first; j <= last; ++j) {
-      poll.add(2 * words);
+      const Window g = kOneWord ? Window{0, 0} : runs.gap(j);
+      const Index gapSize = g.size();
+      poll.add(2 * gapSize);
+      rightGapEnd -= gapSize;
+      // gap(j) from the right, in this pass's words.
       Word* const fromRightHere = seeds;
-      reverseBits(rightGaps + (last - j) * words, width, fromRightHere);
-      if (j > 0) {
-        const Index length = static_cast<Index>(definition[j - 1]);
-        const Index start = lo - length - 1;
-        const Index span = width + length - 1;
-        const Index spanWords = wordsFor(span);
-        const Word* at = leftAts + (j - first) * words;
-        for (Index i = 0; i < spanWords; ++i) {
-          window[i] = i < words ? fromRightHere[i] & at[i] : 0;
-        }
-        for (Index covered = 1; covered < length;) {
-          const Index step = std::min(covered, length - covered);
-          orShiftedUp(window, spanWords, step);
-          covered += step;
-        }
-        orBitsAt(canBlack, start, window, span);
+      for (Index i = 0; i < gapSize; ++i) {
+        fromRightHere[i] = bits::reverse(rightGaps[rightGapEnd + gapSize - 1 - i]);
       }
-      const Word* gap = leftGaps + (j - first) * words;
-      for (Index i = 0; i < words; ++i) fromRightHere[i] &= gap[i];
-      orBitsAt(canWhite, lo - 1, fromRightHere, width);
-      if (j < k) lo += static_cast<Index>(definition[j]) + 1;
+      if (j > 0) {
+        const Window r = kOneWord ? Window{0, 0} : runs.run(j - 1);
+        const Index length = runs.length(j - 1);
+        const Index start = lo - length - 1 + r.first * kWordBits;
+        const Word* at = leftRuns + leftRunAt;
+        leftRunAt += r.size();
+        for (Index w = r.first; w <= r.last; ++w) {
+          window[w - r.first] = at[w - r.first] & fromRightHere[w - g.first];
+        }
+        if (length >= r.size() * kWordBits) {
+          // Places less than a run's length apart: the run covers all from the first to the
+          // last one's end.
+          const Index firstPlace = firstMember(window, 0, r.size() * kWordBits);
+          const Index lastPlace = lastMember(window, 0, r.size() * kWordBits);
+          if (firstPlace != r.size() * kWordBits) {
+            fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+          }
+        } else if constexpr (kOneWord) {
+          Word low = window[0];
+          Word high = 0;
+          for (Index covered = 1; covered < length;) {
+            const Index step = std::min(covered, length - covered);
+            high |= (high << step) | (low >> (kWordBits - step));
+            low |= low << step;
+            covered += step;
+          }
+          const Word pair[2] = {low, high};
+          orBitsAt(canBlack, start, pair, 2 * kWordBits);
+        } else {
+          const Index span = r.size() * kWordBits + length - 1;
+          const Index spanWords = wordsFor(span);
+          std::fill(window + r.size(), window + spanWords, 0);
+          for (Index covered = 1; covered < length;) {
+            const Index step = std::min(covered, length - covered);
+            orShiftedUp(window, spanWords, step);
+            covered += step;
+          }
+          orBitsAt(canBlack, start, window, span);
+        }
+      }
+      const Word* gap = leftGaps + leftGapAt;
+      leftGapAt += gapSize;
+      for (Index i = 0; i < gapSize; ++i) fromRightHere[i] &= gap[i];
+      orBitsAt(canWhite, lo - 1 + g.first * kWordBits, fromRightHere, gapSize * kWordBits);
+      if (j < k) lo += runs.length(j) + 1;
     }
   }
 
-  if (!decideCells(line, out, canBlack, canWhite)) throw NoSolution();
+  if (!decideCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
+}
+
+// Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
+// definition's entries are all at least 1 and fit the stretch. `left` and `right` bound each
+// run's start in the stretch, or are empty when unknown.
+void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                  std::span<Cell> out, std::span<const Index> left, std::span<const Index> right,
+                  LineScratch& scratch, Poll& poll) {
+  const Index n = line.size();
+  const Index k = definition.size();
+  Index needed = k - 1;
+  for (const std::int32_t entry : definition) needed += static_cast<Index>(entry);
+  assert(k > 0 && needed <= n);
+  const Index slack = n - needed;
+  const Index words = wordsFor(slack + 1);
+
+  // Each run's window: its d = start + 1 - lo_j, in words.
+  auto& windows = scratch.windows;
+  windows.reserve(3 * k + 1);  // and room for the blocks' first gaps
+  windows.resize(2 * k);
+  Index lo = 1;
+  for (Index j = 0; j < k; ++j) {
+    const bool bounded = !left.empty();
+    windows[j] = bounded ? (left[j] + 1 - lo) / kWordBits : 0;
+    windows[k + j] = bounded ? (right[j] + 1 - lo) / kWordBits : words - 1;
+    assert(!bounded || (left[j] + 1 >= lo && right[j] + 1 - lo <= slack));
+    lo += static_cast<Index>(definition[j]) + 1;
+  }
+  const Runs runs{definition, windows.data(), windows.data() + k, words};
+  if (words == 1) {
+    solveWindows<true>(runs, line, out, slack, scratch, poll);
+  } else {
+    solveWindows<false>(runs, line, out, slack, scratch, poll);
+  }
 }
 
 }  // namespace
@@ -397,6 +530,12 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint) {
+  solveLineWithPushes(definition, line, out, scratch, checkpoint, std::nullopt);
+}
+
+void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                         std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
+                         std::optional<Index> pushes) {
   if (out.size() != line.size()) {
     throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
                                 " cells, the line " + std::to_string(line.size()));
@@ -420,15 +559,23 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
     if (needed > n) throw NoSolution();
   }
 
+  Poll poll{&checkpoint};
+  // A line that fits in one word with its padding and holds decided cells is solved whole at
+  // the cost of its runs: its bounds would cost about as much as they save. Without decided
+  // cells, the bounds alone decide it, and more cheaply.
+  if (n + 2 <= kWordBits && !pushes &&
+      std::any_of(line.begin(), line.end(), [](Cell cell) { return cell != Cell::Unknown; })) {
+    solveStretch(definition, line, out, {}, {}, scratch, poll);
+    return;
+  }
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
   const placement::Bounds bounds =
-      placement::runBounds(definition, line, scratch.planes, left, right);
+      placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
-  Poll poll{&checkpoint};
   if (bounds == placement::Bounds::TooCostly) {
-    solveStretch(definition, line, out, scratch, poll);
+    solveStretch(definition, line, out, {}, {}, scratch, poll);
     return;
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
@@ -455,7 +602,13 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
         }
       }
     } else {
-      solveStretch(definition.subspan(first, last - first + 1), cells, outCells, scratch, poll);
+      for (Index run = first; run <= last; ++run) {
+        left[run] -= begin;
+        right[run] -= begin;
+      }
+      const Index runs = last - first + 1;
+      solveStretch(definition.subspan(first, runs), cells, outCells, left.subspan(first, runs),
+                   right.subspan(first, runs), scratch, poll);
     }
     whiteFrom = end;
     first = last + 1;

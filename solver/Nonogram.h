@@ -229,6 +229,7 @@ struct LineScratch {
   std::vector<std::uint64_t> words;   // bit sets over the places of each run
   std::vector<Index> starts;          // the leftmost and rightmost start of each run
   std::vector<std::uint64_t> planes;  // the line's White and Black cells as bit sets
+  std::vector<Index> windows;         // the words each run's places span, and their blocks
 };
 
 // Decides every Unknown cell of `line` on which all completions matching `definition` agree
@@ -237,8 +238,8 @@ struct LineScratch {
 // std::invalid_argument when `out` is not as long as `line`.
 // For n cells and k entries, the runs' bounds take about n / 8 + k word operations and
 // decide a line without decided cells on their own. Each stretch of the line that they leave
-// with decided cells costs about k' * (slack' / 64 + 1) * log2(longest entry) more, for its k'
-// entries and its slack' = cells - (sum of entries + k' - 1).
+// with decided cells costs about (r / 64 + k') * log2(longest entry) more, for its k' entries
+// and the sum r of the widths of their ranges of starts.
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch);
 

@@ -40,7 +40,7 @@ using namespace wordset;
 // Mirrored, the cells are the mirrored line's and the runs are read from the end.
 template <bool Mirrored>
 Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, const Word* black,
-                     Index n, std::span<Index> starts) {
+                     Index n, std::span<Index> starts, Index pushesLeft) {
   const Index k = lengths.size();
   const auto length = [&](Index run) {
     return static_cast<Index>(Mirrored ? lengths[k - 1 - run] : lengths[run]);
@@ -48,9 +48,6 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
   // The previous start of each run, a lower bound for its next.
   std::fill(starts.begin(), starts.end(), Index{0});
 
-  // Pushing runs back can cascade through many runs many times; past this many pushes the
-  // bit-parallel solve is the cheaper way.
-  Index pushesLeft = 4 * k + n / 16 + 64;
   Index run = 0;
   Index from = 0;  // the lower bound of run's start
   for (;;) {
@@ -68,7 +65,7 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
     for (;;) {
       if (start > n || runLength > n - start) return Bounds::NoCompletion;
       const Index end = start + runLength;
-      const Index whiteUnder = lastMember(white, start, end);
+      const Index whiteUnder = lastMemberNear(white, start, end);
       if (whiteUnder != end) {
         start = whiteUnder + 1;
       } else if (end < n && testBit(black, end)) {
@@ -81,7 +78,7 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
     // The Black cells between the previous run and this one belong to earlier runs, the last
     // of them to the previous run.
     const Index gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
-    const Index uncovered = lastMember(black, gapStart, start);
+    const Index uncovered = lastMemberNear(black, gapStart, start);
     if (uncovered != start) {
       if (run == 0) return Bounds::NoCompletion;
       if (pushesLeft-- == 0) return Bounds::TooCostly;
@@ -99,13 +96,13 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
 }  // namespace
 
 Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                 std::vector<std::uint64_t>& planes, std::span<Index> left,
-                 std::span<Index> right) {
+                 std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
+                 std::optional<Index> pushes) {
   const Index n = line.size();
   const Index k = lengths.size();
   assert(left.size() == k && right.size() == k);
   const Index words = std::max(wordsFor(n), Index{1});
-  planes.resize(4 * words);
+  planes.resize(4 * words + 1);  // and one spare word for reads across a word boundary
   Word* white = planes.data();
   Word* black = white + words;
   Word* whiteMirrored = black + words;
@@ -114,9 +111,12 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
   if (n == 0) return k == 0 ? Bounds::Found : Bounds::NoCompletion;
   reverseBits(white, n, whiteMirrored);
   reverseBits(black, n, blackMirrored);
-  const Bounds fromLeft = placeLeftmost<false>(lengths, white, black, n, left);
+  // Pushing runs back can cascade through many runs many times.
+  const Index budget = pushes.value_or(pushBudget(k, n));
+  const Bounds fromLeft = placeLeftmost<false>(lengths, white, black, n, left, budget);
   if (fromLeft != Bounds::Found) return fromLeft;
-  const Bounds fromRight = placeLeftmost<true>(lengths, whiteMirrored, blackMirrored, n, right);
+  const Bounds fromRight =
+      placeLeftmost<true>(lengths, whiteMirrored, blackMirrored, n, right, budget);
   if (fromRight != Bounds::Found) return fromRight;
   // Mirrored run j is run k - 1 - j; a mirrored start s puts the run's end at n - 1 - s.
   std::reverse(right.begin(), right.end());

@@ -35,6 +35,13 @@ inline bool testBit(const Word* bits, Index i) {
   return (bits[i / kWordBits] >> (i % kWordBits)) & 1U;
 }
 
+// The 64 bits of `bits` from bit `offset` on; `bits` must hold one word past them.
+inline Word wordAt(const Word* bits, Index offset) {
+  const Word* from = bits + offset / kWordBits;
+  const Index shift = offset % kWordBits;
+  return shift == 0 ? from[0] : (from[0] >> shift) | (from[1] << (kWordBits - shift));
+}
+
 // dst = bits [offset, offset + count) of src; src must hold one word past the last one read.
 inline void extractBits(const Word* src, Index offset, Index count, Word* dst) {
   const Index words = wordsFor(count);
@@ -164,12 +171,13 @@ inline Index firstNonMember(const Word* bits, Index from, Index to) {
   return firstDiffering(bits, ~Word{0}, from, to);
 }
 
-// The last member of `bits` in [from, to), or `to` when there is none.
-inline Index lastMember(const Word* bits, Index from, Index to) {
+// The last number in [from, to) whose bit in `bits` differs from `flip`'s, or `to` when there
+// is none.
+inline Index lastDiffering(const Word* bits, Word flip, Index from, Index to) {
   if (from >= to) return to;
   Index w = (to - 1) / kWordBits;
   const Index top = (to - 1) % kWordBits;
-  Word word = bits[w] & (top == kWordBits - 1 ? ~Word{0} : (Word{2} << top) - 1);
+  Word word = (bits[w] ^ flip) & (top == kWordBits - 1 ? ~Word{0} : (Word{2} << top) - 1);
   const Index firstWord = from / kWordBits;
   for (;;) {
     if (word != 0) {
@@ -178,7 +186,49 @@ inline Index lastMember(const Word* bits, Index from, Index to) {
       return member >= from ? member : to;
     }
     if (w == firstWord) return to;
-    word = bits[--w];
+    word = bits[--w] ^ flip;
+  }
+}
+
+// The last member of `bits` in [from, to), or `to` when there is none.
+inline Index lastMember(const Word* bits, Index from, Index to) {
+  return lastDiffering(bits, Word{0}, from, to);
+}
+
+// lastMember, quicker for a range within 64 numbers; `bits` must hold one word past `to`.
+inline Index lastMemberNear(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  if (to - from > kWordBits) return lastMember(bits, from, to);
+  const Word word = wordAt(bits, from) & lowMask(to - from);
+  return word == 0 ? to : from + kWordBits - 1 - static_cast<Index>(std::countl_zero(word));
+}
+
+// The last number in [from, to) that is not a member of `bits`, or `to` when there is none.
+inline Index lastNonMember(const Word* bits, Index from, Index to) {
+  return lastDiffering(bits, ~Word{0}, from, to);
+}
+
+// bits = the members [from, to) of [0, 64 * words), every other bit cleared.
+inline void setRange(Word* bits, Index words, Index from, Index to) {
+  to = std::min(to, words * kWordBits);
+  for (Index w = 0; w < words; ++w) {
+    const Index low = w * kWordBits;
+    const Index begin = std::clamp(from, low, low + kWordBits) - low;
+    const Index end = std::clamp(to, low, low + kWordBits) - low;
+    bits[w] = begin >= end
+                  ? Word{0}
+                  : (end == kWordBits ? ~Word{0} : (Word{1} << end) - 1) & (~Word{0} << begin);
+  }
+}
+
+// Bits [from, to) of `bits` set; `bits` must hold them.
+inline void fillRange(Word* bits, Index from, Index to) {
+  for (Index i = from; i < to;) {
+    const Index w = i / kWordBits;
+    const Index begin = i % kWordBits;
+    const Index end = std::min(kWordBits, begin + (to - i));
+    bits[w] |= (end == kWordBits ? ~Word{0} : (Word{1} << end) - 1) & (~Word{0} << begin);
+    i += end - begin;
   }
 }
 

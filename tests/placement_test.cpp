@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <stdexcept>
 
 #include "solver/Enumeration.h"
+#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
@@ -204,6 +206,90 @@ TEST(SolveLine, WordBoundariesAgreeWithStateByStateSolver) {
       const LineDefinition definition = nonogram::blackRuns(picture);
       ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
           << describe(definition, line);
+    }
+  }
+}
+
+// The answer of the line solver allowed `pushes` pushes per placement, "fail" on NoSolution.
+std::string answerWithPushes(const LineDefinition& definition, const Line& line, Index pushes,
+                             nonogram::LineScratch& scratch) {
+  Line out(line.size());
+  try {
+    nonogram::solveLineWithPushes(definition, line, out, scratch, {}, pushes);
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+  return letters(out);
+}
+
+// With no push allowed, every line whose placement must push a run back goes whole to the
+// bit-parallel solve without bounds, which must give the same answers.
+TEST(SolveLine, WithoutBoundsAgreesWithSlowSolvers) {
+  std::mt19937 random(271828);
+  nonogram::LineScratch scratch;
+  std::vector<std::uint64_t> planes;
+  int unbounded = 0;
+  for (const Index longest : {Index{14}, Index{200}, Index{1500}}) {
+    for (int round = 0; round < 1500; ++round) {
+      const Index n = 1 + random() % longest;
+      const unsigned density = 5 + random() % 91;
+      Line picture(n);
+      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const Line line = makeLine(picture, static_cast<Shape>(random() % 5), random);
+      const LineDefinition definition = nonogram::blackRuns(picture);
+      std::vector<Index> left(definition.size());
+      std::vector<Index> right(definition.size());
+      const Index pushes = random() % 2;
+      if (nonogram::placement::runBounds(definition, line, planes, left, right, pushes) ==
+          nonogram::placement::Bounds::TooCostly) {
+        ++unbounded;
+      }
+      ASSERT_EQ(answerWithPushes(definition, line, pushes, scratch), slowAnswer(definition, line))
+          << pushes << " pushes: " << describe(definition, line);
+    }
+  }
+  EXPECT_GT(unbounded, 500);  // the path under test was taken
+}
+
+// Runs of every length from 1 to a few hundred cells with gaps of every width, so that the
+// runs' ranges of starts are a few places or many words wide, start and end anywhere in a
+// word, and lie under runs longer than their ranges; and long lines of many runs whose sets
+// take more words than the solver keeps at once.
+TEST(SolveLine, RangesOfEveryWidthAgreeWithStateByStateSolver) {
+  struct Kind {
+    Index cells;
+    Index longestRun;
+    Index widestGap;
+    int rounds;
+  };
+  std::mt19937 random(1618);
+  nonogram::LineScratch scratch;
+  for (const Kind kind : {Kind{300, 150, 40, 400}, Kind{2000, 300, 100, 100}, Kind{20000, 3, 4, 6},
+                          Kind{20000, 40, 30, 6}}) {
+    for (int round = 0; round < kind.rounds; ++round) {
+      const Index n = kind.cells / 2 + random() % (kind.cells / 2 + 1);
+      Line picture;
+      while (picture.size() < n) {
+        const Index gap = random() % (kind.widestGap + 1);
+        for (Index i = 0; i < gap && picture.size() < n; ++i) picture.push_back(Cell::White);
+        const Index run = 1 + random() % kind.longestRun;
+        for (Index i = 0; i < run && picture.size() < n; ++i) picture.push_back(Cell::Black);
+        if (picture.size() < n) picture.push_back(Cell::White);
+      }
+      // Given cells: none, a few, or many, sometimes one of them wrong.
+      const unsigned givenPerMille = std::array<unsigned, 4>{0, 2, 30, 300}[random() % 4];
+      Line line(n, Cell::Unknown);
+      for (Index i = 0; i < n; ++i) {
+        if (random() % 1000 < givenPerMille) line[i] = picture[i];
+      }
+      if (random() % 4 == 0) {
+        const Index i = random() % n;
+        line[i] = picture[i] == Cell::Black ? Cell::White : Cell::Black;
+      }
+      const LineDefinition definition = nonogram::blackRuns(picture);
+      ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
+          << n << " cells, " << definition.size() << " runs, " << givenPerMille
+          << " per mille given: " << describe(definition, line);
     }
   }
 }
