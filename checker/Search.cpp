@@ -27,6 +27,8 @@
 #include <cassert>
 #include <random>
 
+#include "checker/LineFit.h"
+
 namespace checker {
 
 using nonogram::Cell;
@@ -390,14 +392,20 @@ bool Search::solveCached(Index line) {
     }
     failed = false;
     outBlack = outWhite = 0;
-    try {
-      nonogram::solveLine(row ? rowClues_[line] : colClues_[line - rows_], in, out, scratch_);
-      for (Index i = 0; i < length; ++i) {
-        if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
-        if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
-      }
-    } catch (const nonogram::NoSolution&) {
+    const auto clue = row ? rowClues_[line] : colClues_[line - rows_];
+    // Most lines that fail are told by the cheap test, without the cost of an exception.
+    if (!fits(clue, length, black, white)) {
       failed = true;
+    } else {
+      try {
+        nonogram::solveLine(clue, in, out, scratch_);
+        for (Index i = 0; i < length; ++i) {
+          if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
+          if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
+        }
+      } catch (const nonogram::NoSolution&) {
+        failed = true;
+      }
     }
     entry->failed = failed;
     entry->outBlack = outBlack;
@@ -898,14 +906,20 @@ bool LearningSearch::solveMasks(Index line, std::uint64_t black, std::uint64_t w
     }
     failed = false;
     outBlack = outWhite = 0;
-    try {
-      nonogram::solveLine(row ? rowClues_[line] : colClues_[line - rows_], in, out, scratch_);
-      for (Index i = 0; i < length; ++i) {
-        if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
-        if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
-      }
-    } catch (const nonogram::NoSolution&) {
+    const auto clue = row ? rowClues_[line] : colClues_[line - rows_];
+    // Most lines that fail are told by the cheap test, without the cost of an exception.
+    if (!fits(clue, length, black, white)) {
       failed = true;
+    } else {
+      try {
+        nonogram::solveLine(clue, in, out, scratch_);
+        for (Index i = 0; i < length; ++i) {
+          if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
+          if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
+        }
+      } catch (const nonogram::NoSolution&) {
+        failed = true;
+      }
     }
     entry->failed = failed;
     entry->outBlack = outBlack;
