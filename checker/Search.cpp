@@ -675,6 +675,7 @@ class LearningSearch {
   // cell * 2 + 0 for Black, cell * 2 + 1 for White.
   using Literal = std::uint32_t;
   static constexpr std::uint32_t kNoClause = 0xFFFFFFFFU;
+  static constexpr std::uint32_t kDecision = 0xFFFFFFFEU;  // a reason: the search chose it
 
   struct Clause {
     std::uint32_t start;
@@ -810,6 +811,7 @@ class LearningSearch {
   template <class Visit>
   void forEachReason(std::uint32_t clause, Index line, std::uint64_t cells, Index skip,
                      Visit&& visit) const {
+    if (clause == kDecision) return;
     if (clause != kNoClause) {
       const Clause& c = clauses_[clause];
       for (std::uint32_t i = 0; i < c.size; ++i) {
@@ -870,7 +872,7 @@ class LearningSearch {
   std::size_t clauseHead_ = 0;           // the cells up to here have had their clauses checked
   std::vector<std::uint32_t> level_;
   // Per decided cell, why: a clause, or (kNoClause) the cells `reasonCells_` of line
-  // `reasonLine_`; a decision has kNoClause and no cells.
+  // `reasonLine_`; a decision has kDecision, a cell learnt at the root kNoClause and no cells.
   std::vector<std::uint32_t> reasonClause_;
   std::vector<Index> reasonLine_;
   std::vector<std::uint64_t> reasonCells_;
@@ -880,6 +882,7 @@ class LearningSearch {
   std::vector<Literal> literals_;
   std::vector<std::vector<std::uint32_t>> watches_;  // per literal, the clauses watching it
   std::vector<Literal> learnt_;
+  std::vector<Literal> minimized_;
   std::vector<double> activity_;
   double increment_ = 1.0;
   std::vector<Cell> phase_;
@@ -1064,10 +1067,24 @@ std::uint32_t LearningSearch::analyze(const Conflict& conflict) {
                   visit);
   }
   learnt_[0] = falseLiteral(cell);
+  // A cell whose reason lies wholly in the clause (or at the root) adds nothing to it.
+  minimized_.assign(learnt_.begin(), learnt_.end());
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i < minimized_.size(); ++i) {
+    const Index other = minimized_[i] >> 1;
+    bool implied = reasonClause_[other] != kDecision;
+    if (implied) {
+      forEachReason(reasonClause_[other], reasonLine_[other],
+                    reasonClause_[other] == kNoClause ? reasonOf(other) : 0, other,
+                    [&](Index r) { implied = implied && (seen_[r] != 0 || level_[r] == 0); });
+    }
+    if (!implied) learnt_[kept++] = minimized_[i];
+  }
+  learnt_.resize(kept);
+  for (std::size_t i = 1; i < minimized_.size(); ++i) seen_[minimized_[i] >> 1] = 0;
   std::uint32_t back = 0;
   for (std::size_t i = 1; i < learnt_.size(); ++i) {
     const Index other = learnt_[i] >> 1;
-    seen_[other] = 0;
     if (level_[other] > back) {
       back = level_[other];
       std::swap(learnt_[1], learnt_[i]);
@@ -1177,7 +1194,7 @@ void LearningSearch::search() {
     }
     ++nodes;
     levelStart_.push_back(trail_.size());
-    assign(branch, phase_[branch], kNoClause, 0, 0);
+    assign(branch, phase_[branch], kDecision, 0, 0);
   }
 }
 
