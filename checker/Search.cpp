@@ -1227,9 +1227,10 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
   if (search.masks() && method != Method::Probing) {
     learning.emplace(rows, cols, result.lineGrid, deadline);
   }
-  // With both, the two searches take turns for equal times (the probing search's runs set the
-  // pace), each starting from the first solution that either has found; whichever ends first
-  // gives the verdict. Each is fast on puzzles where the other is slow.
+  // With both, the two searches take turns, the learning search for three times as long as
+  // each run of the probing search (which set the pace), each going on from the first solution
+  // that either has found; whichever ends first gives the verdict. The learning search is the
+  // faster on most hard puzzles, the probing search on some.
   std::vector<Grid>* solutions = &search.solutions;
   try {
     for (;;) {
@@ -1254,7 +1255,8 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
         learning->addSolution(first);
       }
       solutions = &learning->solutions;
-      if (learning->run(Clock::now() + (Clock::now() - start))) break;
+      constexpr int kLearningShare = 3;
+      if (learning->run(Clock::now() + kLearningShare * (Clock::now() - start))) break;
       if (!learning->solutions.empty()) search.addSolution(learning->solutions.front());
     }
     result.verdict = solutions->empty() ? Verdict::None : Verdict::Unique;
