@@ -615,16 +615,18 @@ bool Search::runUntil(std::uint64_t lastNode) {
 
 // Conflict-driven search with learning, for grids whose rows and columns have at most 64 cells.
 // Every cell a line solve decides is recorded with its reason: the line and the cells of it that
-// were decided before (their values imply the new one). When propagation fails, the reasons are
-// followed back from the failure to the last point where a single cell of the current decision
-// level explains it, and the values that led there are learnt as a clause: at least one of
-// those cells has the other value. The clause cuts every later branch that would repeat them,
-// and the search jumps back to the deepest level where the clause still decides a cell. Once
-// a solution is found, a clause that some cell differs from it asks for a second one; the
-// search ends when a second solution is found or when a conflict at the root shows there is
-// none left. Branch cells are those taking part in recent conflicts most (with decay), each
-// tried first with the value it last had; the search restarts from the root after a growing
-// number of conflicts (the Luby series), keeping what it learnt.
+// were decided before (their values imply the new one); when analysis first needs it, it is shrunk
+// by leaving out cells, the last decided first, as long as the line without them and with the other
+// value at the cell still has no completion. When propagation fails, the reasons are followed back
+// from the failure to the last point where a single cell of the current decision level explains it,
+// and the values that led there are learnt as a clause: at least one of those cells has the other
+// value. The clause cuts every later branch that would repeat them, and the search jumps back to
+// the deepest level where the clause still decides a cell. Once a solution is found, a clause that
+// some cell differs from it asks for a second one; the search ends when a second solution is found
+// or when a conflict at the root shows there is none left. Branch cells are those taking part in
+// recent conflicts most (with decay), each tried first with the value it last had; the search
+// restarts from the root after a growing number of conflicts (the Luby series), keeping what it
+// learnt.
 //
 // A 2 x 2 example: rows [1], [1], columns [1], [1]. Line logic decides nothing; the search
 // sets the top-left cell White, and line logic completes the grid (the diagonal): a first
