@@ -1,4 +1,6 @@
-// The search behind the verdicts. Line logic comes from the solver library; around it this file
+// The searches behind the verdicts: probing with depth-first search (below), and a search that
+// learns from its conflicts (LearningSearch, further down); on grids whose sides fit in 64 cells
+// they take turns. Line logic comes from the solver library; around it the probing search
 // keeps one working grid with a trail of the cells decided since the start of the search, so
 // that probing a cell and backing out of a branch only undo what they did. Results of line
 // logic are cached per line state, and a probe is reused while the lines it changed are as
@@ -24,6 +26,8 @@
 #include <bit>
 #include <cassert>
 #include <random>
+
+#include "checker/LineFit.h"
 
 namespace checker {
 
@@ -156,6 +160,9 @@ class LineCache {
   std::uint32_t puzzle_ = 0;
 };
 
+// One per thread, reused from puzzle to puzzle.
+thread_local LineCache lineCache;
+
 class Search {
  public:
   Search(std::span<const LineDefinition> rows, std::span<const LineDefinition> cols,
@@ -192,6 +199,18 @@ class Search {
 
   // Runs the search to its end; throws TimeUp or SecondSolution.
   void run();
+
+  // One run from the root within its budget of nodes, twice the last one's: true when the
+  // search ended. Throws TimeUp or SecondSolution.
+  bool runRound();
+
+  // A solution found elsewhere, as if this search had found it.
+  void addSolution(const Grid& solution) {
+    if (solutions.empty()) solutions.push_back(solution);
+  }
+
+  // Whether line results are kept as bit sets (both sides at most 64 cells).
+  bool masks() const { return masks_; }
 
   // Depth-first search from the root until it ends (true) or `nodes` reaches `lastNode`.
   bool runUntil(std::uint64_t lastNode);
@@ -328,6 +347,8 @@ class Search {
   nonogram::Line out_;
   nonogram::LineScratch scratch_;
   static constexpr std::uint64_t kFirstBudget = 256;
+  std::uint64_t budget_ = kFirstBudget;
+  std::uint32_t restart_ = 0;
   std::minstd_rand random_;
   bool randomOrder_ = false;
   // Per cell, bit 1 for Black and bit 2 for White: a probe of this pass that succeeded has
@@ -348,10 +369,8 @@ class Search {
   std::vector<std::uint64_t> probeCols_;
   std::vector<std::uint64_t> black_;
   std::vector<std::uint64_t> white_;
-  static thread_local LineCache cache_;
+  LineCache& cache_ = lineCache;
 };
-
-thread_local LineCache Search::cache_;
 
 bool Search::solveCached(Index line) {
   const std::uint64_t black = black_[line];
@@ -373,14 +392,20 @@ bool Search::solveCached(Index line) {
     }
     failed = false;
     outBlack = outWhite = 0;
-    try {
-      nonogram::solveLine(row ? rowClues_[line] : colClues_[line - rows_], in, out, scratch_);
-      for (Index i = 0; i < length; ++i) {
-        if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
-        if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
-      }
-    } catch (const nonogram::NoSolution&) {
+    const auto clue = row ? rowClues_[line] : colClues_[line - rows_];
+    // Most lines that fail are told by the cheap test, without the cost of an exception.
+    if (!fits(clue, length, black, white)) {
       failed = true;
+    } else {
+      try {
+        nonogram::solveLine(clue, in, out, scratch_);
+        for (Index i = 0; i < length; ++i) {
+          if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
+          if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
+        }
+      } catch (const nonogram::NoSolution&) {
+        failed = true;
+      }
     }
     entry->failed = failed;
     entry->outBlack = outBlack;
@@ -535,14 +560,18 @@ void Search::run() {
   // starts again from the root with twice the budget of nodes each time, the later runs with
   // their first values drawn at random; the last run ends without a budget. The solutions
   // found on the way are kept, and the total work is at most about twice that of the last run.
-  std::uint64_t budget = kFirstBudget;
-  for (std::uint32_t restart = 0;; ++restart) {
-    random_.seed(restart);
-    randomOrder_ = restart != 0;
-    if (runUntil(nodes + budget)) return;
-    undo(0);
-    budget *= 2;
+  while (!runRound()) {
   }
+}
+
+bool Search::runRound() {
+  random_.seed(restart_);
+  randomOrder_ = restart_ != 0;
+  if (runUntil(nodes + budget_)) return true;
+  undo(0);
+  budget_ *= 2;
+  ++restart_;
+  return false;
 }
 
 bool Search::runUntil(std::uint64_t lastNode) {
@@ -584,10 +613,597 @@ bool Search::runUntil(std::uint64_t lastNode) {
   }
 }
 
+// Conflict-driven search with learning, for grids whose rows and columns have at most 64 cells.
+// Every cell a line solve decides is recorded with its reason: the line and the cells of it that
+// were decided before (their values imply the new one); when analysis first needs it, it is shrunk
+// by leaving out cells, the last decided first, as long as the line without them and with the other
+// value at the cell still has no completion. When propagation fails, the reasons are followed back
+// from the failure to the last point where a single cell of the current decision level explains it,
+// and the values that led there are learnt as a clause: at least one of those cells has the other
+// value. The clause cuts every later branch that would repeat them, and the search jumps back to
+// the deepest level where the clause still decides a cell. Once a solution is found, a clause that
+// some cell differs from it asks for a second one; the search ends when a second solution is found
+// or when a conflict at the root shows there is none left. Branch cells are those taking part in
+// recent conflicts most (with decay), each tried first with the value it last had; the search
+// restarts from the root after a growing number of conflicts (the Luby series), keeping what it
+// learnt.
+//
+// A 2 x 2 example: rows [1], [1], columns [1], [1]. Line logic decides nothing; the search
+// sets the top-left cell White, and line logic completes the grid (the diagonal): a first
+// solution. The clause "one of the four cells differs" sends the search back to the root;
+// the top-left cell taken White again leads to the same grid, which breaks the clause: a
+// conflict at level 1, whose analysis learns "the top-left cell is Black". With it line logic
+// completes the other diagonal, a second solution: multiple.
+class LearningSearch {
+ public:
+  LearningSearch(std::span<const LineDefinition> rows, std::span<const LineDefinition> cols,
+                 const Grid& start, Clock::time_point deadline)
+      : rowClues_(rows),
+        colClues_(cols),
+        rows_(rows.size()),
+        cols_(cols.size()),
+        grid_(start),
+        deadline_(deadline),
+        black_(rows_ + cols_, 0),
+        white_(rows_ + cols_, 0),
+        queued_(rows_ + cols_, 0),
+        in_(std::max(rows_, cols_)),
+        out_(std::max(rows_, cols_)),
+        level_(rows_ * cols_, 0),
+        reasonClause_(rows_ * cols_, kNoClause),
+        reasonLine_(rows_ * cols_, 0),
+        reasonCells_(rows_ * cols_, 0),
+        watches_(2 * rows_ * cols_),
+        activity_(rows_ * cols_, 0.0),
+        phase_(rows_ * cols_, Cell::White),
+        seen_(rows_ * cols_, 0) {
+    for (Index cell = 0; cell < rows_ * cols_; ++cell) {
+      if (grid_.cells[cell] != Cell::Unknown) markCell(cell, grid_.cells[cell]);
+    }
+  }
+
+  // Searches until the space is exhausted (true) or `until` passes (false; a later call goes
+  // on from there). Throws SecondSolution when the second solution is found and TimeUp when
+  // the deadline passes.
+  bool run(Clock::time_point until);
+
+  // A solution found elsewhere, as if this search had found it.
+  void addSolution(const Grid& solution);
+
+  std::vector<Grid> solutions;
+  std::uint64_t nodes = 0;  // decisions
+
+ private:
+  // cell * 2 + 0 for Black, cell * 2 + 1 for White.
+  using Literal = std::uint32_t;
+  static constexpr std::uint32_t kNoClause = 0xFFFFFFFFU;
+  static constexpr std::uint32_t kDecision = 0xFFFFFFFEU;  // a reason: the search chose it
+
+  struct Clause {
+    std::uint32_t start;
+    std::uint32_t size;
+  };
+
+  // What failed: a clause, or a line with the cells that were decided in it.
+  struct Conflict {
+    std::uint32_t clause = kNoClause;
+    Index line = 0;
+    std::uint64_t cells = 0;
+  };
+
+  static Cell valueOf(Literal literal) { return (literal & 1) == 0 ? Cell::Black : Cell::White; }
+  bool isTrue(Literal literal) const { return grid_.cells[literal >> 1] == valueOf(literal); }
+  bool isFalse(Literal literal) const {
+    const Cell cell = grid_.cells[literal >> 1];
+    return cell != Cell::Unknown && cell != valueOf(literal);
+  }
+  // The literal that the current value of `cell` makes false.
+  Literal falseLiteral(Index cell) const {
+    return static_cast<Literal>(2 * cell + (grid_.cells[cell] == Cell::Black ? 1 : 0));
+  }
+  std::uint32_t level() const { return static_cast<std::uint32_t>(levelStart_.size()); }
+
+  Index cellOf(Index line, Index position) const {
+    return line < rows_ ? line * cols_ + position : position * cols_ + (line - rows_);
+  }
+
+  // Thrown when the time given to `run` is over; caught in `run` alone.
+  struct SliceEnd {};
+
+  void checkTime() {
+    if ((ticks_++ & 63) != 0) return;
+    const auto now = Clock::now();
+    if (now >= deadline_) throw TimeUp{};
+    if (now >= until_) throw SliceEnd{};
+  }
+
+  void search();
+  // Adds the clause that a solution differs from `solution` somewhere, at the root.
+  void block(const Grid& solution);
+
+  void markCell(Index cell, Cell value) {
+    const Index r = cell / cols_;
+    const Index c = cell % cols_;
+    if (value == Cell::Unknown) {
+      black_[r] &= ~(std::uint64_t{1} << c);
+      white_[r] &= ~(std::uint64_t{1} << c);
+      black_[rows_ + c] &= ~(std::uint64_t{1} << r);
+      white_[rows_ + c] &= ~(std::uint64_t{1} << r);
+    } else {
+      auto& sets = value == Cell::Black ? black_ : white_;
+      sets[r] |= std::uint64_t{1} << c;
+      sets[rows_ + c] |= std::uint64_t{1} << r;
+    }
+  }
+
+  void enqueue(Index line) {
+    if (queued_[line] != 0) return;
+    queued_[line] = 1;
+    lineQueue_.push_back(line);
+  }
+
+  void assign(Index cell, Cell value, std::uint32_t clause, Index line, std::uint64_t cells) {
+    assert(grid_.cells[cell] == Cell::Unknown);
+    grid_.cells[cell] = value;
+    markCell(cell, value);
+    level_[cell] = level();
+    reasonClause_[cell] = clause;
+    reasonLine_[cell] = line;
+    reasonCells_[cell] = cells;
+    reasonExplained_[cell] = 0;
+    position_[cell] = trail_.size();
+    trail_.push_back(cell);
+    enqueue(cell / cols_);
+    enqueue(rows_ + cell % cols_);
+  }
+
+  // Undoes every level above `target`.
+  void backjump(std::uint32_t target) {
+    if (level() <= target) return;
+    const std::size_t mark = levelStart_[target];
+    while (trail_.size() > mark) {
+      const Index cell = trail_.back();
+      phase_[cell] = grid_.cells[cell];
+      grid_.cells[cell] = Cell::Unknown;
+      markCell(cell, Cell::Unknown);
+      trail_.pop_back();
+    }
+    levelStart_.resize(target);
+    clauseHead_ = trail_.size();
+    for (Index line : lineQueue_) queued_[line] = 0;
+    lineQueue_.clear();
+    lineHead_ = 0;
+  }
+
+  // Clauses first (cheap), then lines, until nothing changes; false with `conflict` set when
+  // something fails.
+  bool propagate(Conflict& conflict);
+  bool propagateClauses(Conflict& conflict);
+  bool solveLine(Index line, Conflict& conflict);
+  // Line logic through the cache; false when the line has no completion.
+  bool solveMasks(Index line, std::uint64_t black, std::uint64_t white, std::uint64_t& outBlack,
+                  std::uint64_t& outWhite);
+  // A part of `cells` (decided cells of `line`) whose values alone, with the cells outside
+  // `cells` that `black` and `white` hold, leave the line without completion.
+  std::uint64_t explain(Index line, std::uint64_t cells, std::uint64_t black, std::uint64_t white);
+  // The reason of `cell` made as small as it goes, kept for its next use.
+  std::uint64_t reasonOf(Index cell) {
+    if (reasonExplained_[cell] != 0) return reasonCells_[cell];
+    reasonExplained_[cell] = 1;
+    const Index line = reasonLine_[cell];
+    const Index at = line < rows_ ? cell % cols_ : cell / cols_;
+    const std::uint64_t cells = reasonCells_[cell];
+    std::uint64_t black = 0;
+    std::uint64_t white = 0;
+    for (std::uint64_t bits = cells; bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<Index>(std::countr_zero(bits));
+      (grid_.cells[cellOf(line, i)] == Cell::Black ? black : white) |= std::uint64_t{1} << i;
+    }
+    // The opposite value at `cell` fails with these.
+    (grid_.cells[cell] == Cell::Black ? white : black) |= std::uint64_t{1} << at;
+    reasonCells_[cell] = explain(line, cells, black, white);
+    return reasonCells_[cell];
+  }
+  std::uint64_t conflictCells(const Conflict& conflict) {
+    if (conflict.clause != kNoClause) return conflict.cells;
+    return explain(conflict.line, conflict.cells, black_[conflict.line], white_[conflict.line]);
+  }
+
+  // Calls `visit` with each cell of the reason for `cell` (or of the conflict).
+  template <class Visit>
+  void forEachReason(std::uint32_t clause, Index line, std::uint64_t cells, Index skip,
+                     Visit&& visit) const {
+    if (clause == kDecision) return;
+    if (clause != kNoClause) {
+      const Clause& c = clauses_[clause];
+      for (std::uint32_t i = 0; i < c.size; ++i) {
+        const Index cell = literals_[c.start + i] >> 1;
+        if (cell != skip) visit(cell);
+      }
+      return;
+    }
+    for (std::uint64_t bits = cells; bits != 0; bits &= bits - 1) {
+      visit(cellOf(line, static_cast<Index>(std::countr_zero(bits))));
+    }
+  }
+
+  // The clause learnt from `conflict` into learnt_, its asserting literal first and the
+  // literal of the deepest other level second; returns that level.
+  std::uint32_t analyze(const Conflict& conflict);
+
+  // Adds learnt_ (at the level it asserts from) and sets its first literal.
+  void addClause(bool asserting);
+
+  void bump(Index cell) {
+    activity_[cell] += increment_;
+    if (activity_[cell] > 1e100) {
+      for (double& a : activity_) a *= 1e-100;
+      increment_ *= 1e-100;
+    }
+  }
+
+  void recordSolution() {
+    solutions.push_back(grid_);
+    if (solutions.size() == 2) throw SecondSolution{};
+  }
+
+  Clues rowClues_;
+  Clues colClues_;
+  Index rows_;
+  Index cols_;
+  Grid grid_;
+  Clock::time_point deadline_;
+  Clock::time_point until_;
+  std::uint32_t ticks_ = 0;
+  bool exhausted_ = false;
+  // Restarts: the Luby series times kRestartUnit conflicts between them.
+  static constexpr std::uint64_t kRestartUnit = 64;
+  static constexpr double kDecay = 0.95;
+  std::uint64_t lubyIndex_ = 0;  // 0 before the first run
+  std::uint64_t conflictsLeft_ = 0;
+  std::vector<std::uint64_t> black_;
+  std::vector<std::uint64_t> white_;
+  std::vector<std::uint8_t> queued_;
+  std::vector<Index> lineQueue_;
+  std::size_t lineHead_ = 0;
+  nonogram::Line in_;
+  nonogram::Line out_;
+  nonogram::LineScratch scratch_;
+  std::vector<Index> trail_;
+  std::vector<std::size_t> levelStart_;  // per level above the root, where its cells start
+  std::size_t clauseHead_ = 0;           // the cells up to here have had their clauses checked
+  std::vector<std::uint32_t> level_;
+  // Per decided cell, why: a clause, or (kNoClause) the cells `reasonCells_` of line
+  // `reasonLine_`; a decision has kDecision, a cell learnt at the root kNoClause and no cells.
+  std::vector<std::uint32_t> reasonClause_;
+  std::vector<Index> reasonLine_;
+  std::vector<std::uint64_t> reasonCells_;
+  std::vector<std::uint8_t> reasonExplained_ = std::vector<std::uint8_t>(rows_ * cols_, 0);
+  std::vector<std::size_t> position_ = std::vector<std::size_t>(rows_ * cols_, 0);
+  std::vector<Clause> clauses_;
+  std::vector<Literal> literals_;
+  std::vector<std::vector<std::uint32_t>> watches_;  // per literal, the clauses watching it
+  std::vector<Literal> learnt_;
+  std::vector<Literal> minimized_;
+  std::vector<double> activity_;
+  double increment_ = 1.0;
+  std::vector<Cell> phase_;
+  std::vector<std::uint8_t> seen_;
+};
+
+bool LearningSearch::solveMasks(Index line, std::uint64_t black, std::uint64_t white,
+                                std::uint64_t& outBlack, std::uint64_t& outWhite) {
+  const auto key = static_cast<std::uint32_t>(line);
+  LineCache& cache = lineCache;
+  LineCache::Entry* entry = &cache.slot(key, black, white);
+  bool failed = entry->failed;
+  outBlack = entry->outBlack;
+  outWhite = entry->outWhite;
+  if (!cache.hit(*entry, key, black, white)) {
+    const bool row = line < rows_;
+    const Index length = row ? cols_ : rows_;
+    const std::span<Cell> in(in_.data(), length);
+    const std::span<Cell> out(out_.data(), length);
+    for (Index i = 0; i < length; ++i) {
+      in[i] = (black >> i & 1) != 0   ? Cell::Black
+              : (white >> i & 1) != 0 ? Cell::White
+                                      : Cell::Unknown;
+    }
+    failed = false;
+    outBlack = outWhite = 0;
+    const auto clue = row ? rowClues_[line] : colClues_[line - rows_];
+    // Most lines that fail are told by the cheap test, without the cost of an exception.
+    if (!fits(clue, length, black, white)) {
+      failed = true;
+    } else {
+      try {
+        nonogram::solveLine(clue, in, out, scratch_);
+        for (Index i = 0; i < length; ++i) {
+          if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
+          if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
+        }
+      } catch (const nonogram::NoSolution&) {
+        failed = true;
+      }
+    }
+    entry->failed = failed;
+    entry->outBlack = outBlack;
+    entry->outWhite = outWhite;
+    cache.store(*entry, key, black, white);
+    cache.missed();  // may move the entries: `entry` is not used after this
+  }
+  return !failed;
+}
+
+std::uint64_t LearningSearch::explain(Index line, std::uint64_t cells, std::uint64_t black,
+                                      std::uint64_t white) {
+  // Greedily drops the cells decided last while the line, with the rest, still has no
+  // completion.
+  Index order[64];
+  std::size_t count = 0;
+  for (std::uint64_t bits = cells; bits != 0; bits &= bits - 1) {
+    const auto i = static_cast<Index>(std::countr_zero(bits));
+    if (level_[cellOf(line, i)] != 0) order[count++] = i;  // the root's cells cost nothing
+  }
+  std::sort(order, order + count, [&](Index a, Index b) {
+    return position_[cellOf(line, a)] > position_[cellOf(line, b)];
+  });
+  std::uint64_t kept = cells;
+  std::uint64_t outBlack = 0;
+  std::uint64_t outWhite = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t without = kept & ~(std::uint64_t{1} << order[i]);
+    const std::uint64_t withoutWhite = white & (without | ~cells);
+    const std::uint64_t withoutBlack = black & (without | ~cells);
+    if (!solveMasks(line, withoutBlack, withoutWhite, outBlack, outWhite)) kept = without;
+  }
+  return kept;
+}
+
+bool LearningSearch::solveLine(Index line, Conflict& conflict) {
+  const std::uint64_t black = black_[line];
+  const std::uint64_t white = white_[line];
+  std::uint64_t outBlack = 0;
+  std::uint64_t outWhite = 0;
+  const bool failed = !solveMasks(line, black, white, outBlack, outWhite);
+  const std::uint64_t decided = black | white;
+  if (failed) {
+    conflict = Conflict{kNoClause, line, decided};
+    return false;
+  }
+  for (std::uint64_t bits = outBlack & ~black; bits != 0; bits &= bits - 1) {
+    assign(cellOf(line, static_cast<Index>(std::countr_zero(bits))), Cell::Black, kNoClause, line,
+           decided);
+  }
+  for (std::uint64_t bits = outWhite & ~white; bits != 0; bits &= bits - 1) {
+    assign(cellOf(line, static_cast<Index>(std::countr_zero(bits))), Cell::White, kNoClause, line,
+           decided);
+  }
+  return true;
+}
+
+bool LearningSearch::propagateClauses(Conflict& conflict) {
+  while (clauseHead_ < trail_.size()) {
+    const Index cell = trail_[clauseHead_++];
+    const Literal falseLit = falseLiteral(cell);
+    std::vector<std::uint32_t>& watching = watches_[falseLit];
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < watching.size(); ++i) {
+      const std::uint32_t index = watching[i];
+      const Clause clause = clauses_[index];
+      Literal* lits = &literals_[clause.start];
+      if (lits[0] == falseLit) std::swap(lits[0], lits[1]);
+      if (isTrue(lits[0])) {
+        watching[kept++] = index;
+        continue;
+      }
+      bool moved = false;
+      for (std::uint32_t k = 2; k < clause.size; ++k) {
+        if (!isFalse(lits[k])) {
+          std::swap(lits[1], lits[k]);
+          watches_[lits[1]].push_back(index);
+          moved = true;
+          break;
+        }
+      }
+      if (moved) continue;
+      watching[kept++] = index;
+      if (isFalse(lits[0])) {
+        for (++i; i < watching.size(); ++i) watching[kept++] = watching[i];
+        watching.resize(kept);
+        conflict = Conflict{index, 0, 0};
+        return false;
+      }
+      assign(lits[0] >> 1, valueOf(lits[0]), index, 0, 0);
+    }
+    watching.resize(kept);
+  }
+  return true;
+}
+
+bool LearningSearch::propagate(Conflict& conflict) {
+  for (;;) {
+    if (!propagateClauses(conflict)) return false;
+    if (lineHead_ == lineQueue_.size()) {
+      lineQueue_.clear();
+      lineHead_ = 0;
+      return true;
+    }
+    checkTime();
+    const Index line = lineQueue_[lineHead_++];
+    queued_[line] = 0;
+    if (!solveLine(line, conflict)) {
+      for (std::size_t i = lineHead_; i < lineQueue_.size(); ++i) queued_[lineQueue_[i]] = 0;
+      lineQueue_.clear();
+      lineHead_ = 0;
+      return false;
+    }
+  }
+}
+
+std::uint32_t LearningSearch::analyze(const Conflict& conflict) {
+  learnt_.assign(1, 0);
+  std::size_t open = 0;  // cells of the current level still to resolve
+  const auto visit = [&](Index cell) {
+    if (seen_[cell] != 0 || level_[cell] == 0) return;
+    seen_[cell] = 1;
+    bump(cell);
+    if (level_[cell] == level()) {
+      ++open;
+    } else {
+      learnt_.push_back(falseLiteral(cell));
+    }
+  };
+  forEachReason(conflict.clause, conflict.line, conflictCells(conflict), rows_ * cols_, visit);
+  std::size_t index = trail_.size();
+  Index cell = 0;
+  for (;;) {
+    do {
+      --index;
+    } while (seen_[trail_[index]] == 0);
+    cell = trail_[index];
+    seen_[cell] = 0;
+    if (--open == 0) break;
+    forEachReason(reasonClause_[cell], reasonLine_[cell],
+                  reasonClause_[cell] == kNoClause && level_[cell] != 0 ? reasonOf(cell) : 0, cell,
+                  visit);
+  }
+  learnt_[0] = falseLiteral(cell);
+  // A cell whose reason lies wholly in the clause (or at the root) adds nothing to it.
+  minimized_.assign(learnt_.begin(), learnt_.end());
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i < minimized_.size(); ++i) {
+    const Index other = minimized_[i] >> 1;
+    bool implied = reasonClause_[other] != kDecision;
+    if (implied) {
+      forEachReason(reasonClause_[other], reasonLine_[other],
+                    reasonClause_[other] == kNoClause ? reasonOf(other) : 0, other,
+                    [&](Index r) { implied = implied && (seen_[r] != 0 || level_[r] == 0); });
+    }
+    if (!implied) learnt_[kept++] = minimized_[i];
+  }
+  learnt_.resize(kept);
+  for (std::size_t i = 1; i < minimized_.size(); ++i) seen_[minimized_[i] >> 1] = 0;
+  std::uint32_t back = 0;
+  for (std::size_t i = 1; i < learnt_.size(); ++i) {
+    const Index other = learnt_[i] >> 1;
+    if (level_[other] > back) {
+      back = level_[other];
+      std::swap(learnt_[1], learnt_[i]);
+    }
+  }
+  return back;
+}
+
+void LearningSearch::addClause(bool asserting) {
+  if (learnt_.size() == 1) {
+    assign(learnt_[0] >> 1, valueOf(learnt_[0]), kNoClause, 0, 0);
+    return;
+  }
+  const auto index = static_cast<std::uint32_t>(clauses_.size());
+  clauses_.push_back(
+      {static_cast<std::uint32_t>(literals_.size()), static_cast<std::uint32_t>(learnt_.size())});
+  literals_.insert(literals_.end(), learnt_.begin(), learnt_.end());
+  watches_[learnt_[0]].push_back(index);
+  watches_[learnt_[1]].push_back(index);
+  if (asserting) assign(learnt_[0] >> 1, valueOf(learnt_[0]), index, 0, 0);
+}
+
+void LearningSearch::addSolution(const Grid& solution) {
+  if (!solutions.empty() || exhausted_) return;
+  solutions.push_back(solution);
+  block(solution);
+}
+
+void LearningSearch::block(const Grid& solution) {
+  backjump(0);
+  learnt_.clear();
+  for (Index cell = 0; cell < rows_ * cols_; ++cell) {
+    if (grid_.cells[cell] == Cell::Unknown) {
+      learnt_.push_back(static_cast<Literal>(2 * cell + (solution.cells[cell] == Cell::Black)));
+    }
+  }
+  if (learnt_.empty()) {
+    exhausted_ = true;  // the root is that solution
+    return;
+  }
+  addClause(false);
+}
+
+bool LearningSearch::run(Clock::time_point until) {
+  if (exhausted_) return true;
+  until_ = until;
+  try {
+    search();
+  } catch (const SliceEnd&) {
+    return false;
+  }
+  exhausted_ = true;
+  return true;
+}
+
+void LearningSearch::search() {
+  const auto luby = [](std::uint64_t i) {
+    // The i-th term (from 1): 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ...
+    for (;;) {
+      std::uint64_t k = 1;
+      while ((std::uint64_t{1} << k) - 1 < i) ++k;
+      if ((std::uint64_t{1} << k) - 1 == i) return std::uint64_t{1} << (k - 1);
+      i -= (std::uint64_t{1} << (k - 1)) - 1;
+    }
+  };
+  if (lubyIndex_ == 0) {
+    for (Index cell = 0; cell < rows_ * cols_; ++cell) {
+      if (grid_.cells[cell] == Cell::Unknown) {
+        enqueue(cell / cols_);
+        enqueue(rows_ + cell % cols_);
+      }
+    }
+    lubyIndex_ = 1;
+    conflictsLeft_ = kRestartUnit * luby(lubyIndex_);
+  }
+  std::uint64_t& conflictsLeft = conflictsLeft_;
+  Conflict conflict;
+  for (;;) {
+    if (!propagate(conflict)) {
+      if (level() == 0) return;
+      const std::uint32_t back = analyze(conflict);
+      backjump(back);
+      addClause(true);
+      increment_ /= kDecay;
+      if (conflictsLeft > 0) --conflictsLeft;
+      continue;
+    }
+    if (conflictsLeft == 0) {
+      backjump(0);
+      conflictsLeft = kRestartUnit * luby(++lubyIndex_);
+      continue;
+    }
+    Index branch = rows_ * cols_;
+    double best = -1.0;
+    for (Index cell = 0; cell < rows_ * cols_; ++cell) {
+      if (grid_.cells[cell] == Cell::Unknown && activity_[cell] > best) {
+        best = activity_[cell];
+        branch = cell;
+      }
+    }
+    if (branch == rows_ * cols_) {
+      recordSolution();
+      // A second solution differs from this one in a cell the root leaves open.
+      block(solutions.front());
+      if (exhausted_) return;
+      continue;
+    }
+    ++nodes;
+    levelStart_.push_back(trail_.size());
+    assign(branch, phase_[branch], kDecision, 0, 0);
+  }
+}
+
 }  // namespace
 
 CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const LineDefinition> cols,
-                        Clock::time_point deadline) {
+                        Clock::time_point deadline, Method method) {
   CheckResult result;
   std::uint32_t ticks = 0;
   const nonogram::Checkpoint checkpoint = [&] {
@@ -609,17 +1225,51 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
     return result;
   }
   Search search(rows, cols, result.lineGrid, deadline);
+  std::optional<LearningSearch> learning;
+  if (search.masks() && method != Method::Probing) {
+    learning.emplace(rows, cols, result.lineGrid, deadline);
+  }
+  // With both, the two searches take turns, the learning search for three times as long as
+  // each run of the probing search (which set the pace), each going on from the first solution
+  // that either has found; whichever ends first gives the verdict. The learning search is the
+  // faster on most hard puzzles, the probing search on some.
+  std::vector<Grid>* solutions = &search.solutions;
   try {
-    search.run();
-    result.verdict = search.solutions.empty() ? Verdict::None : Verdict::Unique;
+    for (;;) {
+      solutions = &search.solutions;
+      const Clock::time_point start = Clock::now();
+      if (!learning) {
+        search.run();
+        break;
+      }
+      if (method == Method::Learning) {
+        solutions = &learning->solutions;
+        learning->run(deadline);
+        break;
+      }
+      if (search.runRound()) break;
+      if (!search.solutions.empty()) {
+        const Grid& first = search.solutions.front();
+        if (!learning->solutions.empty() && learning->solutions.front() != first) {
+          search.solutions.push_back(learning->solutions.front());
+          throw SecondSolution{};
+        }
+        learning->addSolution(first);
+      }
+      solutions = &learning->solutions;
+      constexpr int kLearningShare = 3;
+      if (learning->run(Clock::now() + kLearningShare * (Clock::now() - start))) break;
+      if (!learning->solutions.empty()) search.addSolution(learning->solutions.front());
+    }
+    result.verdict = solutions->empty() ? Verdict::None : Verdict::Unique;
   } catch (const SecondSolution&) {
     result.verdict = Verdict::Multiple;
   } catch (const TimeUp&) {
     result.verdict = Verdict::Timeout;
   }
-  result.solutions = std::move(search.solutions);
+  result.solutions = std::move(*solutions);
   if (result.verdict == Verdict::Timeout) result.solutions.clear();
-  result.nodes = search.nodes;
+  result.nodes = search.nodes + (learning ? learning->nodes : 0);
   result.probes = search.probes;
   return result;
 }

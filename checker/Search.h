@@ -37,10 +37,16 @@ struct CheckResult {
   std::uint64_t probes = 0;  // cells tried one way during probing
 };
 
+// How the search past line logic goes: probing at every node with restarts, learning from
+// conflicts, or both taking turns (each is fast on puzzles where the other is slow). Learning
+// needs both sides of at most 64 cells; wider grids are probed alone.
+enum class Method { Both, Probing, Learning };
+
 // Decides the verdict for the puzzle, giving up with Timeout once `deadline` passes (checked
 // between line solves). Never throws for any clues, however contradictory.
 CheckResult checkPuzzle(std::span<const nonogram::LineDefinition> rows,
-                        std::span<const nonogram::LineDefinition> cols, Clock::time_point deadline);
+                        std::span<const nonogram::LineDefinition> cols, Clock::time_point deadline,
+                        Method method = Method::Both);
 
 // Whether `grid` is complete and every row and column shows exactly its clue.
 bool solves(const nonogram::Grid& grid, std::span<const nonogram::LineDefinition> rows,

@@ -135,6 +135,21 @@ std::string describe(const Puzzle& puzzle) {
   return text;
 }
 
+const checker::Method kMethods[] = {checker::Method::Both, checker::Method::Probing,
+                                    checker::Method::Learning};
+
+const char* methodName(checker::Method method) {
+  switch (method) {
+    case checker::Method::Both:
+      return "both";
+    case checker::Method::Probing:
+      return "probing";
+    case checker::Method::Learning:
+      return "learning";
+  }
+  return "";
+}
+
 TEST(CheckerSearch, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
   std::mt19937 random(20261215);
   std::vector<int> seen(6, 0);
@@ -150,42 +165,46 @@ TEST(CheckerSearch, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
     }
     SCOPED_TRACE(describe(puzzle));
     const std::vector<Grid> all = bruteForce(puzzle, 1000);
-    const checker::CheckResult result = checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit);
-    ++seen[static_cast<std::size_t>(result.verdict)];
+    for (const checker::Method method : kMethods) {
+      SCOPED_TRACE(methodName(method));
+      const checker::CheckResult result =
+          checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, method);
+      ++seen[static_cast<std::size_t>(result.verdict)];
 
-    // Line logic as the console program does it.
-    std::optional<Grid> console;
-    try {
-      console = nonogram::solvePuzzle(puzzle.rows, puzzle.cols);
-    } catch (const nonogram::NoSolution&) {
-    }
-    if (!console) {
-      EXPECT_EQ(result.verdict, Verdict::Contradiction);
-      EXPECT_TRUE(all.empty());
-      continue;
-    }
-    EXPECT_EQ(result.lineGrid, *console);
-    const bool complete = std::find(console->cells.begin(), console->cells.end(), Cell::Unknown) ==
-                          console->cells.end();
-    if (complete) {
-      EXPECT_EQ(result.verdict, Verdict::Line);
-      ASSERT_EQ(all.size(), 1U);
-      ASSERT_EQ(result.solutions.size(), 1U);
-      EXPECT_EQ(result.solutions[0], all[0]);
-    } else if (all.empty()) {
-      EXPECT_EQ(result.verdict, Verdict::None);
-      EXPECT_TRUE(result.solutions.empty());
-    } else if (all.size() == 1) {
-      EXPECT_EQ(result.verdict, Verdict::Unique);
-      ASSERT_EQ(result.solutions.size(), 1U);
-      EXPECT_EQ(result.solutions[0], all[0]);
-    } else {
-      EXPECT_EQ(result.verdict, Verdict::Multiple);
-      ASSERT_EQ(result.solutions.size(), 2U);
-      EXPECT_NE(result.solutions[0], result.solutions[1]);
-      for (const Grid& solution : result.solutions) {
-        EXPECT_TRUE(checker::solves(solution, puzzle.rows, puzzle.cols));
-        EXPECT_NE(std::find(all.begin(), all.end(), solution), all.end());
+      // Line logic as the console program does it.
+      std::optional<Grid> console;
+      try {
+        console = nonogram::solvePuzzle(puzzle.rows, puzzle.cols);
+      } catch (const nonogram::NoSolution&) {
+      }
+      if (!console) {
+        EXPECT_EQ(result.verdict, Verdict::Contradiction);
+        EXPECT_TRUE(all.empty());
+        continue;
+      }
+      EXPECT_EQ(result.lineGrid, *console);
+      const bool complete = std::find(console->cells.begin(), console->cells.end(),
+                                      Cell::Unknown) == console->cells.end();
+      if (complete) {
+        EXPECT_EQ(result.verdict, Verdict::Line);
+        ASSERT_EQ(all.size(), 1U);
+        ASSERT_EQ(result.solutions.size(), 1U);
+        EXPECT_EQ(result.solutions[0], all[0]);
+      } else if (all.empty()) {
+        EXPECT_EQ(result.verdict, Verdict::None);
+        EXPECT_TRUE(result.solutions.empty());
+      } else if (all.size() == 1) {
+        EXPECT_EQ(result.verdict, Verdict::Unique);
+        ASSERT_EQ(result.solutions.size(), 1U);
+        EXPECT_EQ(result.solutions[0], all[0]);
+      } else {
+        EXPECT_EQ(result.verdict, Verdict::Multiple);
+        ASSERT_EQ(result.solutions.size(), 2U);
+        EXPECT_NE(result.solutions[0], result.solutions[1]);
+        for (const Grid& solution : result.solutions) {
+          EXPECT_TRUE(checker::solves(solution, puzzle.rows, puzzle.cols));
+          EXPECT_NE(std::find(all.begin(), all.end(), solution), all.end());
+        }
       }
     }
   }
@@ -193,10 +212,12 @@ TEST(CheckerSearch, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
   // is one: two rows of one filled cell, three columns of one.
   const std::vector<LineDefinition> twoRows{{1}, {1}};
   const std::vector<LineDefinition> threeColumns{{1}, {1}, {1}};
-  const checker::CheckResult none = checker::checkPuzzle(twoRows, threeColumns, kNoLimit);
-  EXPECT_EQ(none.verdict, Verdict::None);
-  EXPECT_TRUE(none.solutions.empty());
-  ++seen[static_cast<std::size_t>(none.verdict)];
+  for (const checker::Method method : kMethods) {
+    const checker::CheckResult none = checker::checkPuzzle(twoRows, threeColumns, kNoLimit, method);
+    EXPECT_EQ(none.verdict, Verdict::None) << methodName(method);
+    EXPECT_TRUE(none.solutions.empty());
+    ++seen[static_cast<std::size_t>(none.verdict)];
+  }
   // Every verdict but the timeout is reached.
   for (std::size_t v = 0; v < 5; ++v) {
     EXPECT_GT(seen[v], 0) << checker::verdictName(static_cast<Verdict>(v));
@@ -233,13 +254,48 @@ TEST(CheckerSearch, PicturesOfWideAndTallGridsHaveTheirPictureAsSolution) {
   }
 }
 
+// Past brute force's reach the two searches check each other: the same verdict, and every
+// solution real. Pictures with a share of Black cells far from half have many solutions; those
+// near half few, often one.
+TEST(CheckerSearch, ProbingAndLearningAgreeOnBiggerPuzzles) {
+  std::mt19937 random(1215);
+  std::vector<int> seen(6, 0);
+  for (int round = 0; round < 150; ++round) {
+    const std::size_t side = between(random, 7, 14);
+    const Puzzle puzzle = cluesOf(randomPicture(random, side, between(random, 7, 14)));
+    SCOPED_TRACE(describe(puzzle));
+    const auto probing =
+        checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, checker::Method::Probing);
+    ++seen[static_cast<std::size_t>(probing.verdict)];
+    for (const checker::Method method : {checker::Method::Learning, checker::Method::Both}) {
+      const auto result = checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, method);
+      EXPECT_EQ(result.verdict, probing.verdict) << methodName(method);
+      if (result.verdict == Verdict::Unique) {
+        EXPECT_EQ(result.solutions, probing.solutions);
+      }
+      if (result.verdict == Verdict::Multiple) {
+        ASSERT_EQ(result.solutions.size(), 2U);
+        EXPECT_NE(result.solutions[0], result.solutions[1]);
+      }
+      for (const Grid& solution : result.solutions) {
+        EXPECT_TRUE(checker::solves(solution, puzzle.rows, puzzle.cols));
+      }
+    }
+  }
+  EXPECT_GT(seen[static_cast<std::size_t>(Verdict::Unique)], 0);
+  EXPECT_GT(seen[static_cast<std::size_t>(Verdict::Multiple)], 0);
+}
+
 TEST(CheckerSearch, APassedDeadlineGivesTimeout) {
   // Every row and column holds one Black cell: 8! solutions, none found by line logic.
   const std::vector<LineDefinition> ones(8, LineDefinition{1});
-  const auto result = checker::checkPuzzle(ones, ones, checker::Clock::now());
-  EXPECT_EQ(result.verdict, Verdict::Timeout);
-  EXPECT_TRUE(result.solutions.empty());
-  EXPECT_EQ(checker::checkPuzzle(ones, ones, kNoLimit).verdict, Verdict::Multiple);
+  for (const checker::Method method : kMethods) {
+    SCOPED_TRACE(methodName(method));
+    const auto result = checker::checkPuzzle(ones, ones, checker::Clock::now(), method);
+    EXPECT_EQ(result.verdict, Verdict::Timeout);
+    EXPECT_TRUE(result.solutions.empty());
+    EXPECT_EQ(checker::checkPuzzle(ones, ones, kNoLimit, method).verdict, Verdict::Multiple);
+  }
 }
 
 TEST(CheckerSearch, SolvesChecksEveryLine) {
