@@ -163,6 +163,58 @@ class LineCache {
 // One per thread, reused from puzzle to puzzle.
 thread_local LineCache lineCache;
 
+// The cell buffers and scratch space of the line solver, one set per search.
+struct LineBuffers {
+  explicit LineBuffers(Index length) : in(length), out(length) {}
+  nonogram::Line in;
+  nonogram::Line out;
+  nonogram::LineScratch scratch;
+};
+
+// Line logic on line number `line` of `length` cells (at most 64) with clue `clue`, given as
+// bit sets of its Black and White cells, through `cache`: false when the line has no
+// completion, else the line's Black and White cells once solved in `outBlack` and `outWhite`.
+bool solveMasks(LineCache& cache, Index line, std::span<const std::int32_t> clue, Index length,
+                std::uint64_t black, std::uint64_t white, LineBuffers& buffers,
+                std::uint64_t& outBlack, std::uint64_t& outWhite) {
+  const auto key = static_cast<std::uint32_t>(line);
+  LineCache::Entry* entry = &cache.slot(key, black, white);
+  bool failed = entry->failed;
+  outBlack = entry->outBlack;
+  outWhite = entry->outWhite;
+  if (!cache.hit(*entry, key, black, white)) {
+    const std::span<Cell> in(buffers.in.data(), length);
+    const std::span<Cell> out(buffers.out.data(), length);
+    for (Index i = 0; i < length; ++i) {
+      in[i] = (black >> i & 1) != 0   ? Cell::Black
+              : (white >> i & 1) != 0 ? Cell::White
+                                      : Cell::Unknown;
+    }
+    failed = false;
+    outBlack = outWhite = 0;
+    // Most lines that fail are told by the cheap test, without the cost of an exception.
+    if (!fits(clue, length, black, white)) {
+      failed = true;
+    } else {
+      try {
+        nonogram::solveLine(clue, in, out, buffers.scratch);
+        for (Index i = 0; i < length; ++i) {
+          if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
+          if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
+        }
+      } catch (const nonogram::NoSolution&) {
+        failed = true;
+      }
+    }
+    entry->failed = failed;
+    entry->outBlack = outBlack;
+    entry->outWhite = outWhite;
+    cache.store(*entry, key, black, white);
+    cache.missed();  // may move the entries: `entry` is not used after this
+  }
+  return !failed;
+}
+
 class Search {
  public:
   Search(std::span<const LineDefinition> rows, std::span<const LineDefinition> cols,
@@ -175,8 +227,7 @@ class Search {
         deadline_(deadline),
         queued_(rows_ + cols_, 0),
         queue_(rows_ + cols_),
-        in_(std::max(rows_, cols_)),
-        out_(std::max(rows_, cols_)),
+        buffers_(std::max(rows_, cols_)),
         implied_(rows_ * cols_, 0) {
     constexpr Index kWord = 64;
     masks_ = rows_ <= kWord && cols_ <= kWord;
@@ -343,9 +394,7 @@ class Search {
   std::vector<Index> queue_;
   std::size_t queueHead_ = 0;
   std::size_t queueSize_ = 0;
-  nonogram::Line in_;
-  nonogram::Line out_;
-  nonogram::LineScratch scratch_;
+  LineBuffers buffers_;
   static constexpr std::uint64_t kFirstBudget = 256;
   std::uint64_t budget_ = kFirstBudget;
   std::uint32_t restart_ = 0;
@@ -375,48 +424,15 @@ class Search {
 bool Search::solveCached(Index line) {
   const std::uint64_t black = black_[line];
   const std::uint64_t white = white_[line];
-  const auto key = static_cast<std::uint32_t>(line);
-  LineCache::Entry* entry = &cache_.slot(key, black, white);
-  bool failed = entry->failed;
-  std::uint64_t outBlack = entry->outBlack;
-  std::uint64_t outWhite = entry->outWhite;
-  if (!cache_.hit(*entry, key, black, white)) {
-    const bool row = line < rows_;
-    const Index length = row ? cols_ : rows_;
-    const std::span<Cell> in(in_.data(), length);
-    const std::span<Cell> out(out_.data(), length);
-    for (Index i = 0; i < length; ++i) {
-      in[i] = (black >> i & 1) != 0   ? Cell::Black
-              : (white >> i & 1) != 0 ? Cell::White
-                                      : Cell::Unknown;
-    }
-    failed = false;
-    outBlack = outWhite = 0;
-    const auto clue = row ? rowClues_[line] : colClues_[line - rows_];
-    // Most lines that fail are told by the cheap test, without the cost of an exception.
-    if (!fits(clue, length, black, white)) {
-      failed = true;
-    } else {
-      try {
-        nonogram::solveLine(clue, in, out, scratch_);
-        for (Index i = 0; i < length; ++i) {
-          if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
-          if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
-        }
-      } catch (const nonogram::NoSolution&) {
-        failed = true;
-      }
-    }
-    entry->failed = failed;
-    entry->outBlack = outBlack;
-    entry->outWhite = outWhite;
-    cache_.store(*entry, key, black, white);
-    cache_.missed();  // may move the entries: `entry` is not used after this
+  const bool row = line < rows_;
+  std::uint64_t outBlack = 0;
+  std::uint64_t outWhite = 0;
+  if (!solveMasks(cache_, line, row ? rowClues_[line] : colClues_[line - rows_],
+                  row ? cols_ : rows_, black, white, buffers_, outBlack, outWhite)) {
+    return false;
   }
-  if (failed) return false;
   const std::uint64_t newBlack = outBlack & ~black;
   const std::uint64_t newWhite = outWhite & ~white;
-  const bool row = line < rows_;
   const auto cellAt = [&](Index i) { return row ? line * cols_ + i : i * cols_ + (line - rows_); };
   for (std::uint64_t bits = newBlack; bits != 0; bits &= bits - 1) {
     set(cellAt(static_cast<Index>(std::countr_zero(bits))), Cell::Black);
@@ -442,17 +458,17 @@ bool Search::propagate() {
     try {
       if (line < rows_) {
         const std::span<Cell> row = grid_.row(line);
-        const std::span<Cell> out(out_.data(), cols_);
-        nonogram::solveLine(rowClues_[line], row, out, scratch_);
+        const std::span<Cell> out(buffers_.out.data(), cols_);
+        nonogram::solveLine(rowClues_[line], row, out, buffers_.scratch);
         for (Index c = 0; c < cols_; ++c) {
           if (out[c] != row[c]) set(line * cols_ + c, out[c]);
         }
       } else {
         const Index col = line - rows_;
-        const std::span<Cell> in(in_.data(), rows_);
-        const std::span<Cell> out(out_.data(), rows_);
+        const std::span<Cell> in(buffers_.in.data(), rows_);
+        const std::span<Cell> out(buffers_.out.data(), rows_);
         for (Index r = 0; r < rows_; ++r) in[r] = grid_.cells[r * cols_ + col];
-        nonogram::solveLine(colClues_[col], in, out, scratch_);
+        nonogram::solveLine(colClues_[col], in, out, buffers_.scratch);
         for (Index r = 0; r < rows_; ++r) {
           if (out[r] != in[r]) set(r * cols_ + col, out[r]);
         }
@@ -647,8 +663,7 @@ class LearningSearch {
         black_(rows_ + cols_, 0),
         white_(rows_ + cols_, 0),
         queued_(rows_ + cols_, 0),
-        in_(std::max(rows_, cols_)),
-        out_(std::max(rows_, cols_)),
+        buffers_(std::max(rows_, cols_)),
         level_(rows_ * cols_, 0),
         reasonClause_(rows_ * cols_, kNoClause),
         reasonLine_(rows_ * cols_, 0),
@@ -866,9 +881,7 @@ class LearningSearch {
   std::vector<std::uint8_t> queued_;
   std::vector<Index> lineQueue_;
   std::size_t lineHead_ = 0;
-  nonogram::Line in_;
-  nonogram::Line out_;
-  nonogram::LineScratch scratch_;
+  LineBuffers buffers_;
   std::vector<Index> trail_;
   std::vector<std::size_t> levelStart_;  // per level above the root, where its cells start
   std::size_t clauseHead_ = 0;           // the cells up to here have had their clauses checked
@@ -893,46 +906,9 @@ class LearningSearch {
 
 bool LearningSearch::solveMasks(Index line, std::uint64_t black, std::uint64_t white,
                                 std::uint64_t& outBlack, std::uint64_t& outWhite) {
-  const auto key = static_cast<std::uint32_t>(line);
-  LineCache& cache = lineCache;
-  LineCache::Entry* entry = &cache.slot(key, black, white);
-  bool failed = entry->failed;
-  outBlack = entry->outBlack;
-  outWhite = entry->outWhite;
-  if (!cache.hit(*entry, key, black, white)) {
-    const bool row = line < rows_;
-    const Index length = row ? cols_ : rows_;
-    const std::span<Cell> in(in_.data(), length);
-    const std::span<Cell> out(out_.data(), length);
-    for (Index i = 0; i < length; ++i) {
-      in[i] = (black >> i & 1) != 0   ? Cell::Black
-              : (white >> i & 1) != 0 ? Cell::White
-                                      : Cell::Unknown;
-    }
-    failed = false;
-    outBlack = outWhite = 0;
-    const auto clue = row ? rowClues_[line] : colClues_[line - rows_];
-    // Most lines that fail are told by the cheap test, without the cost of an exception.
-    if (!fits(clue, length, black, white)) {
-      failed = true;
-    } else {
-      try {
-        nonogram::solveLine(clue, in, out, scratch_);
-        for (Index i = 0; i < length; ++i) {
-          if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
-          if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
-        }
-      } catch (const nonogram::NoSolution&) {
-        failed = true;
-      }
-    }
-    entry->failed = failed;
-    entry->outBlack = outBlack;
-    entry->outWhite = outWhite;
-    cache.store(*entry, key, black, white);
-    cache.missed();  // may move the entries: `entry` is not used after this
-  }
-  return !failed;
+  const bool row = line < rows_;
+  return ::checker::solveMasks(lineCache, line, row ? rowClues_[line] : colClues_[line - rows_],
+                               row ? cols_ : rows_, black, white, buffers_, outBlack, outWhite);
 }
 
 std::uint64_t LearningSearch::explain(Index line, std::uint64_t cells, std::uint64_t black,
