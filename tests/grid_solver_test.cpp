@@ -100,6 +100,21 @@ TEST(SolveGrid, RejectsAGridOfAnotherShape) {
   EXPECT_NO_THROW(nonogram::solveGrid(rowDefs, colDefs, Grid(2, 3)));
 }
 
+// The clues of `picture`: its rows' definitions and its columns'.
+std::pair<Definitions, Definitions> cluesOf(const Grid& picture) {
+  Definitions rowDefs;
+  Definitions colDefs;
+  for (std::size_t r = 0; r < picture.rows; ++r) {
+    rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
+  }
+  for (std::size_t c = 0; c < picture.cols; ++c) {
+    nonogram::Line column;
+    for (std::size_t r = 0; r < picture.rows; ++r) column.push_back(picture.at(r, c));
+    colDefs.push_back(nonogram::blackRuns(column));
+  }
+  return {rowDefs, colDefs};
+}
+
 // Whether every decided cell of `grid` agrees with `picture`.
 bool agreesWith(const Grid& grid, const Grid& picture) {
   for (std::size_t i = 0; i < grid.cells.size(); ++i) {
@@ -121,14 +136,7 @@ TEST(SolvePuzzle, AgreesWithPlainIterationOnRandomPuzzles) {
     const unsigned density = 20 + random() % 61;
     Grid picture(rows, cols);
     for (Cell& cell : picture.cells) cell = random() % 100 < density ? Cell::Black : Cell::White;
-    Definitions rowDefs;
-    Definitions colDefs;
-    for (std::size_t r = 0; r < rows; ++r) rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
-    for (std::size_t c = 0; c < cols; ++c) {
-      nonogram::Line column;
-      for (std::size_t r = 0; r < rows; ++r) column.push_back(picture.at(r, c));
-      colDefs.push_back(nonogram::blackRuns(column));
-    }
+    auto [rowDefs, colDefs] = cluesOf(picture);
     const bool altered = random() % 3 == 0;
     if (altered) {
       Definitions& defs = random() % 2 ? rowDefs : colDefs;
@@ -149,21 +157,6 @@ TEST(SolvePuzzle, AgreesWithPlainIterationOnRandomPuzzles) {
     failures += fast ? 0 : 1;
   }
   EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
-}
-
-// The clues of `picture`: its rows' definitions and its columns'.
-std::pair<Definitions, Definitions> cluesOf(const Grid& picture) {
-  Definitions rowDefs;
-  Definitions colDefs;
-  for (std::size_t r = 0; r < picture.rows; ++r) {
-    rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
-  }
-  for (std::size_t c = 0; c < picture.cols; ++c) {
-    nonogram::Line column;
-    for (std::size_t r = 0; r < picture.rows; ++r) column.push_back(picture.at(r, c));
-    colDefs.push_back(nonogram::blackRuns(column));
-  }
-  return {rowDefs, colDefs};
 }
 
 // Random pictures in the shapes that take the grid solver's other paths: lines longer than a
@@ -238,14 +231,7 @@ TEST(SolveGrid, ReportsProgress) {
     const std::size_t cols = 1 + random() % 12;
     Grid picture(rows, cols);
     for (Cell& cell : picture.cells) cell = random() % 2 ? Cell::Black : Cell::White;
-    Definitions rowDefs;
-    Definitions colDefs;
-    for (std::size_t r = 0; r < rows; ++r) rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
-    for (std::size_t c = 0; c < cols; ++c) {
-      nonogram::Line column;
-      for (std::size_t r = 0; r < rows; ++r) column.push_back(picture.at(r, c));
-      colDefs.push_back(nonogram::blackRuns(column));
-    }
+    const auto [rowDefs, colDefs] = cluesOf(picture);
     // Some cells of the picture given at the start.
     Grid start(rows, cols);
     for (std::size_t i = 0; i < start.cells.size(); ++i) {
