@@ -285,9 +285,10 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
   // where a block starts, and each block, the last one first, is computed again from there,
   // while the pass from the right goes along. That is one pass more for the memory of
   // O(sqrt(total * words)) words.
+  // The totals and the budget in 64 bits: on a long line they outgrow a 32-bit Index.
   constexpr Index kKeptWords = Index{1} << 15;
-  Index gapTotal = k + 1;
-  Index runTotal = k;
+  std::uint64_t gapTotal = k + 1;
+  std::uint64_t runTotal = k;
   if constexpr (!kOneWord) {
     gapTotal = 0;
     runTotal = 0;
@@ -297,11 +298,11 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
   // The blocks: their first gaps, and where their first run(j) is kept.
   auto& blockFirst = scratch.windows;  // after runFirst and runLast, whose room it reserved
   assert(blockFirst.size() == 2 * k && blockFirst.capacity() >= 3 * k + 1);
-  Index keptGaps = gapTotal;
-  Index keptRuns = runTotal;
+  Index keptGaps = static_cast<Index>(gapTotal);  // whole when the totals are small, else below
+  Index keptRuns = static_cast<Index>(runTotal);
   Index startWords = 0;
   if (gapTotal + runTotal > kKeptWords) {
-    Index budget = kKeptWords;
+    std::uint64_t budget = kKeptWords;
     while (budget * budget < (gapTotal + runTotal) * words) budget *= 2;
     keptGaps = 0;
     keptRuns = 0;

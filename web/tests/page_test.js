@@ -439,16 +439,21 @@ test('a long solve shows progress and takes key presses; Cancel ends it at once'
   });
   // Ten rows of 200,000 random cells: many seconds of solving.
   await solveWatchingTicks(noisePuzzle(10, 200000, 2));
-  // The progress line, and the cells decided that it reports, which must grow as the solve goes.
+  // The progress line, and the counts it reports, which move on as the solve goes: cells decided
+  // never go back, and lines solved grow (cells decided grow only when a line of 200,000 cells,
+  // which may take seconds here, decides some).
   const progressPattern =
-      /^Solving… ([0-9,]+) of 2,000,000 cells decided \([0-9.]+%\), [0-9,]+ lines solved, [0-9.]+ s$/;
-  const cellsDecided = (first) => page.waitForFunction((pattern, first) => {
+      /^Solving… ([0-9,]+) of 2,000,000 cells decided \([0-9.]+%\), ([0-9,]+) lines solved, [0-9.]+ s$/;
+  const progressAfter = (before) => page.waitForFunction((pattern, before) => {
     const match = new RegExp(pattern).exec(document.getElementById('progress').textContent);
-    return match && Number(match[1].replace(/,/g, '')) > first && Number(match[1].replace(/,/g, ''));
-  }, {timeout: 30000}, progressPattern.source, first).then((handle) => handle.jsonValue());
-  const first = await cellsDecided(-1);
-  assert.ok(first < 2000000, `${first} cells decided`);
-  await cellsDecided(first);
+    if (!match) return false;
+    const [cells, lines] = [match[1], match[2]].map((text) => Number(text.replace(/,/g, '')));
+    return lines > before.lines && {cells, lines};
+  }, {timeout: 30000}, progressPattern.source, before).then((handle) => handle.jsonValue());
+  const first = await progressAfter({cells: -1, lines: -1});
+  assert.ok(first.cells < 2000000, `${first.cells} cells decided`);
+  const later = await progressAfter(first);
+  assert.ok(later.cells >= first.cells, `cells decided went from ${first.cells} to ${later.cells}`);
   await page.screenshot({path: path.join(screenshots, 'long-solve-progress.png'), fullPage: true});
   await page.focus('#clues');
   await page.keyboard.press('End');
