@@ -343,15 +343,10 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
 
   // The padded line, and the same reversed word by word one word up: padded cell p of the
   // reversed line is at bit p + shift.
+  // The six cell sets lie one after the other: one clearing for all their spare words.
   const Index lineWords = wordsFor(n + 2);
+  std::fill(mayWhite, mayWhite + 6 * cellWords, 0);
   paddedCells(line, mayWhite, mayBlack, lineWords);
-  std::fill(mayWhite + lineWords, mayWhite + cellWords, 0);
-  std::fill(mayBlack + lineWords, mayBlack + cellWords, 0);
-  std::fill(mayWhiteReversed + lineWords + 1, mayWhiteReversed + cellWords, 0);
-  std::fill(mayBlackReversed + lineWords + 1, mayBlackReversed + cellWords, 0);
-  mayWhiteReversed[0] = 0;
-  mayBlackReversed[0] = 0;
-  std::fill(canWhite, canWhite + 2 * cellWords, 0);
   for (Index w = 0; w < lineWords; ++w) {
     mayWhiteReversed[lineWords - w] = bits::reverse(mayWhite[w]);
     mayBlackReversed[lineWords - w] = bits::reverse(mayBlack[w]);
