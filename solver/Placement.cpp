@@ -49,7 +49,8 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
   std::fill(starts.begin(), starts.end(), Index{0});
 
   Index run = 0;
-  Index from = 0;  // the lower bound of run's start
+  Index from = 0;      // the lower bound of run's start
+  Index gapStart = 0;  // the first cell after the previous run and the cell that follows it
   for (;;) {
     if (run == k) {
       const Index end = k == 0 ? 0 : starts[k - 1] + length(k - 1);
@@ -58,6 +59,7 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
       if (k == 0) return Bounds::NoCompletion;
       run = k - 1;
       from = uncovered + 1 - length(run);
+      gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
       continue;
     }
     const Index runLength = length(run);
@@ -77,7 +79,6 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
     }
     // The Black cells between the previous run and this one belong to earlier runs, the last
     // of them to the previous run.
-    const Index gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
     const Index uncovered = lastMemberNear(black, gapStart, start);
     if (uncovered != start) {
       if (run == 0) return Bounds::NoCompletion;
@@ -85,10 +86,12 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
       starts[run] = start;  // a lower bound for its next place
       --run;
       from = uncovered + 1 - length(run);
+      gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
       continue;
     }
     starts[run] = start;
     from = start + runLength + 1;
+    gapStart = from;
     ++run;
   }
 }

@@ -27,8 +27,7 @@ constexpr Index kWordBits = 64;
 inline Index wordsFor(Index bits) { return (bits + kWordBits - 1) / kWordBits; }
 
 inline Word lowMask(Index bits) {  // the low `bits % 64` bits, or all when that is 0
-  const Index rest = bits % kWordBits;
-  return rest == 0 ? ~Word{0} : (Word{1} << rest) - 1;
+  return ~Word{0} >> ((kWordBits - bits % kWordBits) % kWordBits);
 }
 
 inline bool testBit(const Word* bits, Index i) {
