@@ -511,7 +511,8 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // a stretch of its own. A stretch without decided cells needs nothing more: every start in
 // each run's range extends to a completion (the other runs packed to the left and the right of
 // it), so the cells the ranges reach can be Black, and each cell between two cores can be White.
-// Only a stretch holding decided cells goes to the bit-parallel solve.
+// A stretch of one run is decided by its White cells alone (below). Only a stretch of several
+// runs holding decided cells goes to the bit-parallel solve.
 //
 // Example: definition [2, 1] on UUUUUWUUBU (cells 0-9). Leftmost starts 0, 8 (run 1 is pushed
 // onto the Black cell 8); rightmost 3, 8. Run 0 ends by cell 4, before run 1's earliest start
@@ -595,6 +596,23 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
         if (right[run] < left[run] + length(run)) {
           std::fill(out.begin() + right[run], out.begin() + left[run] + length(run), Cell::Black);
         }
+      }
+    } else if (first == last) {
+      // One run: it covers every Black cell of the stretch from its leftmost start and from its
+      // rightmost, so from any start between where no White cell lies under it. Between White
+      // cells, a piece shorter than the run is White; the cells it covers from both ends are
+      // Black.
+      if (out.data() != line.data()) std::copy(cells.begin(), cells.end(), outCells.begin());
+      const Index runLength = length(first);
+      for (Index piece = begin; piece < end;) {
+        const Index pieceEnd = firstMember(white, piece, end);
+        if (pieceEnd - piece < runLength) {
+          std::fill(out.begin() + piece, out.begin() + pieceEnd, Cell::White);
+        }
+        piece = pieceEnd + 1;
+      }
+      if (right[first] < begin + runLength) {
+        std::fill(out.begin() + right[first], out.begin() + begin + runLength, Cell::Black);
       }
     } else {
       for (Index run = first; run <= last; ++run) {
