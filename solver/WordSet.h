@@ -105,20 +105,6 @@ inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
   }
 }
 
-// dst(d) = src(count - 1 - d) for d in [0, count); src is zero above count.
-inline void reverseBits(const Word* src, Index count, Word* dst) {
-  const Index words = wordsFor(count);
-  // Reversing whole words leaves the count bits at the top of the last word; move them down
-  // while reversing.
-  const Index extra = words * kWordBits - count;
-  Word high = bits::reverse(src[words - 1]);
-  for (Index i = 0; i < words; ++i) {
-    const Word low = high;
-    high = i + 1 < words ? bits::reverse(src[words - 2 - i]) : 0;
-    dst[i] = extra == 0 ? low : (low >> extra) | (high << (kWordBits - extra));
-  }
-}
-
 // Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
 // up to `words` past the line's are cleared.
 inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
@@ -200,6 +186,14 @@ inline Index lastMemberNear(const Word* bits, Index from, Index to) {
   if (to - from > kWordBits) return lastMember(bits, from, to);
   const Word word = wordAt(bits, from) & lowMask(to - from);
   return word == 0 ? to : from + kWordBits - 1 - static_cast<Index>(std::countl_zero(word));
+}
+
+// firstMember, quicker for a range within 64 numbers; `bits` must hold one word past `to`.
+inline Index firstMemberNear(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  if (to - from > kWordBits) return firstMember(bits, from, to);
+  const Word word = wordAt(bits, from) & lowMask(to - from);
+  return word == 0 ? to : from + static_cast<Index>(std::countr_zero(word));
 }
 
 // The last number in [from, to) that is not a member of `bits`, or `to` when there is none.
