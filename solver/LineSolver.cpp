@@ -217,11 +217,29 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
   return true;
 }
 
+// The White and Black cells of a whole line as bit sets, when they are at hand, and the bit of
+// a stretch's first cell in them.
+struct CellPlanes {
+  const Word* white = nullptr;
+  const Word* black = nullptr;
+  Index first = 0;
+};
+
 // The padded line as bit sets: `mayWhite` and `mayBlack` of `words` words for the cells each
-// colour is possible for, the padding White.
-void paddedCells(std::span<const Cell> line, Word* mayWhite, Word* mayBlack, Index words) {
+// colour is possible for, the padding White. The line's cells are read from `planes` when it
+// has them.
+void paddedCells(std::span<const Cell> line, const CellPlanes& planes, Word* mayWhite,
+                 Word* mayBlack, Index words) {
   const Index n = line.size();
-  cellBits(line, mayBlack, mayWhite, words);  // the Black and the White cells, for now
+  // The Black and the White cells, for now.
+  if (planes.white != nullptr && n > 0) {
+    extractBits(planes.black, planes.first, n, mayBlack);
+    extractBits(planes.white, planes.first, n, mayWhite);
+    std::fill(mayBlack + wordsFor(n), mayBlack + words, 0);
+    std::fill(mayWhite + wordsFor(n), mayWhite + words, 0);
+  } else {
+    cellBits(line, mayBlack, mayWhite, words);
+  }
   Word carryBlack = 0;
   Word carryWhite = 0;
   for (Index w = 0; w < words; ++w) {
@@ -273,8 +291,8 @@ bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* ma
 // runs' windows given; kOneWord when the stretch's slack is under 64, so that every set is the
 // one word 0.
 template <bool kOneWord>
-void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> out, Index slack,
-                  LineScratch& scratch, Poll& poll) {
+void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes& planes,
+                  std::span<Cell> out, Index slack, LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
   const Index k = runs.count();
   const Index words = runs.words;
@@ -346,7 +364,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
   // The six cell sets lie one after the other: one clearing for all their spare words.
   const Index lineWords = wordsFor(n + 2);
   std::fill(mayWhite, mayWhite + 6 * cellWords, 0);
-  paddedCells(line, mayWhite, mayBlack, lineWords);
+  paddedCells(line, planes, mayWhite, mayBlack, lineWords);
   for (Index w = 0; w < lineWords; ++w) {
     mayWhiteReversed[lineWords - w] = bits::reverse(mayWhite[w]);
     mayBlackReversed[lineWords - w] = bits::reverse(mayBlack[w]);
@@ -470,8 +488,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
 // definition's entries are all at least 1 and fit the stretch. `left` and `right` bound each
 // run's start in the stretch, or are empty when unknown.
 void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                  std::span<Cell> out, std::span<const Index> left, std::span<const Index> right,
-                  LineScratch& scratch, Poll& poll) {
+                  const CellPlanes& planes, std::span<Cell> out, std::span<const Index> left,
+                  std::span<const Index> right, LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
   const Index k = definition.size();
   Index needed = k - 1;
@@ -494,9 +512,9 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
   if (words == 1) {
-    solveWindows<true>(runs, line, out, slack, scratch, poll);
+    solveWindows<true>(runs, line, planes, out, slack, scratch, poll);
   } else {
-    solveWindows<false>(runs, line, out, slack, scratch, poll);
+    solveWindows<false>(runs, line, planes, out, slack, scratch, poll);
   }
 }
 
@@ -561,7 +579,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
   // cells, the bounds alone decide it, and more cheaply.
   if (n + 2 <= kWordBits && !pushes &&
       std::any_of(line.begin(), line.end(), [](Cell cell) { return cell != Cell::Unknown; })) {
-    solveStretch(definition, line, out, {}, {}, scratch, poll);
+    solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
     return;
   }
   scratch.starts.resize(2 * k);
@@ -571,7 +589,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
       placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   if (bounds == placement::Bounds::TooCostly) {
-    solveStretch(definition, line, out, {}, {}, scratch, poll);
+    solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
     return;
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
@@ -620,8 +638,8 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
         right[run] -= begin;
       }
       const Index runs = last - first + 1;
-      solveStretch(definition.subspan(first, runs), cells, outCells, left.subspan(first, runs),
-                   right.subspan(first, runs), scratch, poll);
+      solveStretch(definition.subspan(first, runs), cells, {white, black, begin}, outCells,
+                   left.subspan(first, runs), right.subspan(first, runs), scratch, poll);
     }
     whiteFrom = end;
     first = last + 1;
