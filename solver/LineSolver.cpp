@@ -360,8 +360,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   Word* rightRun = rightGaps + keptGaps;  // the latest run from the right
 
   // The padded line, and the same reversed word by word one word up: padded cell p of the
-  // reversed line is at bit p + shift.
-  // The six cell sets lie one after the other: one clearing for all their spare words.
+  // reversed line is at bit p + shift. The six cell sets lie one after the other: one clearing
+  // for all of them and their spare words.
   const Index lineWords = wordsFor(n + 2);
   std::fill(mayWhite, mayWhite + 6 * cellWords, 0);
   paddedCells(line, planes, mayWhite, mayBlack, lineWords);
