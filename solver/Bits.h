@@ -52,10 +52,6 @@ inline Word reverse(Word word) {
 #endif
 }
 
-// The low `count` bits of `word` (1 <= count <= 64) in the opposite order, in the low `count`
-// bits of the result; the bits above `count` are ignored.
-inline Word reverseLow(Word word, unsigned count) { return reverse(word) >> (64 - count); }
-
 // Bit i of the result tells whether bytes[i] == value, for the 16 bytes from `bytes`.
 inline unsigned equalBytes16(const std::uint8_t* bytes, std::uint8_t value) {
 #if defined(NONOGRAM_BITS_SSE2)

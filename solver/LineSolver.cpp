@@ -217,11 +217,29 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
   return true;
 }
 
+// The White and Black cells of a whole line as bit sets, when they are at hand, and the bit of
+// a stretch's first cell in them.
+struct CellPlanes {
+  const Word* white = nullptr;
+  const Word* black = nullptr;
+  Index first = 0;
+};
+
 // The padded line as bit sets: `mayWhite` and `mayBlack` of `words` words for the cells each
-// colour is possible for, the padding White.
-void paddedCells(std::span<const Cell> line, Word* mayWhite, Word* mayBlack, Index words) {
+// colour is possible for, the padding White. The line's cells are read from `planes` when it
+// has them.
+void paddedCells(std::span<const Cell> line, const CellPlanes& planes, Word* mayWhite,
+                 Word* mayBlack, Index words) {
   const Index n = line.size();
-  cellBits(line, mayBlack, mayWhite, words);  // the Black and the White cells, for now
+  // The Black and the White cells, for now.
+  if (planes.white != nullptr && n > 0) {
+    extractBits(planes.black, planes.first, n, mayBlack);
+    extractBits(planes.white, planes.first, n, mayWhite);
+    std::fill(mayBlack + wordsFor(n), mayBlack + words, 0);
+    std::fill(mayWhite + wordsFor(n), mayWhite + words, 0);
+  } else {
+    cellBits(line, mayBlack, mayWhite, words);
+  }
   Word carryBlack = 0;
   Word carryWhite = 0;
   for (Index w = 0; w < words; ++w) {
@@ -273,8 +291,8 @@ bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* ma
 // runs' windows given; kOneWord when the stretch's slack is under 64, so that every set is the
 // one word 0.
 template <bool kOneWord>
-void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> out, Index slack,
-                  LineScratch& scratch, Poll& poll) {
+void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes& planes,
+                  std::span<Cell> out, Index slack, LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
   const Index k = runs.count();
   const Index words = runs.words;
@@ -343,16 +361,11 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
   Word* rightRun = rightGaps + keptGaps;  // the latest run from the right
 
   // The padded line, and the same reversed word by word one word up: padded cell p of the
-  // reversed line is at bit p + shift.
+  // reversed line is at bit p + shift. The six cell sets lie one after the other: one clearing
+  // for all of them and their spare words.
   const Index lineWords = wordsFor(n + 2);
-  paddedCells(line, mayWhite, mayBlack, lineWords);
-  std::fill(mayWhite + lineWords, mayWhite + cellWords, 0);
-  std::fill(mayBlack + lineWords, mayBlack + cellWords, 0);
-  std::fill(mayWhiteReversed + lineWords + 1, mayWhiteReversed + cellWords, 0);
-  std::fill(mayBlackReversed + lineWords + 1, mayBlackReversed + cellWords, 0);
-  mayWhiteReversed[0] = 0;
-  mayBlackReversed[0] = 0;
-  std::fill(canWhite, canWhite + 2 * cellWords, 0);
+  std::fill(mayWhite, mayWhite + 6 * cellWords, 0);
+  paddedCells(line, planes, mayWhite, mayBlack, lineWords);
   for (Index w = 0; w < lineWords; ++w) {
     mayWhiteReversed[lineWords - w] = bits::reverse(mayWhite[w]);
     mayBlackReversed[lineWords - w] = bits::reverse(mayBlack[w]);
@@ -476,8 +489,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, std::span<Cell> 
 // definition's entries are all at least 1 and fit the stretch. `left` and `right` bound each
 // run's start in the stretch, or are empty when unknown.
 void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                  std::span<Cell> out, std::span<const Index> left, std::span<const Index> right,
-                  LineScratch& scratch, Poll& poll) {
+                  const CellPlanes& planes, std::span<Cell> out, std::span<const Index> left,
+                  std::span<const Index> right, LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
   const Index k = definition.size();
   Index needed = k - 1;
@@ -500,9 +513,9 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
   if (words == 1) {
-    solveWindows<true>(runs, line, out, slack, scratch, poll);
+    solveWindows<true>(runs, line, planes, out, slack, scratch, poll);
   } else {
-    solveWindows<false>(runs, line, out, slack, scratch, poll);
+    solveWindows<false>(runs, line, planes, out, slack, scratch, poll);
   }
 }
 
@@ -517,7 +530,8 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // a stretch of its own. A stretch without decided cells needs nothing more: every start in
 // each run's range extends to a completion (the other runs packed to the left and the right of
 // it), so the cells the ranges reach can be Black, and each cell between two cores can be White.
-// Only a stretch holding decided cells goes to the bit-parallel solve.
+// A stretch of one run is decided by its White cells alone (below). Only a stretch of several
+// runs holding decided cells goes to the bit-parallel solve.
 //
 // Example: definition [2, 1] on UUUUUWUUBU (cells 0-9). Leftmost starts 0, 8 (run 1 is pushed
 // onto the Black cell 8); rightmost 3, 8. Run 0 ends by cell 4, before run 1's earliest start
@@ -566,7 +580,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
   // cells, the bounds alone decide it, and more cheaply.
   if (n + 2 <= kWordBits && !pushes &&
       std::any_of(line.begin(), line.end(), [](Cell cell) { return cell != Cell::Unknown; })) {
-    solveStretch(definition, line, out, {}, {}, scratch, poll);
+    solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
     return;
   }
   scratch.starts.resize(2 * k);
@@ -576,7 +590,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
       placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   if (bounds == placement::Bounds::TooCostly) {
-    solveStretch(definition, line, out, {}, {}, scratch, poll);
+    solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
     return;
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
@@ -602,14 +616,31 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
           std::fill(out.begin() + right[run], out.begin() + left[run] + length(run), Cell::Black);
         }
       }
+    } else if (first == last) {
+      // One run: it covers every Black cell of the stretch from its leftmost start and from its
+      // rightmost, so from any start between where no White cell lies under it. Between White
+      // cells, a piece shorter than the run is White; the cells it covers from both ends are
+      // Black.
+      if (out.data() != line.data()) std::copy(cells.begin(), cells.end(), outCells.begin());
+      const Index runLength = length(first);
+      for (Index piece = begin; piece < end;) {
+        const Index pieceEnd = firstMember(white, piece, end);
+        if (pieceEnd - piece < runLength) {
+          std::fill(out.begin() + piece, out.begin() + pieceEnd, Cell::White);
+        }
+        piece = pieceEnd + 1;
+      }
+      if (right[first] < begin + runLength) {
+        std::fill(out.begin() + right[first], out.begin() + begin + runLength, Cell::Black);
+      }
     } else {
       for (Index run = first; run <= last; ++run) {
         left[run] -= begin;
         right[run] -= begin;
       }
       const Index runs = last - first + 1;
-      solveStretch(definition.subspan(first, runs), cells, outCells, left.subspan(first, runs),
-                   right.subspan(first, runs), scratch, poll);
+      solveStretch(definition.subspan(first, runs), cells, {white, black, begin}, outCells,
+                   left.subspan(first, runs), right.subspan(first, runs), scratch, poll);
     }
     whiteFrom = end;
     first = last + 1;

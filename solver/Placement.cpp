@@ -26,7 +26,8 @@ namespace nonogram::placement {
 //   run 0 must end at 2 or later, so from 2: at 2, cell 3 not Black. Run 1 from 4: cells 4-5.
 //   Leftmost starts 2, 4: the only completion, WWBWBB.
 //
-// The rightmost placement is the leftmost one of the mirrored line and definition.
+// The rightmost placement is the leftmost one of the mirrored line and definition, the cells
+// read from the right end.
 //
 // Pushes can cascade: a Black cell that the last run must take may push every run before it,
 // and the next one again. The placement gives up after a number of pushes proportional to the
@@ -36,12 +37,42 @@ namespace {
 
 using namespace wordset;
 
-// The leftmost placement on cells given as the bit sets `white` and `black` of n cells; with
-// Mirrored, the cells are the mirrored line's and the runs are read from the end.
+// The line's White and Black cells as bit sets of n cells, read from the left or, when
+// Mirrored, from the right: cell i of the mirrored line is cell n - 1 - i. The searches are
+// over [from, to) of the cells as read; each answers `to` when nothing is found.
 template <bool Mirrored>
-Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, const Word* black,
-                     Index n, std::span<Index> starts, Index pushesLeft) {
+struct Cells {
+  const Word* white;
+  const Word* black;
+  Index n;
+
+  // The last member of `bits` in cells [from, to) as read.
+  Index lastIn(const Word* bits, Index from, Index to) const {
+    if constexpr (Mirrored) {
+      const Index found = firstMemberNear(bits, n - to, n - from);
+      return found == n - from ? to : n - 1 - found;
+    }
+    return lastMemberNear(bits, from, to);
+  }
+  Index lastWhite(Index from, Index to) const { return lastIn(white, from, to); }
+  Index lastBlack(Index from, Index to) const { return lastIn(black, from, to); }
+  bool isBlack(Index i) const { return testBit(black, Mirrored ? n - 1 - i : i); }
+  // The first cell from `from` on that is not Black, or n.
+  Index firstNotBlack(Index from) const {
+    if constexpr (Mirrored) {
+      const Index found = lastNonMember(black, 0, n - from);
+      return found == n - from ? n : n - 1 - found;
+    }
+    return firstNonMember(black, from, n);
+  }
+};
+
+// The leftmost placement on `cells`; with Mirrored, the runs are read from the end.
+template <bool Mirrored>
+Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Cells<Mirrored>& cells,
+                     std::span<Index> starts, Index pushesLeft) {
   const Index k = lengths.size();
+  const Index n = cells.n;
   const auto length = [&](Index run) {
     return static_cast<Index>(Mirrored ? lengths[k - 1 - run] : lengths[run]);
   };
@@ -49,15 +80,17 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
   std::fill(starts.begin(), starts.end(), Index{0});
 
   Index run = 0;
-  Index from = 0;  // the lower bound of run's start
+  Index from = 0;      // the lower bound of run's start
+  Index gapStart = 0;  // the first cell after the previous run and the cell that follows it
   for (;;) {
     if (run == k) {
       const Index end = k == 0 ? 0 : starts[k - 1] + length(k - 1);
-      const Index uncovered = lastMember(black, end, n);
+      const Index uncovered = end >= n ? n : cells.lastIn(cells.black, end, n);
       if (uncovered == n) return Bounds::Found;
       if (k == 0) return Bounds::NoCompletion;
       run = k - 1;
       from = uncovered + 1 - length(run);
+      gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
       continue;
     }
     const Index runLength = length(run);
@@ -65,30 +98,31 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Word* white, c
     for (;;) {
       if (start > n || runLength > n - start) return Bounds::NoCompletion;
       const Index end = start + runLength;
-      const Index whiteUnder = lastMemberNear(white, start, end);
+      const Index whiteUnder = cells.lastWhite(start, end);
       if (whiteUnder != end) {
         start = whiteUnder + 1;
-      } else if (end < n && testBit(black, end)) {
+      } else if (end < n && cells.isBlack(end)) {
         // The run would touch the Black cells after it: it must take them all.
-        start = firstNonMember(black, end, n) - runLength;
+        start = cells.firstNotBlack(end) - runLength;
       } else {
         break;
       }
     }
     // The Black cells between the previous run and this one belong to earlier runs, the last
     // of them to the previous run.
-    const Index gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
-    const Index uncovered = lastMemberNear(black, gapStart, start);
+    const Index uncovered = gapStart >= start ? start : cells.lastBlack(gapStart, start);
     if (uncovered != start) {
       if (run == 0) return Bounds::NoCompletion;
       if (pushesLeft-- == 0) return Bounds::TooCostly;
       starts[run] = start;  // a lower bound for its next place
       --run;
       from = uncovered + 1 - length(run);
+      gapStart = run == 0 ? 0 : starts[run - 1] + length(run - 1) + 1;
       continue;
     }
     starts[run] = start;
     from = start + runLength + 1;
+    gapStart = from;
     ++run;
   }
 }
@@ -102,21 +136,16 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
   const Index k = lengths.size();
   assert(left.size() == k && right.size() == k);
   const Index words = std::max(wordsFor(n), Index{1});
-  planes.resize(4 * words + 1);  // and one spare word for reads across a word boundary
+  planes.resize(2 * words + 1);  // and one spare word for reads across a word boundary
   Word* white = planes.data();
   Word* black = white + words;
-  Word* whiteMirrored = black + words;
-  Word* blackMirrored = whiteMirrored + words;
   cellBits(line, black, white, words);
   if (n == 0) return k == 0 ? Bounds::Found : Bounds::NoCompletion;
-  reverseBits(white, n, whiteMirrored);
-  reverseBits(black, n, blackMirrored);
   // Pushing runs back can cascade through many runs many times.
   const Index budget = pushes.value_or(pushBudget(k, n));
-  const Bounds fromLeft = placeLeftmost<false>(lengths, white, black, n, left, budget);
+  const Bounds fromLeft = placeLeftmost(lengths, Cells<false>{white, black, n}, left, budget);
   if (fromLeft != Bounds::Found) return fromLeft;
-  const Bounds fromRight =
-      placeLeftmost<true>(lengths, whiteMirrored, blackMirrored, n, right, budget);
+  const Bounds fromRight = placeLeftmost(lengths, Cells<true>{white, black, n}, right, budget);
   if (fromRight != Bounds::Found) return fromRight;
   // Mirrored run j is run k - 1 - j; a mirrored start s puts the run's end at n - 1 - s.
   std::reverse(right.begin(), right.end());

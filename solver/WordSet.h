@@ -27,8 +27,7 @@ constexpr Index kWordBits = 64;
 inline Index wordsFor(Index bits) { return (bits + kWordBits - 1) / kWordBits; }
 
 inline Word lowMask(Index bits) {  // the low `bits % 64` bits, or all when that is 0
-  const Index rest = bits % kWordBits;
-  return rest == 0 ? ~Word{0} : (Word{1} << rest) - 1;
+  return ~Word{0} >> ((kWordBits - bits % kWordBits) % kWordBits);
 }
 
 inline bool testBit(const Word* bits, Index i) {
@@ -103,20 +102,6 @@ inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
     const Word sum = partial + carry;
     carry = (partial < x || sum < partial) ? 1 : 0;
     out[i] = seeds[i] | (propagate & (sum ^ propagate));
-  }
-}
-
-// dst(d) = src(count - 1 - d) for d in [0, count); src is zero above count.
-inline void reverseBits(const Word* src, Index count, Word* dst) {
-  const Index words = wordsFor(count);
-  // Reversing whole words leaves the count bits at the top of the last word; move them down
-  // while reversing.
-  const Index extra = words * kWordBits - count;
-  Word high = bits::reverse(src[words - 1]);
-  for (Index i = 0; i < words; ++i) {
-    const Word low = high;
-    high = i + 1 < words ? bits::reverse(src[words - 2 - i]) : 0;
-    dst[i] = extra == 0 ? low : (low >> extra) | (high << (kWordBits - extra));
   }
 }
 
@@ -201,6 +186,14 @@ inline Index lastMemberNear(const Word* bits, Index from, Index to) {
   if (to - from > kWordBits) return lastMember(bits, from, to);
   const Word word = wordAt(bits, from) & lowMask(to - from);
   return word == 0 ? to : from + kWordBits - 1 - static_cast<Index>(std::countl_zero(word));
+}
+
+// firstMember, quicker for a range within 64 numbers; `bits` must hold one word past `to`.
+inline Index firstMemberNear(const Word* bits, Index from, Index to) {
+  if (from >= to) return to;
+  if (to - from > kWordBits) return firstMember(bits, from, to);
+  const Word word = wordAt(bits, from) & lowMask(to - from);
+  return word == 0 ? to : from + static_cast<Index>(std::countr_zero(word));
 }
 
 // The last number in [from, to) that is not a member of `bits`, or `to` when there is none.

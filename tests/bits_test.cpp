@@ -29,10 +29,6 @@ TEST(Bits, AgreeWithLoopsOverTheBits) {
     const Word word = round < 2 ? (round == 0 ? Word{0} : ~Word{0}) : random();
     ASSERT_EQ(nonogram::bits::byteSwap(word), slowByteSwap(word)) << word;
     ASSERT_EQ(nonogram::bits::reverse(word), slowReverse(word)) << word;
-    const unsigned count = 1 + static_cast<unsigned>(random() % 64);
-    const Word low = count == 64 ? word : word & ((Word{1} << count) - 1);
-    ASSERT_EQ(nonogram::bits::reverseLow(word, count), slowReverse(low) >> (64 - count))
-        << word << " low " << count;
   }
 }
 

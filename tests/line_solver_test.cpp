@@ -78,6 +78,30 @@ TEST(SolveLine, HugeEntriesFailWithoutOverflow) {
   }
 }
 
+TEST(SolveLine, DecidesAStretchOfOneRunFromItsWhiteCells) {
+  // Lines long enough to be bounded first; the enumeration does not reach that far.
+  struct Case {
+    LineDefinition definition;
+    std::string line;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // A piece between White cells too short for the run.
+      {{3},
+       std::string(30, 'U') + "WUW" + std::string(37, 'U'),
+       std::string(30, 'U') + "WWW" + std::string(37, 'U')},
+      {{3},
+       std::string(30, 'U') + "WUBUUW" + std::string(34, 'U'),
+       std::string(31, 'W') + "UBBU" + std::string(35, 'W')},
+      {{3}, std::string(30, 'U') + "WBUW" + std::string(36, 'U'), "fail"},
+  };
+  nonogram::LineScratch scratch;
+  for (const Case& c : cases) {
+    const Line line = testlines::parse(c.line);
+    EXPECT_EQ(fastAnswer(c.definition, line, scratch), c.expected) << describe(c.definition, line);
+  }
+}
+
 TEST(SolveLine, DecidesLongLinesExactly) {
   // One run of 6000 in 10000 cells: the middle 2000 cells are Black whatever its place.
   nonogram::LineScratch scratch;
