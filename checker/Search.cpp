@@ -163,6 +163,25 @@ class LineCache {
 // One per thread, reused from puzzle to puzzle.
 thread_local LineCache lineCache;
 
+// Adds a decided cell of a rows x cols grid to the bit sets of its row and its column (rows
+// first, then columns, in `black` or `white` by its value), or with `value` Unknown takes it
+// out of both.
+void markInLineSets(std::vector<std::uint64_t>& black, std::vector<std::uint64_t>& white,
+                    Index rows, Index cols, Index cell, Cell value) {
+  const Index r = cell / cols;
+  const Index c = cell % cols;
+  if (value == Cell::Unknown) {
+    black[r] &= ~(std::uint64_t{1} << c);
+    white[r] &= ~(std::uint64_t{1} << c);
+    black[rows + c] &= ~(std::uint64_t{1} << r);
+    white[rows + c] &= ~(std::uint64_t{1} << r);
+  } else {
+    auto& sets = value == Cell::Black ? black : white;
+    sets[r] |= std::uint64_t{1} << c;
+    sets[rows + c] |= std::uint64_t{1} << r;
+  }
+}
+
 // The cell buffers and scratch space of the line solver, one set per search.
 struct LineBuffers {
   explicit LineBuffers(Index length) : in(length), out(length) {}
@@ -301,20 +320,7 @@ class Search {
 
   // Adds a decided cell to the bit sets of its row and column (or, with `value` Unknown, takes
   // it out of both).
-  void mark(Index cell, Cell value) {
-    const Index r = cell / cols_;
-    const Index c = cell % cols_;
-    if (value == Cell::Unknown) {
-      black_[r] &= ~(std::uint64_t{1} << c);
-      white_[r] &= ~(std::uint64_t{1} << c);
-      black_[rows_ + c] &= ~(std::uint64_t{1} << r);
-      white_[rows_ + c] &= ~(std::uint64_t{1} << r);
-    } else {
-      auto& sets = value == Cell::Black ? black_ : white_;
-      sets[r] |= std::uint64_t{1} << c;
-      sets[rows_ + c] |= std::uint64_t{1} << r;
-    }
-  }
+  void mark(Index cell, Cell value) { markInLineSets(black_, white_, rows_, cols_, cell, value); }
 
   // Notes that the lines of `cell` changed outside a probe.
   void stamp(Index cell) {
@@ -737,18 +743,7 @@ class LearningSearch {
   void block(const Grid& solution);
 
   void markCell(Index cell, Cell value) {
-    const Index r = cell / cols_;
-    const Index c = cell % cols_;
-    if (value == Cell::Unknown) {
-      black_[r] &= ~(std::uint64_t{1} << c);
-      white_[r] &= ~(std::uint64_t{1} << c);
-      black_[rows_ + c] &= ~(std::uint64_t{1} << r);
-      white_[rows_ + c] &= ~(std::uint64_t{1} << r);
-    } else {
-      auto& sets = value == Cell::Black ? black_ : white_;
-      sets[r] |= std::uint64_t{1} << c;
-      sets[rows_ + c] |= std::uint64_t{1} << r;
-    }
+    markInLineSets(black_, white_, rows_, cols_, cell, value);
   }
 
   void enqueue(Index line) {

@@ -115,6 +115,17 @@ std::pair<Definitions, Definitions> cluesOf(const Grid& picture) {
   return {rowDefs, colDefs};
 }
 
+// Changes one definition at random: a run added or one run made longer (often contradictory).
+void alterOneDefinition(std::mt19937& random, Definitions& rowDefs, Definitions& colDefs) {
+  Definitions& defs = random() % 2 ? rowDefs : colDefs;
+  LineDefinition& definition = defs[random() % defs.size()];
+  if (definition.empty() || random() % 2) {
+    definition.push_back(1);
+  } else {
+    definition[random() % definition.size()] += 1;
+  }
+}
+
 // Whether every decided cell of `grid` agrees with `picture`.
 bool agreesWith(const Grid& grid, const Grid& picture) {
   for (std::size_t i = 0; i < grid.cells.size(); ++i) {
@@ -139,13 +150,7 @@ TEST(SolvePuzzle, AgreesWithPlainIterationOnRandomPuzzles) {
     auto [rowDefs, colDefs] = cluesOf(picture);
     const bool altered = random() % 3 == 0;
     if (altered) {
-      Definitions& defs = random() % 2 ? rowDefs : colDefs;
-      LineDefinition& definition = defs[random() % defs.size()];
-      if (definition.empty() || random() % 2) {
-        definition.push_back(1);
-      } else {
-        definition[random() % definition.size()] += 1;
-      }
+      alterOneDefinition(random, rowDefs, colDefs);
     }
     const auto fast = fastSolve(rowDefs, colDefs);
     const auto expected = reference::solvePuzzle(rowDefs, colDefs);
@@ -193,13 +198,7 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
       }
     }
     if (random() % 4 == 0) {
-      Definitions& defs = random() % 2 ? rowDefs : colDefs;
-      LineDefinition& definition = defs[random() % defs.size()];
-      if (definition.empty() || random() % 2) {
-        definition.push_back(1);
-      } else {
-        definition[random() % definition.size()] += 1;
-      }
+      alterOneDefinition(random, rowDefs, colDefs);
     }
     const std::string shown =
         std::to_string(rows) + "x" + std::to_string(cols) + ", round " + std::to_string(round);
