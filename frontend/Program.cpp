@@ -21,16 +21,20 @@ class ClueSink final : public InputText::TextSink {
 
 }  // namespace
 
-nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint,
-                          nonogram::Progress* progress) {
-  // Both lines are read whole before any token's failure is raised: a failure of decoding
-  // either line, or a missing second line, comes first.
+PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint) {
   ClueSink rowDefsLine(checkpoint);
   ClueSink colDefsLine(checkpoint);
   if (!input.readLine(rowDefsLine) || !input.readLine(colDefsLine)) throw TooFewLines();
-  const nonogram::Clues rowDefs = rowDefsLine.reader.finish();
-  const nonogram::Clues colDefs = colDefsLine.reader.finish();
-  return nonogram::solvePuzzle(rowDefs, colDefs, checkpoint, progress);
+  PuzzleClues clues;
+  clues.rowDefs = rowDefsLine.reader.finish();
+  clues.colDefs = colDefsLine.reader.finish();
+  return clues;
+}
+
+nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint,
+                          nonogram::Progress* progress) {
+  const PuzzleClues clues = readClues(input, checkpoint);
+  return nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, checkpoint, progress);
 }
 
 void runMain(OutputText& output) {

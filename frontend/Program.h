@@ -19,6 +19,18 @@ class TooFewLines : public std::runtime_error {
             "_)\n") {}
 };
 
+// The row and column clues of a puzzle.
+struct PuzzleClues {
+  nonogram::Clues rowDefs;
+  nonogram::Clues colDefs;
+};
+
+// Reads the row and column clue lines from `input` (nothing past the second line). Both lines
+// are read whole before a token's failure is raised: a failure of decoding either line, or a
+// missing second line, comes first. `checkpoint` runs now and then and may throw to abandon the
+// work.
+PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint = {});
+
 // Reads the row and column clue lines from `input` (nothing past the second line) and solves
 // the puzzle. `checkpoint` runs between steps, pieces and line solves and may throw to abandon
 // the work; `progress`, when given, tells it how far the solve has come. Throws the failure of

@@ -12,7 +12,6 @@
 
 #include "frontend/Encoding.h"
 #include "frontend/InputText.h"
-#include "frontend/Parse.h"
 #include "frontend/Program.h"
 #include "frontend/Render.h"
 
@@ -45,19 +44,6 @@ void appendDefinitions(std::string& text, const nonogram::Clues& lines) {
   text += '\n';
 }
 
-// The clue lines of input that has already been solved, so read without failure, with every
-// entry in plain decimal: what the page writes along the grid's edges.
-std::string normalisedClues(std::string_view bytes) {
-  frontend::InputText input = memoryInput(bytes);
-  std::string line;
-  std::string clues;
-  for (int i = 0; i < 2; ++i) {
-    input.readLine(line);
-    appendDefinitions(clues, frontend::parseClues(line));
-  }
-  return clues;
-}
-
 SolveResult failure(std::string message) {
   SolveResult result;
   result.text = std::move(message);
@@ -71,12 +57,16 @@ SolveResult solveText(std::string_view bytes, const nonogram::Checkpoint& checkp
   try {
     SolveResult result;
     frontend::InputText input = memoryInput(bytes);
-    const nonogram::Grid grid = frontend::solveInput(input, checkpoint, progress);
+    const frontend::PuzzleClues clues = frontend::readClues(input, checkpoint);
+    const nonogram::Grid grid =
+        nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, checkpoint, progress);
     result.text.reserve(grid.rows * (grid.cols + 1));
     for (nonogram::Index r = 0; r < grid.rows; ++r) frontend::appendRow(result.text, grid.row(r));
     result.rows = grid.rows;
     result.cols = grid.cols;
-    result.clues = normalisedClues(bytes);
+    // What the page writes along the grid's edges: the clues as read, in plain decimal.
+    appendDefinitions(result.clues, clues.rowDefs);
+    appendDefinitions(result.clues, clues.colDefs);
     result.ok = true;
     return result;
   } catch (const std::bad_alloc&) {
