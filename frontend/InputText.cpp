@@ -2,6 +2,7 @@
 #include "frontend/InputText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -69,16 +70,42 @@ void InputText::giveBackReadAhead() {
   ended_ = false;  // the bytes given back are still to come
 }
 
+namespace {
+
+// Whether a byte is handed on as it is: ASCII, and neither a line feed nor a carriage return.
+bool isPlain(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte < 0x80 && byte != '\n' && byte != '\r';
+}
+
+// Whether all eight bytes at `at` are ASCII at or above 0x0E, so that none ends the plain
+// stretch (a few plain control characters below 0x0E make a word look at byte by byte).
+// Subtracting 0x0E from each byte borrows into the top bit of the lowest one below 0x0E.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kTops = kOnes * 0x80;
+std::uint64_t notPlainTops(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return ((word - kOnes * 0x0E) | word) & kTops;
+}
+bool isPlainWord(const char* at) { return notPlainTops(at) == 0; }
+
+}  // namespace
+
 void InputText::takePlainAscii(TextSink& sink) {
   if (!asciiIsIdentity_) return;
-  const char* const data = buffer_.data();
-  std::size_t i = begin_;
-  while (i < end_ && static_cast<unsigned char>(data[i]) < 0x80 && data[i] != '\n' &&
-         data[i] != '\r') {
-    ++i;
+  const char* const first = buffer_.data() + begin_;
+  const char* const end = buffer_.data() + end_;
+  const char* at = first;
+  for (;;) {
+    while (end - at >= 16 && (notPlainTops(at) | notPlainTops(at + 8)) == 0) at += 16;
+    while (end - at >= 8 && isPlainWord(at)) at += 8;
+    const char* const wordEnd = end - at >= 8 ? at + 8 : end;
+    while (at < wordEnd && isPlain(*at)) ++at;
+    if (at < wordEnd || at == end) break;
   }
-  if (i > begin_) sink.take(std::string_view(data + begin_, i - begin_));
-  begin_ = i;
+  if (at > first) sink.take(std::string_view(first, static_cast<std::size_t>(at - first)));
+  begin_ += static_cast<std::size_t>(at - first);
 }
 
 bool InputText::readLine(TextSink& sink) {
