@@ -309,6 +309,16 @@ const char* ClueReader::takePlain(const char* at, const char* const safeEnd) {
     std::size_t count = 0;
     bool unusual = false;
     while (at < stop) {
+      if (*at == ',') {
+        // Commas in a row, the lines between them empty.
+        appendValues(batch, count);
+        count = 0;
+        do {
+          clues_.endLine();
+          ++at;
+        } while (at < stop && *at == ',');
+        continue;
+      }
       // Lone digits, each followed by a blank, four at a time.
       while (stop - at >= 8) {
         const std::uint64_t pairs = loadLittle64(at) ^ kDigitBlankPairs;
@@ -353,10 +363,6 @@ const char* ClueReader::takePlain(const char* at, const char* const safeEnd) {
         }
         if (*at == ',') {
           count += value != 0;
-          appendValues(batch, count);
-          count = 0;
-          clues_.endLine();
-          ++at;
           continue;
         }
         at = start;
@@ -364,13 +370,6 @@ const char* ClueReader::takePlain(const char* at, const char* const safeEnd) {
         break;
       }
       if (*at == ' ') {
-        ++at;
-        continue;
-      }
-      if (*at == ',') {
-        appendValues(batch, count);
-        count = 0;
-        clues_.endLine();
         ++at;
         continue;
       }
