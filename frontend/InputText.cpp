@@ -78,17 +78,19 @@ bool isPlain(char ch) {
   return byte < 0x80 && byte != '\n' && byte != '\r';
 }
 
-// Whether all eight bytes at `at` are ASCII at or above 0x0E, so that none ends the plain
-// stretch (a few plain control characters below 0x0E make a word look at byte by byte).
-// Subtracting 0x0E from each byte borrows into the top bit of the lowest one below 0x0E.
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kTops = kOnes * 0x80;
+
+// Not 0 when one of the eight bytes at `at` is above 0x7F or below 0x0E: each byte where a
+// plain stretch ends (a line feed, a carriage return, a byte not ASCII), and a few plain control
+// characters too, for which the word is looked at byte by byte. Subtracting 0x0E from each byte
+// borrows into the top bit of the least significant one below 0x0E, and a borrow only goes on
+// from such a byte.
 std::uint64_t notPlainTops(const char* at) {
   std::uint64_t word = 0;
   std::memcpy(&word, at, sizeof word);
   return ((word - kOnes * 0x0E) | word) & kTops;
 }
-bool isPlainWord(const char* at) { return notPlainTops(at) == 0; }
 
 }  // namespace
 
@@ -99,7 +101,7 @@ void InputText::takePlainAscii(TextSink& sink) {
   const char* at = first;
   for (;;) {
     while (end - at >= 16 && (notPlainTops(at) | notPlainTops(at + 8)) == 0) at += 16;
-    while (end - at >= 8 && isPlainWord(at)) at += 8;
+    while (end - at >= 8 && notPlainTops(at) == 0) at += 8;
     const char* const wordEnd = end - at >= 8 ? at + 8 : end;
     while (at < wordEnd && isPlain(*at)) ++at;
     if (at < wordEnd || at == end) break;
