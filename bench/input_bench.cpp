@@ -30,7 +30,7 @@ void readClues(benchmark::State& state, const std::string& text) {
     benchmark::DoNotOptimize(clues.rowDefs.values.data());
     benchmark::DoNotOptimize(clues.colDefs.values.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 std::string noise(nonogram::Index rows, nonogram::Index cols, double density) {
