@@ -2,6 +2,7 @@
 #include "frontend/InputText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -69,16 +70,44 @@ void InputText::giveBackReadAhead() {
   ended_ = false;  // the bytes given back are still to come
 }
 
+namespace {
+
+// Whether a byte is handed on as it is: ASCII, and neither a line feed nor a carriage return.
+bool isPlain(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte < 0x80 && byte != '\n' && byte != '\r';
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kTops = kOnes * 0x80;
+
+// Not 0 when one of the eight bytes at `at` is above 0x7F or below 0x0E: each byte where a
+// plain stretch ends (a line feed, a carriage return, a byte not ASCII), and a few plain control
+// characters too, for which the word is looked at byte by byte. Subtracting 0x0E from each byte
+// borrows into the top bit of the least significant one below 0x0E, and a borrow only goes on
+// from such a byte.
+std::uint64_t notPlainTops(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return ((word - kOnes * 0x0E) | word) & kTops;
+}
+
+}  // namespace
+
 void InputText::takePlainAscii(TextSink& sink) {
   if (!asciiIsIdentity_) return;
-  const char* const data = buffer_.data();
-  std::size_t i = begin_;
-  while (i < end_ && static_cast<unsigned char>(data[i]) < 0x80 && data[i] != '\n' &&
-         data[i] != '\r') {
-    ++i;
+  const char* const first = buffer_.data() + begin_;
+  const char* const end = buffer_.data() + end_;
+  const char* at = first;
+  for (;;) {
+    while (end - at >= 16 && (notPlainTops(at) | notPlainTops(at + 8)) == 0) at += 16;
+    while (end - at >= 8 && notPlainTops(at) == 0) at += 8;
+    const char* const wordEnd = end - at >= 8 ? at + 8 : end;
+    while (at < wordEnd && isPlain(*at)) ++at;
+    if (at < wordEnd || at == end) break;
   }
-  if (i > begin_) sink.take(std::string_view(data + begin_, i - begin_));
-  begin_ = i;
+  if (at > first) sink.take(std::string_view(first, static_cast<std::size_t>(at - first)));
+  begin_ += static_cast<std::size_t>(at - first);
 }
 
 bool InputText::readLine(TextSink& sink) {

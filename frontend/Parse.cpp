@@ -2,6 +2,8 @@
 #include "frontend/Parse.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace frontend {
@@ -169,6 +171,29 @@ const char* tokenEnd(const char* at, const char* end) {
   return at;
 }
 
+// The eight bytes at `at` as a number, the first byte lowest.
+std::uint64_t loadLittle64(const char* at) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, at, sizeof word);
+  } else {
+    for (int i = 7; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(at[i]);
+  }
+  return word;
+}
+
+// Eight bytes that are four times a digit and a blank, taken as loadLittle64 gives them and
+// XOR-ed with kDigitBlankPairs, have a value of 0 to 9 in each even byte and 0 in each odd
+// one. Adding 6 to a byte of at most 0x0F carries into its bit 4 exactly when it is above 9,
+// and never into the next byte.
+constexpr std::uint64_t kDigitBlankPairs = 0x2030203020302030;
+constexpr std::uint64_t kSixes = 0x0006000600060006;
+constexpr std::uint64_t kNotLowDigits = 0xFFF0FFF0FFF0FFF0;
+// Taken as four 16-bit lanes, those have a lane of 0 exactly when subtracting 1 from each lane
+// sets the top bit of some lane (a borrow only goes on from a lane of 0).
+constexpr std::uint64_t kLaneOnes = 0x0001000100010001;
+constexpr std::uint64_t kLaneTops = 0x8000800080008000;
+
 // About one check per 64 KiB of text, however the text is cut into pieces and tokens.
 constexpr std::size_t kCheckEvery = 1 << 16;
 
@@ -176,24 +201,30 @@ constexpr std::size_t kCheckEvery = 1 << 16;
 
 void ClueReader::endToken(std::int32_t value) {
   if (value == 0) return;
-  if (clues_.values.size() == prepared_) prepareValues();
+  if (clues_.values.size() == prepared_) prepareValues(1);
   clues_.values.push_back(value);
+}
+
+void ClueReader::appendValues(const std::int32_t* first, std::size_t count) {
+  if (count == 0) return;
+  if (prepared_ - clues_.values.size() < count) prepareValues(count);
+  clues_.values.append(first, first + count);
 }
 
 // Memory first written costs a page fault per page; asked for a stretch of pages in one call it
 // costs far less. Only long arrays are worth a call, and only the next stretch of one, so that
 // no more is backed than is about to be used.
-void ClueReader::prepareValues() {
+void ClueReader::prepareValues(std::size_t count) {
   auto& values = clues_.values;
   constexpr std::size_t kStretch = (256 << 10) / sizeof(std::int32_t);
   if (prepare_ == nullptr) {
     prepared_ = SIZE_MAX;
     return;
   }
-  if (values.size() == values.capacity()) {
-    values.reserve(std::max<std::size_t>(16, values.capacity() * 2));
+  if (values.capacity() - values.size() < count) {
+    values.reserve(std::max({std::size_t{16}, values.capacity() * 2, values.size() + count}));
   }
-  prepared_ = std::min(values.capacity(), values.size() + kStretch);
+  prepared_ = std::min(values.capacity(), values.size() + std::max(kStretch, count));
   if (values.capacity() >= kStretch) {
     prepare_(values.data() + values.size(), (prepared_ - values.size()) * sizeof(std::int32_t));
   }
@@ -261,61 +292,154 @@ const char* ClueReader::resumeToken(const char* at, const char* end) {
   return at;
 }
 
+// The common text, runs of plain decimal digits between blanks and commas, read without a call
+// or a decoding per character: a token's value is gathered as its digits are scanned (modulo
+// 2^32, as readInt reads them), values go to a small batch without a branch for zeros, and the
+// batch joins the clues at a comma or when full. A run of digits needs no check for the end of
+// the text, since `safeEnd` stands just after a byte that is not a digit. Anything else
+// (another separator, another form of number, a byte not of ASCII) is left to takeOne, from
+// the start of its token.
+const char* ClueReader::takePlain(const char* at, const char* const safeEnd) {
+  // A value starts at a byte of its own, so a stretch of kBatch bytes fills at most one batch.
+  constexpr std::size_t kBatch = 512;
+  std::int32_t batch[kBatch];
+  while (at < safeEnd) {
+    const char* const stop =
+        static_cast<std::size_t>(safeEnd - at) > kBatch ? at + kBatch : safeEnd;
+    std::size_t count = 0;
+    bool unusual = false;
+    while (at < stop) {
+      if (*at == ',') {
+        // Commas in a row, the lines between them empty.
+        appendValues(batch, count);
+        count = 0;
+        do {
+          clues_.endLine();
+          ++at;
+        } while (at < stop && *at == ',');
+        continue;
+      }
+      // Lone digits, each followed by a blank, four at a time.
+      while (stop - at >= 8) {
+        const std::uint64_t pairs = loadLittle64(at) ^ kDigitBlankPairs;
+        if (((pairs | (pairs + kSixes)) & kNotLowDigits) != 0) break;
+        if (((pairs - kLaneOnes) & kLaneTops) == 0) {
+          // No zero among them.
+          batch[count] = static_cast<std::int32_t>(pairs & 0x0F);
+          batch[count + 1] = static_cast<std::int32_t>((pairs >> 16) & 0x0F);
+          batch[count + 2] = static_cast<std::int32_t>((pairs >> 32) & 0x0F);
+          batch[count + 3] = static_cast<std::int32_t>((pairs >> 48) & 0x0F);
+          count += 4;
+        } else {
+          for (int shift = 0; shift < 64; shift += 16) {
+            const auto value = static_cast<std::int32_t>((pairs >> shift) & 0x0F);
+            batch[count] = value;
+            count += value != 0;
+          }
+        }
+        at += 8;
+      }
+      if (at == stop) break;
+      auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0';
+      if (digit < 10) {
+        // A lone digit and a blank, the commonest token of all, first. The byte after a digit
+        // is before safeEnd.
+        if (at[1] == ' ') {
+          batch[count] = static_cast<std::int32_t>(digit);
+          count += digit != 0;
+          at += 2;
+          continue;
+        }
+        const char* const start = at;
+        std::uint32_t value = digit;
+        while ((digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*++at)) - '0') < 10) {
+          value = value * 10 + digit;
+        }
+        batch[count] = static_cast<std::int32_t>(value);  // two's-complement wrap-around
+        if (*at == ' ') {
+          count += value != 0;
+          ++at;
+          continue;
+        }
+        if (*at == ',') {
+          count += value != 0;
+          continue;
+        }
+        at = start;
+        unusual = true;
+        break;
+      }
+      if (*at == ' ') {
+        ++at;
+        continue;
+      }
+      unusual = true;
+      break;
+    }
+    appendValues(batch, count);
+    if (unusual) break;
+  }
+  return at;
+}
+
+// Reads one separator or one token at `at`, the careful way; returns where the slice goes on,
+// its end when the token runs into it or fails.
+const char* ClueReader::takeOne(const char* at, const char* const end) {
+  const auto byte = static_cast<unsigned char>(*at);
+  if (byte == ',') {
+    clues_.endLine();
+    return at + 1;
+  }
+  if (isAsciiWhiteSpace(byte)) return at + 1;
+  if (byte >= 0x80) {
+    char32_t c = 0;
+    const std::size_t size = charAt(at, end, c);
+    if (isWhiteSpace(c)) return at + size;
+  }
+  // A token. Plain decimal digits are read as they are scanned; every other token goes to
+  // readInt whole.
+  const char* const start = at;
+  std::uint32_t value = 0;
+  while (at < end && isDigit(*at)) {
+    value = value * 10 + static_cast<std::uint32_t>(*at - '0');
+    ++at;
+  }
+  if (at > start) {
+    if (at == end) {
+      state_ = State::Digits;
+      digits_ = value;
+      carried_.clear();
+      carryDigits(start, at);
+      return end;
+    }
+    if (endsToken(at, end)) {
+      endToken(static_cast<std::int32_t>(value));  // two's-complement wrap-around
+      return at;
+    }
+  }
+  at = tokenEnd(at, end);
+  if (at == end) {
+    state_ = State::Other;
+    carried_.assign(start, at);
+    return end;
+  }
+  std::int32_t number = 0;
+  if (!tryReadInt(std::string_view(start, static_cast<std::size_t>(at - start)), number)) {
+    state_ = State::Failed;
+    return end;
+  }
+  endToken(number);
+  return at;
+}
+
 void ClueReader::takeSlice(const char* at, const char* end) {
   if (state_ == State::Digits || state_ == State::Other) at = resumeToken(at, end);
-  if (state_ == State::Failed) return;
-  while (at < end) {
-    const auto byte = static_cast<unsigned char>(*at);
-    if (byte == ',') {
-      clues_.endLine();
-      ++at;
-      continue;
-    }
-    if (isAsciiWhiteSpace(byte)) {
-      ++at;
-      continue;
-    }
-    if (byte >= 0x80) {
-      char32_t c = 0;
-      const std::size_t size = charAt(at, end, c);
-      if (isWhiteSpace(c)) {
-        at += size;
-        continue;
-      }
-    }
-    // A token. Plain decimal digits, by far the most common form, are read here as they are
-    // scanned, modulo 2^32 as readInt reads them; every other token goes to readInt whole.
-    const char* const start = at;
-    std::uint32_t value = 0;
-    while (at < end && isDigit(*at)) {
-      value = value * 10 + static_cast<std::uint32_t>(*at - '0');
-      ++at;
-    }
-    if (at > start) {
-      if (at == end) {
-        state_ = State::Digits;
-        digits_ = value;
-        carried_.clear();
-        carryDigits(start, at);
-        return;
-      }
-      if (endsToken(at, end)) {
-        endToken(static_cast<std::int32_t>(value));  // two's-complement wrap-around
-        continue;
-      }
-    }
-    at = tokenEnd(at, end);
-    if (at == end) {
-      state_ = State::Other;
-      carried_.assign(start, at);
-      return;
-    }
-    std::int32_t number = 0;
-    if (!tryReadInt(std::string_view(start, static_cast<std::size_t>(at - start)), number)) {
-      state_ = State::Failed;
-      return;
-    }
-    endToken(number);
+  // Every run of digits that starts before safeEnd ends before it.
+  const char* safeEnd = end;
+  while (safeEnd > at && isDigit(safeEnd[-1])) --safeEnd;
+  while (at < end && state_ == State::Between) {
+    at = takePlain(at, safeEnd);
+    if (at < end) at = takeOne(at, end);
   }
 }
 

@@ -76,9 +76,12 @@ class ClueReader {
 
   void takeSlice(const char* at, const char* end);
   const char* resumeToken(const char* at, const char* end);
+  const char* takePlain(const char* at, const char* safeEnd);
+  const char* takeOne(const char* at, const char* end);
   void endToken(std::int32_t value);
+  void appendValues(const std::int32_t* first, std::size_t count);
   void carryDigits(const char* start, const char* end);
-  void prepareValues();
+  void prepareValues(std::size_t count);
 
   nonogram::Checkpoint checkpoint_;
   void (*prepare_)(void*, std::size_t) noexcept;
