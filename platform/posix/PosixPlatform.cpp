@@ -249,6 +249,16 @@ void prepareForWriting(void* begin, std::size_t bytes) noexcept {
   const auto start = reinterpret_cast<std::uintptr_t>(begin);
   const std::uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
   const std::uintptr_t last = (start + bytes) & ~(pageSize - 1);
+#ifdef MADV_HUGEPAGE
+  // Huge pages for the whole 2 MiB blocks within, where the system gives them only on request:
+  // the work of backing memory, on a virtual machine the host's share too, comes per page.
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  const std::uintptr_t hugeFirst = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t hugeLast = (start + bytes) & ~(kHugePage - 1);
+  if (hugeLast > hugeFirst) {
+    ::madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
+  }
+#endif
   // Fails harmlessly on systems older than Linux 5.14.
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
