@@ -1,6 +1,9 @@
 // The program's work: read the two clue lines, solve the puzzle, write the grid.
 #include "frontend/Program.h"
 
+#include <limits>
+#include <new>
+
 #include "frontend/Parse.h"
 #include "frontend/Render.h"
 #include "platform/Platform.h"
@@ -19,6 +22,22 @@ class ClueSink final : public InputText::TextSink {
   ClueReader reader;
 };
 
+// The grid that the solve starts from, every cell Unknown, as nonogram::solvePuzzle makes it,
+// with its memory backed in one call before it is filled: a big grid takes a page fault per
+// page otherwise.
+nonogram::Grid startingGrid(nonogram::Index rows, nonogram::Index cols) {
+  if (cols != 0 && rows > std::numeric_limits<nonogram::Index>::max() / cols) {
+    throw std::bad_alloc();
+  }
+  nonogram::Grid grid;
+  grid.rows = rows;
+  grid.cols = cols;
+  grid.cells.reserve(rows * cols);
+  platform::prepareForWriting(grid.cells.data(), rows * cols);
+  grid.cells.resize(rows * cols, nonogram::Cell::Unknown);
+  return grid;
+}
+
 }  // namespace
 
 PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint) {
@@ -34,7 +53,9 @@ PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint) 
 nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint,
                           nonogram::Progress* progress) {
   const PuzzleClues clues = readClues(input, checkpoint);
-  return nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, checkpoint, progress);
+  return nonogram::solveGrid(clues.rowDefs, clues.colDefs,
+                             startingGrid(clues.rowDefs.size(), clues.colDefs.size()), checkpoint,
+                             progress);
 }
 
 void runMain(OutputText& output) {

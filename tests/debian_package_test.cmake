@@ -62,11 +62,21 @@ if(NOT out STREQUAL source_page)
 endif()
 
 # Every shared library that the program loads and that a Debian package holds (the C++ library
-# among them, whichever it is) comes from a package that Depends names.
+# among them, whichever it is) comes from a package that Depends names. A program linked
+# statically loads none.
 find_program(LDD ldd)
 find_program(DPKG dpkg)
+set(dynamic OFF)
 if(LDD AND DPKG)
-  run("ldd" ${LDD} ${root}/usr/bin/nonogram)
+  execute_process(COMMAND ${LDD} ${root}/usr/bin/nonogram RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(status EQUAL 0)
+    set(dynamic ON)
+  elseif(NOT "${out}${err}" MATCHES "not a dynamic executable")
+    message(FATAL_ERROR "ldd failed (${status}):\n${out}\n${err}")
+  endif()
+endif()
+if(dynamic)
   string(REGEX MATCHALL "=> (/[^ \n]+)" libraries "${out}")
   foreach(library IN LISTS libraries)
     string(REGEX REPLACE "^=> " "" library "${library}")

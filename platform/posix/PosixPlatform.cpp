@@ -12,6 +12,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,24 +24,52 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
-// The handler writes a byte here so that a wait for input or output wakes up.
+// The handler writes a byte to this pipe so that a wait for input or output wakes up. Most runs
+// never wait, so it is made at the first wait that may block.
 int wakeRead = -1;
-int wakeWrite = -1;
+std::atomic<int> wakeWrite{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read by the signal handler");
+bool wakePipeTried = false;
 // Set once a write without waiting has come up short: nothing may follow the bytes it left.
 bool outputStalled = false;
 
 extern "C" void onInterrupt(int) {
   const int savedErrno = errno;
   interrupted = 1;
-  if (wakeWrite >= 0) {
+  if (const int fd = wakeWrite.load(); fd >= 0) {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite, &byte, 1);
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
   }
   errno = savedErrno;
 }
 
-// Waits until `fd` is ready for `events` or the user interrupts.
+// Makes the wake-up pipe, once. It lives above the standard descriptors, even when some of
+// them are closed. An interrupt before it exists is seen by the check that follows this.
+void makeWakePipe() {
+  if (wakePipeTried) return;
+  wakePipeTried = true;
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  for (int& fd : fds) {
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = moved;
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  if (fds[0] >= 0 && fds[1] >= 0) {
+    wakeRead = fds[0];
+    wakeWrite.store(fds[1]);
+  }
+}
+
+// Waits until `fd` is ready for `events` or the user interrupts. A descriptor that is ready at
+// once, as most are, is not waited for with the wake-up pipe.
 void waitFor(int fd, short events) {
+  checkInterrupt();
+  pollfd now = {fd, events, 0};
+  const int readyNow = ::poll(&now, 1, 0);
+  if (readyNow > 0 || (readyNow < 0 && errno != EINTR)) return;
+  makeWakePipe();
   for (;;) {
     checkInterrupt();
     pollfd fds[2] = {{fd, events, 0}, {wakeRead, POLLIN, 0}};
@@ -49,6 +78,16 @@ void waitFor(int fd, short events) {
     // Anything but "not yet" (an error or hang-up included) is for read or write to report.
     if (ready > 0 || (ready < 0 && errno != EINTR)) return;
   }
+}
+
+// Whether standard input is a regular file: one that a read never waits for, and that reads the
+// same bytes again after a seek back (a device may accept the seek and then give other bytes).
+bool inputIsFile() {
+  static const bool file = [] {
+    struct stat status {};
+    return ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+  }();
+  return file;
 }
 
 // The code page that a locale's codeset names: UTF-8, or a Windows or IBM code page
@@ -76,6 +115,25 @@ unsigned codePageOfCodeset(const char* codeset) {
   return 0;
 }
 
+// Whether setlocale(LC_CTYPE, "") would keep the built-in locale, told from the environment
+// alone. The GNU C library names the locale by the first of LC_ALL, LC_CTYPE and LANG that is
+// set and not empty, and none, "C" or "POSIX" is the built-in one; loading the locale machinery
+// is then a good part of a small run. Other C libraries choose otherwise (musl's default is
+// UTF-8): only setlocale knows there.
+bool environmentKeepsBuiltInLocale() {
+#ifdef __GLIBC__
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') {
+      return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+    }
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 void startUp() noexcept {
@@ -99,24 +157,12 @@ void startUp() noexcept {
 #ifdef SIGXFSZ
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 #endif
-  // The wake-up pipe lives above the standard descriptors, even when some of them are closed.
-  int fds[2];
-  if (::pipe(fds) == 0) {
-    for (int& fd : fds) {
-      const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-      ::close(fd);
-      fd = moved;
-      if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-    if (fds[0] >= 0 && fds[1] >= 0) {
-      wakeRead = fds[0];
-      wakeWrite = fds[1];
-    }
-  }
 }
 
 unsigned textCodePage() {
   static const unsigned codePage = [] {
+    // The built-in locale's codeset, as nl_langinfo(CODESET) names it there.
+    if (environmentKeepsBuiltInLocale()) return codePageOfCodeset("ANSI_X3.4-1968");
     std::setlocale(LC_CTYPE, "");
     return codePageOfCodeset(nl_langinfo(CODESET));
   }();
@@ -125,7 +171,11 @@ unsigned textCodePage() {
 
 std::size_t readInput(std::span<char> buffer) {
   for (;;) {
-    waitFor(STDIN_FILENO, POLLIN);
+    if (inputIsFile()) {
+      checkInterrupt();
+    } else {
+      waitFor(STDIN_FILENO, POLLIN);
+    }
     const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR && errno != EAGAIN) throw systemFailure("<stdin>", "hGetContents", errno);
@@ -134,10 +184,7 @@ std::size_t readInput(std::span<char> buffer) {
 
 bool giveBackInput(std::size_t count) noexcept {
   if (count == 0) return true;
-  // Only a regular file reads the same bytes again after a seek back; a device may accept the
-  // seek and then give other bytes.
-  struct stat status {};
-  if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (!inputIsFile()) return false;
   const auto back = static_cast<off_t>(count);
   return back > 0 && ::lseek(STDIN_FILENO, -back, SEEK_CUR) >= 0;
 }
@@ -202,6 +249,16 @@ void prepareForWriting(void* begin, std::size_t bytes) noexcept {
   const auto start = reinterpret_cast<std::uintptr_t>(begin);
   const std::uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
   const std::uintptr_t last = (start + bytes) & ~(pageSize - 1);
+#ifdef MADV_HUGEPAGE
+  // Huge pages for the whole 2 MiB blocks within, where the system gives them only on request:
+  // the work of backing memory, on a virtual machine the host's share too, comes per page.
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  const std::uintptr_t hugeFirst = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t hugeLast = (start + bytes) & ~(kHugePage - 1);
+  if (hugeLast > hugeFirst) {
+    ::madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
+  }
+#endif
   // Fails harmlessly on systems older than Linux 5.14.
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
