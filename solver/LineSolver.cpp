@@ -275,6 +275,62 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
   return true;
 }
 
+// The places of a run of `length` cells from `places` (a set of kWords words over its places,
+// the first at cell `start`) added to the cells that can be Black.
+template <Index kWords>
+inline void coverPlaces(const Word* places, Index start, Index length, Word* canBlack) {
+  if (length >= kWords * kWordBits) {
+    // Places less than a run's length apart: the run covers all from the first to the last
+    // one's end.
+    const Index firstPlace = firstMember(places, 0, kWords * kWordBits);
+    const Index lastPlace = lastMember(places, 0, kWords * kWordBits);
+    if (firstPlace != kWords * kWordBits) {
+      fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+    }
+    return;
+  }
+  // The places and the cells up to 64 * kWords - 1 past them; a step is under 64.
+  Word bits[2 * kWords] = {};
+  std::copy(places, places + kWords, bits);
+  for (Index covered = 1; covered < length;) {
+    const Index step = std::min(covered, length - covered);
+    for (Index w = 2 * kWords - 1; w > 0; --w) {
+      bits[w] |= (bits[w] << step) | (bits[w - 1] >> (kWordBits - step));
+    }
+    bits[0] |= bits[0] << step;
+    covered += step;
+  }
+  orBitsAt(canBlack, start, bits, 2 * kWords * kWordBits);
+}
+
+// Combines, for gaps j in [first, last] and the runs before them, the sets of the two passes
+// into the cells that can be Black and White, every set kWords words: run(j) from the left in
+// `leftRuns` from run(first - 1) (unless first is 0), gap(j) from the left in `leftGaps`, and
+// gap(k - j) from the right in `rightGaps`, from gap(k - last). `lo` is lo_first.
+template <Index kWords>
+void combineFixed(const Runs& runs, Index first, Index last, Index lo, const Word* leftGaps,
+                  const Word* leftRuns, const Word* rightGaps, Word* canBlack, Word* canWhite,
+                  Poll& poll) {
+  const Index k = runs.count();
+  const Word* rightGap = rightGaps + (last - first) * kWords;
+  poll.add(2 * kWords * (last - first + 1));
+  for (Index j = first; j <= last; ++j, rightGap -= kWords, leftGaps += kWords) {
+    // gap(j) from the right, in this pass's words.
+    Word fromRight[kWords];
+    for (Index i = 0; i < kWords; ++i) fromRight[i] = bits::reverse(rightGap[kWords - 1 - i]);
+    if (j > 0) {
+      const Index length = runs.length(j - 1);
+      Word places[kWords];
+      for (Index w = 0; w < kWords; ++w) places[w] = leftRuns[w] & fromRight[w];
+      leftRuns += kWords;
+      coverPlaces<kWords>(places, lo - length - 1, length, canBlack);
+    }
+    for (Index i = 0; i < kWords; ++i) fromRight[i] &= leftGaps[i];
+    orBitsAt(canWhite, lo - 1, fromRight, kWords * kWordBits);
+    if (j < k) lo += runs.length(j) + 1;
+  }
+}
+
 // The White and Black cells of a whole line as bit sets, when they are at hand, and the bit of
 // a stretch's first cell in them.
 struct CellPlanes {
@@ -479,12 +535,17 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
       throw NoSolution();
     }
 
+    if constexpr (kWords != 0) {
+      combineFixed<kWords>(runs, first, last, lo, leftGaps, leftRuns, rightGaps, canBlack, canWhite,
+                           poll);
+      continue;
+    }
     Index leftGapAt = 0;
     Index leftRunAt = 0;
     Index rightGapEnd = 0;
     for (Index j = first; j <= last; ++j) rightGapEnd += runs.gap(j).size();
     for (Index j = first; j <= last; ++j) {
-      const Window g = kWords != 0 ? Window{0, kWords - 1} : runs.gap(j);
+      const Window g = runs.gap(j);
       const Index gapSize = g.size();
       poll.add(2 * gapSize);
       rightGapEnd -= gapSize;
@@ -494,7 +555,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
         fromRightHere[i] = bits::reverse(rightGaps[rightGapEnd + gapSize - 1 - i]);
       }
       if (j > 0) {
-        const Window r = kWords != 0 ? Window{0, kWords - 1} : runs.run(j - 1);
+        const Window r = runs.run(j - 1);
         const Index length = runs.length(j - 1);
         const Index start = lo - length - 1 + r.first * kWordBits;
         const Word* at = leftRuns + leftRunAt;
@@ -510,19 +571,6 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
           if (firstPlace != r.size() * kWordBits) {
             fillRange(canBlack, start + firstPlace, start + lastPlace + length);
           }
-        } else if constexpr (kWords != 0) {
-          // The places and the cells up to 64 * kWords - 1 past them; a step is under 64.
-          Word bits[2 * kWords] = {};
-          std::copy(window, window + kWords, bits);
-          for (Index covered = 1; covered < length;) {
-            const Index step = std::min(covered, length - covered);
-            for (Index w = 2 * kWords - 1; w > 0; --w) {
-              bits[w] |= (bits[w] << step) | (bits[w - 1] >> (kWordBits - step));
-            }
-            bits[0] |= bits[0] << step;
-            covered += step;
-          }
-          orBitsAt(canBlack, start, bits, 2 * kWords * kWordBits);
         } else {
           const Index span = r.size() * kWordBits + length - 1;
           const Index spanWords = wordsFor(span);
