@@ -84,4 +84,42 @@ TEST(SolveLine, AgreesWithStateByStateSolverAroundOneAndTwoWordsOfPlaces) {
   EXPECT_GT(failures, rounds / 20) << "too few lines without completion to test failing";
 }
 
+// So many runs that the sets of one pass are kept only in blocks and the passes are run again
+// block by block: tens of thousands of short runs with one or two words of places.
+TEST(SolveLine, AgreesWithStateByStateSolverOnBlocksOfOneAndTwoWordsOfPlaces) {
+  std::mt19937 random(2048);
+  nonogram::LineScratch scratch;
+  for (const nonogram::Index slack : {40, 100}) {
+    for (int round = 0; round < 3; ++round) {
+      const nonogram::Index k = 17000 + random() % 5000;
+      LineDefinition definition;
+      for (nonogram::Index j = 0; j < k; ++j) {
+        definition.push_back(static_cast<std::int32_t>(1 + random() % 3));
+      }
+      std::vector<nonogram::Index> extra(k + 1, 0);
+      for (nonogram::Index i = 0; i < slack; ++i) ++extra[random() % (k + 1)];
+      Line picture;
+      for (nonogram::Index j = 0; j <= k; ++j) {
+        picture.insert(picture.end(), extra[j] + (j > 0 && j < k ? 1 : 0), Cell::White);
+        if (j < k) picture.insert(picture.end(), definition[j], Cell::Black);
+      }
+      Line line(picture.size(), Cell::Unknown);
+      for (nonogram::Index i = 0; i < line.size(); ++i) {
+        if (random() % 100 < 2) line[i] = picture[i];
+      }
+      if (round == 2) line[random() % line.size()] = Cell::Black;  // often wrong
+      std::string expected;
+      try {
+        expected = testlines::letters(reference::solveLineByStates(definition, line));
+      } catch (const nonogram::NoSolution&) {
+        expected = "fail";
+      }
+      const std::string shown = "slack " + std::to_string(slack) + ", " + std::to_string(k) +
+                                " runs, round " + std::to_string(round);
+      ASSERT_EQ(answer(definition, line, scratch, std::nullopt), expected) << shown;
+      ASSERT_EQ(answer(definition, line, scratch, 0), expected) << "no pushes, " << shown;
+    }
+  }
+}
+
 }  // namespace
