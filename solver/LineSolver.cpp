@@ -110,21 +110,21 @@ struct Side {
   Index count() const { return runs->count(); }
   Index length(Index j) const { return runs->length(mirrored ? count() - 1 - j : j); }
   Window mirror(Window w) const { return {runs->words - 1 - w.last, runs->words - 1 - w.first}; }
-  template <bool kOneWord>
+  template <Index kWords>
   Window run(Index j) const {
-    if constexpr (kOneWord) return {0, 0};
+    if constexpr (kWords != 0) return {0, kWords - 1};
     return mirrored ? mirror(runs->run(count() - 1 - j)) : runs->run(j);
   }
-  template <bool kOneWord>
+  template <Index kWords>
   Window gap(Index j) const {
-    if constexpr (kOneWord) return {0, 0};
+    if constexpr (kWords != 0) return {0, kWords - 1};
     return mirrored ? mirror(runs->gap(count() - j)) : runs->gap(j);
   }
 };
 
 // fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
 // `length` cells from bit base + d. `scratch` takes 2 * words + 2 words.
-template <bool kOneWord>
+template <Index kWords>
 inline void runFits(const Word* mayBlack, Index base, Index length, Index words, Word* fits,
                     Word* scratch) {
   if (length >= words * kWordBits) {
@@ -138,17 +138,20 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
     setRange(fits, words, from, nextWhite - base - length + 1);
     return;
   }
-  if constexpr (kOneWord) {
-    // The places and the cells up to 63 past them, in two words.
-    Word low = wordAt(mayBlack, base);
-    Word high = wordAt(mayBlack, base + kWordBits);
+  if constexpr (kWords != 0) {
+    // The places and the cells up to 64 * kWords - 1 past them, in twice as many words; a step
+    // is at most half the run, under 64.
+    Word bits[2 * kWords];
+    for (Index w = 0; w < 2 * kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
     for (Index covered = 1; covered < length;) {
       const Index step = std::min(covered, length - covered);
-      low &= (low >> step) | (high << (kWordBits - step));
-      high &= high >> step;
+      for (Index w = 0; w + 1 < 2 * kWords; ++w) {
+        bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
+      }
+      bits[2 * kWords - 1] &= bits[2 * kWords - 1] >> step;
       covered += step;
     }
-    fits[0] = low;
+    std::copy(bits, bits + kWords, fits);
     return;
   }
   const Index span = words * kWordBits + length - 1;
@@ -162,34 +165,89 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
   std::copy(scratch, scratch + words, fits);
 }
 
+// runPass for sets of a fixed kWords words each: the same steps over sets held in registers,
+// written out one after the other.
+template <Index kWords>
+bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* gaps, bool keepGaps,
+                  Word* runs, bool keepRuns) {
+  const Index k = side.count();
+  const Word* const mayWhite = side.mayWhite;
+  const Word* const mayBlack = side.mayBlack;
+  const Index cellShift = side.cellShift;
+  Word previous[kWords] = {};  // run(j - 1)
+  if (first > 0) std::copy(runs, runs + kWords, previous);
+  Word* gap = gaps;
+  Word* here = runs + (keepRuns && first > 0 ? kWords : 0);
+  Index at = lo;
+  for (Index j = first; j <= last; ++j) {
+    // The mask: cell lo_j + e - 1 may be White.
+    Word mask[kWords];
+    Word seeds[kWords] = {};
+    for (Index w = 0; w < kWords; ++w) {
+      mask[w] = wordAt(mayWhite, at - 1 + w * kWordBits + cellShift);
+    }
+    if (j == 0) {
+      seeds[0] = mask[0] & (Word{1} << side.seedBit);
+    } else {
+      for (Index w = 0; w < kWords; ++w) seeds[w] = previous[w] & mask[w];
+    }
+    Word flooded[kWords];
+    flood(seeds, mask, kWords, flooded);
+    std::copy(flooded, flooded + kWords, gap);
+    if (j == k) {
+      lo = at;
+      return testBit(flooded, side.endBit);
+    }
+    const Index length = side.length(j);
+    side.poll->add(kWords * (1 + static_cast<Index>(std::bit_width(length))));
+    Word fits[kWords];
+    runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window);
+    Word any = 0;
+    for (Index w = 0; w < kWords; ++w) {
+      previous[w] = fits[w] & flooded[w];
+      any |= previous[w];
+    }
+    std::copy(previous, previous + kWords, here);
+    if (any == 0) {
+      lo = at;
+      return false;
+    }
+    if (keepGaps) gap += kWords;
+    if (keepRuns) here += kWords;
+    at += length + 1;
+  }
+  lo = at;
+  return true;
+}
+
 // Steps `side` through gaps j in [first, last]. `gaps` receives gap(j), one after the other
 // when keepGaps is set, else each over the one before; `runs` likewise receives run(j) for
 // j <= last, after run(first - 1), which it holds on entry unless first is 0. `lo` is
 // lo_first and ends as the lo of the gap after `last`. Returns false when the runs cannot be
 // placed.
-template <bool kOneWord>
+template <Index kWords>
 bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, bool keepGaps,
              Word* runs, bool keepRuns) {
+  if constexpr (kWords != 0) {
+    return runPassFixed<kWords>(side, first, last, lo, gaps, keepGaps, runs, keepRuns);
+  }
+  // Windows of any size from here on.
   const Index k = side.count();
   Word* const seeds = side.seeds;
   Index gapAt = 0;
   Index runAt = 0;  // where run(j - 1) is
   for (Index j = first; j <= last; ++j) {
-    const Window g = side.gap<kOneWord>(j);
+    const Window g = side.gap<kWords>(j);
     const Index words = g.size();
     Word* gap = gaps + gapAt;
     // The mask: cell lo_j + e - 1 may be White.
-    if constexpr (kOneWord) {
-      gap[0] = wordAt(side.mayWhite, lo - 1 + side.cellShift);
-    } else {
-      extractBits(side.mayWhite, lo - 1 + g.first * kWordBits + side.cellShift, words * kWordBits,
-                  gap);
-    }
+    extractBits(side.mayWhite, lo - 1 + g.first * kWordBits + side.cellShift, words * kWordBits,
+                gap);
     std::fill(seeds, seeds + words, 0);
     if (j == 0) {
       seeds[0] = gap[0] & (Word{1} << side.seedBit);  // gap 0 starts at word 0
     } else {
-      const Window r = side.run<kOneWord>(j - 1);
+      const Window r = side.run<kWords>(j - 1);
       const Word* before = runs + runAt;
       for (Index w = r.first; w <= r.last; ++w) {
         seeds[w - g.first] = before[w - r.first] & gap[w - g.first];
@@ -198,13 +256,13 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
     flood(seeds, gap, words, gap);
     if (j == k) return testBit(gap, side.endBit - g.first * kWordBits);
 
-    const Window r = side.run<kOneWord>(j);
+    const Window r = side.run<kWords>(j);
     const Index length = side.length(j);
-    if (keepRuns && j > 0) runAt += side.run<kOneWord>(j - 1).size();
+    if (keepRuns && j > 0) runAt += side.run<kWords>(j - 1).size();
     Word* here = runs + runAt;
     side.poll->add(words + r.size() * static_cast<Index>(std::bit_width(length)));
-    runFits<kOneWord>(side.mayBlack, lo + r.first * kWordBits + side.cellShift, length, r.size(),
-                      here, side.window);
+    runFits<kWords>(side.mayBlack, lo + r.first * kWordBits + side.cellShift, length, r.size(),
+                    here, side.window);
     Word any = 0;
     for (Index w = r.first; w <= r.last; ++w) {
       here[w - r.first] &= gap[w - g.first];
@@ -215,6 +273,62 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
     lo += length + 1;
   }
   return true;
+}
+
+// The places of a run of `length` cells from `places` (a set of kWords words over its places,
+// the first at cell `start`) added to the cells that can be Black.
+template <Index kWords>
+inline void coverPlaces(const Word* places, Index start, Index length, Word* canBlack) {
+  if (length >= kWords * kWordBits) {
+    // Places less than a run's length apart: the run covers all from the first to the last
+    // one's end.
+    const Index firstPlace = firstMember(places, 0, kWords * kWordBits);
+    const Index lastPlace = lastMember(places, 0, kWords * kWordBits);
+    if (firstPlace != kWords * kWordBits) {
+      fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+    }
+    return;
+  }
+  // The places and the cells up to 64 * kWords - 1 past them; a step is under 64.
+  Word bits[2 * kWords] = {};
+  std::copy(places, places + kWords, bits);
+  for (Index covered = 1; covered < length;) {
+    const Index step = std::min(covered, length - covered);
+    for (Index w = 2 * kWords - 1; w > 0; --w) {
+      bits[w] |= (bits[w] << step) | (bits[w - 1] >> (kWordBits - step));
+    }
+    bits[0] |= bits[0] << step;
+    covered += step;
+  }
+  orBitsAt(canBlack, start, bits, 2 * kWords * kWordBits);
+}
+
+// Combines, for gaps j in [first, last] and the runs before them, the sets of the two passes
+// into the cells that can be Black and White, every set kWords words: run(j) from the left in
+// `leftRuns` from run(first - 1) (unless first is 0), gap(j) from the left in `leftGaps`, and
+// gap(k - j) from the right in `rightGaps`, from gap(k - last). `lo` is lo_first.
+template <Index kWords>
+void combineFixed(const Runs& runs, Index first, Index last, Index lo, const Word* leftGaps,
+                  const Word* leftRuns, const Word* rightGaps, Word* canBlack, Word* canWhite,
+                  Poll& poll) {
+  const Index k = runs.count();
+  const Word* rightGap = rightGaps + (last - first) * kWords;
+  poll.add(2 * kWords * (last - first + 1));
+  for (Index j = first; j <= last; ++j, rightGap -= kWords, leftGaps += kWords) {
+    // gap(j) from the right, in this pass's words.
+    Word fromRight[kWords];
+    for (Index i = 0; i < kWords; ++i) fromRight[i] = bits::reverse(rightGap[kWords - 1 - i]);
+    if (j > 0) {
+      const Index length = runs.length(j - 1);
+      Word places[kWords];
+      for (Index w = 0; w < kWords; ++w) places[w] = leftRuns[w] & fromRight[w];
+      leftRuns += kWords;
+      coverPlaces<kWords>(places, lo - length - 1, length, canBlack);
+    }
+    for (Index i = 0; i < kWords; ++i) fromRight[i] &= leftGaps[i];
+    orBitsAt(canWhite, lo - 1, fromRight, kWords * kWordBits);
+    if (j < k) lo += runs.length(j) + 1;
+  }
 }
 
 // The White and Black cells of a whole line as bit sets, when they are at hand, and the bit of
@@ -288,9 +402,10 @@ bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* ma
 }
 
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further, with the
-// runs' windows given; kOneWord when the stretch's slack is under 64, so that every set is the
-// one word 0.
-template <bool kOneWord>
+// runs' windows given; kWords, when not 0, the words of every set: the stretch's slack is
+// under 64 * kWords and every window is all of them, so that the loops over words have a fixed
+// length.
+template <Index kWords>
 void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes& planes,
                   std::span<Cell> out, Index slack, LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
@@ -305,9 +420,9 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   // O(sqrt(total * words)) words.
   // The totals and the budget in 64 bits: on a long line they outgrow a 32-bit Index.
   constexpr Index kKeptWords = Index{1} << 15;
-  std::uint64_t gapTotal = k + 1;
-  std::uint64_t runTotal = k;
-  if constexpr (!kOneWord) {
+  std::uint64_t gapTotal = (k + 1) * kWords;
+  std::uint64_t runTotal = k * kWords;
+  if constexpr (kWords == 0) {
     gapTotal = 0;
     runTotal = 0;
     for (Index j = 0; j <= k; ++j) gapTotal += runs.gap(j).size();
@@ -343,7 +458,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   const Index blocks = blockFirst.size() - 2 * k + 1;
   const auto blockStart = [&](Index b) { return b == 0 ? Index{0} : blockFirst[2 * k + b - 1]; };
 
-  const Index cellWords = wordsFor(n + 2) + 6;  // with spare words for shifted reads
+  const Index cellWords = wordsFor(n + 2) + 8;  // with spare words for shifted reads
   auto& pool = scratch.words;
   pool.resize(6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns + words);
   Word* mayWhite = pool.data();
@@ -383,7 +498,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
     for (Index b = 0; b < blocks; ++b) {
       const Index first = blockStart(b);
       const Index last = b + 1 < blocks ? blockStart(b + 1) - 1 : k;
-      if (!runPass<kOneWord>(fromLeft, first, last, lo, leftGaps, false, leftRuns, false)) {
+      if (!runPass<kWords>(fromLeft, first, last, lo, leftGaps, false, leftRuns, false)) {
         throw NoSolution();
       }
       if (b + 1 < blocks) {
@@ -406,8 +521,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
     Index lo = loAfter;
     for (Index j = first; j < std::min(last + 1, k); ++j) lo -= runs.length(j) + 1;
     loAfter = lo;
-    if (!runPass<kOneWord>(fromRight, k - last, k - first, rightLo, rightGaps, true, rightRun,
-                           false)) {
+    if (!runPass<kWords>(fromRight, k - last, k - first, rightLo, rightGaps, true, rightRun,
+                         false)) {
       throw NoSolution();
     }
     if (b > 0) {
@@ -416,16 +531,21 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
       std::copy(starts + startAt, starts + startAt + size, leftRuns);
     }
     Index leftLo = lo;
-    if (!runPass<kOneWord>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
+    if (!runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
       throw NoSolution();
     }
 
+    if constexpr (kWords != 0) {
+      combineFixed<kWords>(runs, first, last, lo, leftGaps, leftRuns, rightGaps, canBlack, canWhite,
+                           poll);
+      continue;
+    }
     Index leftGapAt = 0;
     Index leftRunAt = 0;
     Index rightGapEnd = 0;
     for (Index j = first; j <= last; ++j) rightGapEnd += runs.gap(j).size();
     for (Index j = first; j <= last; ++j) {
-      const Window g = kOneWord ? Window{0, 0} : runs.gap(j);
+      const Window g = runs.gap(j);
       const Index gapSize = g.size();
       poll.add(2 * gapSize);
       rightGapEnd -= gapSize;
@@ -435,7 +555,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
         fromRightHere[i] = bits::reverse(rightGaps[rightGapEnd + gapSize - 1 - i]);
       }
       if (j > 0) {
-        const Window r = kOneWord ? Window{0, 0} : runs.run(j - 1);
+        const Window r = runs.run(j - 1);
         const Index length = runs.length(j - 1);
         const Index start = lo - length - 1 + r.first * kWordBits;
         const Word* at = leftRuns + leftRunAt;
@@ -451,17 +571,6 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
           if (firstPlace != r.size() * kWordBits) {
             fillRange(canBlack, start + firstPlace, start + lastPlace + length);
           }
-        } else if constexpr (kOneWord) {
-          Word low = window[0];
-          Word high = 0;
-          for (Index covered = 1; covered < length;) {
-            const Index step = std::min(covered, length - covered);
-            high |= (high << step) | (low >> (kWordBits - step));
-            low |= low << step;
-            covered += step;
-          }
-          const Word pair[2] = {low, high};
-          orBitsAt(canBlack, start, pair, 2 * kWordBits);
         } else {
           const Index span = r.size() * kWordBits + length - 1;
           const Index spanWords = wordsFor(span);
@@ -513,9 +622,14 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
   if (words == 1) {
-    solveWindows<true>(runs, line, planes, out, slack, scratch, poll);
+    solveWindows<1>(runs, line, planes, out, slack, scratch, poll);
+  } else if (words == 2) {
+    // Both words for every run: a run in one of them costs little more in the fixed loops.
+    std::fill(windows.begin(), windows.begin() + k, Index{0});
+    std::fill(windows.begin() + k, windows.end(), Index{1});
+    solveWindows<2>(runs, line, planes, out, slack, scratch, poll);
   } else {
-    solveWindows<false>(runs, line, planes, out, slack, scratch, poll);
+    solveWindows<0>(runs, line, planes, out, slack, scratch, poll);
   }
 }
 

@@ -1,0 +1,125 @@
+// The line solver on stretches whose runs have about one or two words of places each (slack
+// just under, at and over 64 and 128), where the sets take fixed-length paths: against the
+// state-by-state program, with and without the runs' bounds.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+
+#include "solver/LineSolver.h"
+#include "solver/Nonogram.h"
+#include "tests/Reference.h"
+#include "tests/TestLines.h"
+
+namespace {
+
+using nonogram::Cell;
+using nonogram::Line;
+using nonogram::LineDefinition;
+
+// The answer with at most `pushes` pushes for the bounds (0 sends most lines with decided cells
+// to the solve without bounds), "fail" when it throws NoSolution.
+std::string answer(const LineDefinition& definition, const Line& line,
+                   nonogram::LineScratch& scratch, std::optional<nonogram::Index> pushes) {
+  Line out(line.size());
+  try {
+    nonogram::solveLineWithPushes(definition, line, out, scratch, {}, pushes);
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+  return testlines::letters(out);
+}
+
+// A line of runs (short ones, and now and then one of 60 to 300 cells) with `slack` cells to
+// spare spread over the gaps and the ends; some cells of the picture given, now and then one of
+// them wrong, and sometimes a run made longer in the definition.
+TEST(SolveLine, AgreesWithStateByStateSolverAroundOneAndTwoWordsOfPlaces) {
+  std::mt19937 random(64128);
+  nonogram::LineScratch scratch;
+  const nonogram::Index slacks[] = {0, 1, 31, 62, 63, 64, 65, 100, 126, 127, 128, 129, 190};
+  int failures = 0;
+  int rounds = 0;
+  for (const nonogram::Index slack : slacks) {
+    for (int round = 0; round < 400; ++round, ++rounds) {
+      const nonogram::Index k = 1 + random() % 60;
+      LineDefinition definition;
+      for (nonogram::Index j = 0; j < k; ++j) {
+        const bool longRun = random() % 12 == 0;
+        definition.push_back(
+            static_cast<std::int32_t>(longRun ? 60 + random() % 241 : 1 + random() % 10));
+      }
+      // The slack dealt to the k + 1 gaps at random.
+      std::vector<nonogram::Index> extra(k + 1, 0);
+      for (nonogram::Index i = 0; i < slack; ++i) ++extra[random() % (k + 1)];
+      Line picture;
+      for (nonogram::Index j = 0; j <= k; ++j) {
+        picture.insert(picture.end(), extra[j] + (j > 0 && j < k ? 1 : 0), Cell::White);
+        if (j < k) picture.insert(picture.end(), definition[j], Cell::Black);
+      }
+      const unsigned givenPercent = random() % 4 == 0 ? 0 : random() % 30;
+      Line line(picture.size(), Cell::Unknown);
+      for (nonogram::Index i = 0; i < line.size(); ++i) {
+        if (random() % 100 < givenPercent) line[i] = picture[i];
+      }
+      if (random() % 3 == 0) {
+        Cell& cell = line[random() % line.size()];
+        cell = cell == Cell::Black ? Cell::White : Cell::Black;
+      }
+      if (random() % 6 == 0) definition[random() % k] += 1;
+      std::string expected;
+      try {
+        expected = testlines::letters(reference::solveLineByStates(definition, line));
+      } catch (const nonogram::NoSolution&) {
+        expected = "fail";
+      }
+      const std::string shown = "slack " + std::to_string(slack) + ", round " +
+                                std::to_string(round) + ": " +
+                                testlines::describe(definition, line);
+      ASSERT_EQ(answer(definition, line, scratch, std::nullopt), expected) << shown;
+      ASSERT_EQ(answer(definition, line, scratch, 0), expected) << "no pushes, " << shown;
+      failures += expected == "fail" ? 1 : 0;
+    }
+  }
+  EXPECT_GT(failures, rounds / 20) << "too few lines without completion to test failing";
+}
+
+// So many runs that the sets of one pass are kept only in blocks and the passes are run again
+// block by block: tens of thousands of short runs with one or two words of places.
+TEST(SolveLine, AgreesWithStateByStateSolverOnBlocksOfOneAndTwoWordsOfPlaces) {
+  std::mt19937 random(2048);
+  nonogram::LineScratch scratch;
+  for (const nonogram::Index slack : {40, 100}) {
+    for (int round = 0; round < 3; ++round) {
+      const nonogram::Index k = 17000 + random() % 5000;
+      LineDefinition definition;
+      for (nonogram::Index j = 0; j < k; ++j) {
+        definition.push_back(static_cast<std::int32_t>(1 + random() % 3));
+      }
+      std::vector<nonogram::Index> extra(k + 1, 0);
+      for (nonogram::Index i = 0; i < slack; ++i) ++extra[random() % (k + 1)];
+      Line picture;
+      for (nonogram::Index j = 0; j <= k; ++j) {
+        picture.insert(picture.end(), extra[j] + (j > 0 && j < k ? 1 : 0), Cell::White);
+        if (j < k) picture.insert(picture.end(), definition[j], Cell::Black);
+      }
+      Line line(picture.size(), Cell::Unknown);
+      for (nonogram::Index i = 0; i < line.size(); ++i) {
+        if (random() % 100 < 2) line[i] = picture[i];
+      }
+      if (round == 2) line[random() % line.size()] = Cell::Black;  // often wrong
+      std::string expected;
+      try {
+        expected = testlines::letters(reference::solveLineByStates(definition, line));
+      } catch (const nonogram::NoSolution&) {
+        expected = "fail";
+      }
+      const std::string shown = "slack " + std::to_string(slack) + ", " + std::to_string(k) +
+                                " runs, round " + std::to_string(round);
+      ASSERT_EQ(answer(definition, line, scratch, std::nullopt), expected) << shown;
+      ASSERT_EQ(answer(definition, line, scratch, 0), expected) << "no pushes, " << shown;
+    }
+  }
+}
+
+}  // namespace
