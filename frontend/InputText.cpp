@@ -23,16 +23,17 @@ InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize
       giveBack_(std::move(giveBack)),
       encoding_(encoding),
       asciiIsIdentity_(encoding.asciiIsIdentity()),
-      buffer_(std::max<std::size_t>(blockSize, 4)) {}
+      buffer_(new char[std::max<std::size_t>(blockSize, 4)]),
+      capacity_(std::max<std::size_t>(blockSize, 4)) {}
 
 bool InputText::fill() {
   if (ended_) return false;
   // Keep the unconsumed bytes (at most an incomplete character) at the front.
   const std::size_t kept = end_ - begin_;
-  if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+  if (begin_ > 0) std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
   begin_ = 0;
   end_ = kept;
-  const std::size_t got = source_(std::span<char>(buffer_).subspan(end_));
+  const std::size_t got = source_(std::span<char>(buffer_.get() + end_, capacity_ - end_));
   if (got == 0) {
     ended_ = true;
     return false;
@@ -45,7 +46,7 @@ bool InputText::nextChar(char32_t& c) {
   if (begin_ == end_ && !fill()) return false;
   for (;;) {
     std::size_t length = 0;
-    const std::string_view ready(buffer_.data() + begin_, end_ - begin_);
+    const std::string_view ready(buffer_.get() + begin_, end_ - begin_);
     switch (encoding_.decode(ready, c, length)) {
       case Encoding::Step::Done:
         begin_ += length;
@@ -96,8 +97,8 @@ std::uint64_t notPlainTops(const char* at) {
 
 void InputText::takePlainAscii(TextSink& sink) {
   if (!asciiIsIdentity_) return;
-  const char* const first = buffer_.data() + begin_;
-  const char* const end = buffer_.data() + end_;
+  const char* const first = buffer_.get() + begin_;
+  const char* const end = buffer_.get() + end_;
   const char* at = first;
   for (;;) {
     while (end - at >= 16 && (notPlainTops(at) | notPlainTops(at + 8)) == 0) at += 16;

@@ -3,10 +3,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "frontend/Encoding.h"
 
@@ -60,7 +60,10 @@ class InputText {
   GiveBack giveBack_;
   Encoding encoding_;
   bool asciiIsIdentity_;
-  std::vector<char> buffer_;
+  // Left unfilled: only the bytes read into it are ever looked at, and a fill would touch every
+  // page of it, most of a small run's page faults.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t begin_ = 0;  // first unconsumed byte
   std::size_t end_ = 0;    // end of the bytes read
   bool ended_ = false;
