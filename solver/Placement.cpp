@@ -2,8 +2,11 @@
 #include "solver/Placement.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
 
+#include "solver/Bits.h"
 #include "solver/WordSet.h"
 
 namespace nonogram::placement {
@@ -127,7 +130,145 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Cells<Mirrored
   }
 }
 
+// Cells read 8 at a time as the bytes of a word, the first cell in the lowest byte.
+Word eightCells(const Cell* cells) {
+  Word word;
+  std::memcpy(&word, cells, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = bits::byteSwap(word);
+  return word;
+}
+
+// The top bit of each byte of `word` that is 0 (an Unknown cell), every other bit clear.
+Word unknownBytes(Word word) {
+  constexpr Word kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The first Unknown cell of `line`, or its size when there is none.
+Index firstUnknown(std::span<const Cell> line) {
+  const Index n = line.size();
+  Index i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Word unknown = unknownBytes(eightCells(line.data() + i));
+    if (unknown != 0) return i + static_cast<Index>(std::countr_zero(unknown)) / 8;
+  }
+  for (; i < n; ++i) {
+    if (line[i] == Cell::Unknown) return i;
+  }
+  return n;
+}
+
+// The last Unknown cell of `line`, or its size when there is none.
+Index lastUnknown(std::span<const Cell> line) {
+  const Index n = line.size();
+  Index i = n;
+  for (; i >= 8; i -= 8) {
+    const Word unknown = unknownBytes(eightCells(line.data() + i - 8));
+    if (unknown != 0) return i - 1 - static_cast<Index>(std::countl_zero(unknown)) / 8;
+  }
+  while (i-- > 0) {
+    if (line[i] == Cell::Unknown) return i;
+  }
+  return n;
+}
+
 }  // namespace
+
+// Cutting the decided ends
+// ------------------------
+// Up to the first Unknown cell, a line's cells are given; up to its last White cell before
+// that one, so is every run they hold, and every completion starts with those runs: they must
+// be the definition's first ones, and the rest of the line must hold the rest of the runs. A
+// Black run that reaches the first Unknown cell may go on beyond it and stays in the middle.
+// The same holds from the right end.
+//
+// Example: definition [2, 1, 3] on WBBWBUUUWBBB (cells 0-11). From the left, the first Unknown
+// cell is 5; BB at 1-2 is closed by the White cell 3: it is the first entry. The B at 4 touches
+// cell 5 and stays. From the right, the last Unknown cell is 7; BBB at 9-11 is closed by the
+// White cell 8: it is the last entry. Middle: cells 4-7 (BUUU) with [1].
+std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
+                                     std::span<const Cell> line) {
+  const Index n = line.size();
+  const Index k = lengths.size();
+  const Index unknownFrom = firstUnknown(line);
+  Middle middle{0, n, 0, k};
+  for (Index i = 0;;) {
+    while (i < unknownFrom && line[i] == Cell::White) ++i;
+    middle.begin = i;
+    if (i == unknownFrom) break;
+    const Index start = i;
+    while (i < unknownFrom && line[i] == Cell::Black) ++i;
+    if (i == unknownFrom && i < n) break;  // the run may go on
+    if (middle.firstRun == k || static_cast<Index>(lengths[middle.firstRun]) != i - start) {
+      return std::nullopt;
+    }
+    ++middle.firstRun;
+  }
+  if (unknownFrom == n) return middle;  // no cell left, and the runs that must fit it
+  const Index unknownTo = lastUnknown(line) + 1;
+  for (Index i = n;;) {
+    while (i > unknownTo && line[i - 1] == Cell::White) --i;
+    middle.end = i;
+    if (i == unknownTo) break;
+    const Index end = i;
+    while (i > unknownTo && line[i - 1] == Cell::Black) --i;
+    if (i == unknownTo) break;
+    if (middle.lastRun == middle.firstRun ||
+        static_cast<Index>(lengths[middle.lastRun - 1]) != end - i) {
+      return std::nullopt;
+    }
+    --middle.lastRun;
+  }
+  return middle;
+}
+
+bool hasDecidedCell(std::span<const Cell> line) {
+  const Index n = line.size();
+  Word decided = 0;
+  Index i = 0;
+  for (; i + 8 <= n; i += 8) decided |= eightCells(line.data() + i);
+  for (; i < n; ++i) decided |= static_cast<Word>(line[i]);
+  return decided != 0;
+}
+
+// Overlap of the packed placements
+// --------------------------------
+// Without decided cells, the leftmost placement packs the runs from the left end, run j from
+// p_j = sum over t < j of (a_t + 1), and the rightmost one packs them from the right, slack
+// cells later. Every start in between extends to a completion (the runs before packed to the
+// left, those after to the right), so run j covers exactly [p_j + slack, p_j + a_j) in every
+// completion, and with slack at least 1 the ranges of neighbours meet, so that every other
+// cell can be Black and also White. With no slack there is one completion.
+//
+// Example: [3, 1] on 7 cells: slack 2, p = 0, 4. Run 0 covers cell 2 either way; run 1 is
+// shorter than the slack. Result: UUBUUUU.
+void decideUndecided(std::span<const std::int32_t> lengths, Index slack, std::span<Cell> out) {
+  const Index n = out.size();
+  const Cell fill = lengths.empty() ? Cell::White : Cell::Unknown;
+  std::fill(out.begin(), out.end(), fill);
+  Index start = 0;
+  if (slack == 0) {
+    for (const std::int32_t entry : lengths) {
+      const auto length = static_cast<Index>(entry);
+      std::fill(out.begin() + start, out.begin() + start + length, Cell::Black);
+      start += length;
+      if (start < n) out[start++] = Cell::White;
+    }
+    return;
+  }
+  // Most lines have no run longer than their slack: one pass for the longest, vectorised.
+  std::int32_t longest = 0;
+  for (const std::int32_t entry : lengths) longest = std::max(longest, entry);
+  if (static_cast<Index>(longest) <= slack) return;
+  for (const std::int32_t entry : lengths) {
+    const auto length = static_cast<Index>(entry);
+    if (length > slack) {
+      std::fill(out.begin() + start + slack, out.begin() + start + length, Cell::Black);
+    }
+    start += length + 1;
+  }
+  assert(start + slack == n + 1);
+}
 
 Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
                  std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
