@@ -130,13 +130,31 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Cells<Mirrored
   }
 }
 
-// Cells read 8 at a time as the bytes of a word, the first cell in the lowest byte.
-Word eightCells(const Cell* cells) {
-  Word word;
-  std::memcpy(&word, cells, sizeof word);
+// Cells read 8 at a time as the bytes of a word, the first cell in the lowest byte; `count`
+// cells (at most 8), the bytes above them 0.
+Word eightCells(const Cell* cells, Index count = 8) {
+  Word word = 0;
+  std::memcpy(&word, cells, count);
   if constexpr (std::endian::native == std::endian::big) word = bits::byteSwap(word);
   return word;
 }
+
+// Bit i tells whether cells[i] is Black, for the `count` (at most 64) decided cells from
+// `cells`: the low bit of each byte (Black is 1, White 2) gathered by one multiplication.
+Word blackBits(const Cell* cells, Index count) {
+  Word black = 0;
+  constexpr Word kLowBits = 0x0101010101010101ULL;
+  constexpr Word kGather = 0x0102040810204080ULL;  // byte i's low bit to bit 56 + i
+  Index i = 0;
+  for (; i + 8 <= count; i += 8)
+    black |= (((eightCells(cells + i) & kLowBits) * kGather) >> 56) << i;
+  if (i < count) black |= (((eightCells(cells + i, count - i) & kLowBits) * kGather) >> 56) << i;
+  return black;
+}
+
+// The bits of a word from `pos` up, and below `pos`.
+Word bitsFrom(Index pos) { return pos >= kWordBits ? Word{0} : ~Word{0} << pos; }
+Word bitsBelow(Index pos) { return pos >= kWordBits ? ~Word{0} : (Word{1} << pos) - 1; }
 
 // The top bit of each byte of `word` that is 0 (an Unknown cell), every other bit clear.
 Word unknownBytes(Word word) {
@@ -192,33 +210,68 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
   const Index k = lengths.size();
   const Index unknownFrom = firstUnknown(line);
   Middle middle{0, n, 0, k};
-  for (Index i = 0;;) {
-    while (i < unknownFrom && line[i] == Cell::White) ++i;
-    middle.begin = i;
-    if (i == unknownFrom) break;
-    const Index start = i;
-    while (i < unknownFrom && line[i] == Cell::Black) ++i;
-    if (i == unknownFrom && i < n) break;  // the run may go on
-    if (middle.firstRun == k || static_cast<Index>(lengths[middle.firstRun]) != i - start) {
-      return std::nullopt;
+  // From the left, 64 cells at a time: a run starts at a Black cell and ends at a White one.
+  bool inRun = false;
+  Index runStart = 0;
+  for (Index base = 0; base < unknownFrom; base += kWordBits) {
+    const Index count = std::min(kWordBits, unknownFrom - base);
+    const Word black = blackBits(line.data() + base, count);
+    const Word white = ~black & bitsBelow(count);
+    for (Index pos = 0;;) {
+      const Word next = (inRun ? white : black) & bitsFrom(pos);
+      if (next == 0) break;
+      pos = static_cast<Index>(std::countr_zero(next));
+      if (!inRun) {
+        runStart = base + pos;
+      } else {
+        if (middle.firstRun == k ||
+            static_cast<Index>(lengths[middle.firstRun]) != base + pos - runStart) {
+          return std::nullopt;
+        }
+        ++middle.firstRun;
+      }
+      inRun = !inRun;
     }
-    ++middle.firstRun;
   }
-  if (unknownFrom == n) return middle;  // no cell left, and the runs that must fit it
+  if (unknownFrom == n) {
+    // No Unknown cell: a run at the end is closed by it, and no cell is left.
+    if (inRun) {
+      if (middle.firstRun == k || static_cast<Index>(lengths[middle.firstRun]) != n - runStart) {
+        return std::nullopt;
+      }
+      ++middle.firstRun;
+    }
+    middle.begin = n;
+    return middle;
+  }
+  middle.begin = inRun ? runStart : unknownFrom;  // a run that reaches an Unknown cell may go on
+  // From the right the same, down to the last Unknown cell.
   const Index unknownTo = lastUnknown(line) + 1;
-  for (Index i = n;;) {
-    while (i > unknownTo && line[i - 1] == Cell::White) --i;
-    middle.end = i;
-    if (i == unknownTo) break;
-    const Index end = i;
-    while (i > unknownTo && line[i - 1] == Cell::Black) --i;
-    if (i == unknownTo) break;
-    if (middle.lastRun == middle.firstRun ||
-        static_cast<Index>(lengths[middle.lastRun - 1]) != end - i) {
-      return std::nullopt;
+  inRun = false;
+  Index runEnd = n;
+  for (Index top = n; top > unknownTo;) {
+    const Index base = std::max(unknownTo, top > kWordBits ? top - kWordBits : Index{0});
+    const Index count = top - base;
+    const Word black = blackBits(line.data() + base, count);
+    const Word white = ~black & bitsBelow(count);
+    for (Index pos = count;;) {
+      const Word next = (inRun ? white : black) & bitsBelow(pos);
+      if (next == 0) break;
+      pos = kWordBits - 1 - static_cast<Index>(std::countl_zero(next));
+      if (!inRun) {
+        runEnd = base + pos + 1;
+      } else {
+        if (middle.lastRun == middle.firstRun ||
+            static_cast<Index>(lengths[middle.lastRun - 1]) != runEnd - (base + pos + 1)) {
+          return std::nullopt;
+        }
+        --middle.lastRun;
+      }
+      inRun = !inRun;
     }
-    --middle.lastRun;
+    top = base;
   }
+  middle.end = inRun ? runEnd : unknownTo;
   return middle;
 }
 
