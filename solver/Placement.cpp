@@ -140,12 +140,17 @@ Word eightCells(const Cell* cells, Index count = 8) {
 }
 
 // Bit i tells whether cells[i] is Black, for the `count` (at most 64) decided cells from
-// `cells`: the low bit of each byte (Black is 1, White 2) gathered by one multiplication.
+// `cells`: 16 at a time by one byte comparison, the rest 8 at a time, the low bit of each byte
+// (Black is 1, White 2) gathered by one multiplication.
 Word blackBits(const Cell* cells, Index count) {
-  Word black = 0;
   constexpr Word kLowBits = 0x0101010101010101ULL;
   constexpr Word kGather = 0x0102040810204080ULL;  // byte i's low bit to bit 56 + i
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells);
+  Word black = 0;
   Index i = 0;
+  for (; i + 16 <= count; i += 16) {
+    black |= Word{bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::Black))} << i;
+  }
   for (; i + 8 <= count; i += 8)
     black |= (((eightCells(cells + i) & kLowBits) * kGather) >> 56) << i;
   if (i < count) black |= (((eightCells(cells + i, count - i) & kLowBits) * kGather) >> 56) << i;
@@ -156,19 +161,14 @@ Word blackBits(const Cell* cells, Index count) {
 Word bitsFrom(Index pos) { return pos >= kWordBits ? Word{0} : ~Word{0} << pos; }
 Word bitsBelow(Index pos) { return pos >= kWordBits ? ~Word{0} : (Word{1} << pos) - 1; }
 
-// The top bit of each byte of `word` that is 0 (an Unknown cell), every other bit clear.
-Word unknownBytes(Word word) {
-  constexpr Word kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
-
-// The first Unknown cell of `line`, or its size when there is none.
+// The first Unknown cell of `line`, or its size when there is none: 16 cells at a time.
 Index firstUnknown(std::span<const Cell> line) {
   const Index n = line.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
   Index i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const Word unknown = unknownBytes(eightCells(line.data() + i));
-    if (unknown != 0) return i + static_cast<Index>(std::countr_zero(unknown)) / 8;
+  for (; i + 16 <= n; i += 16) {
+    const unsigned unknown = bits::equalBytes16(bytes + i, 0);
+    if (unknown != 0) return i + static_cast<Index>(std::countr_zero(unknown));
   }
   for (; i < n; ++i) {
     if (line[i] == Cell::Unknown) return i;
@@ -176,13 +176,14 @@ Index firstUnknown(std::span<const Cell> line) {
   return n;
 }
 
-// The last Unknown cell of `line`, or its size when there is none.
+// The last Unknown cell of `line`, or its size when there is none: 16 cells at a time.
 Index lastUnknown(std::span<const Cell> line) {
   const Index n = line.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
   Index i = n;
-  for (; i >= 8; i -= 8) {
-    const Word unknown = unknownBytes(eightCells(line.data() + i - 8));
-    if (unknown != 0) return i - 1 - static_cast<Index>(std::countl_zero(unknown)) / 8;
+  for (; i >= 16; i -= 16) {
+    const unsigned unknown = bits::equalBytes16(bytes + i - 16, 0);
+    if (unknown != 0) return i - 16 + 31 - static_cast<Index>(std::countl_zero(unknown));
   }
   while (i-- > 0) {
     if (line[i] == Cell::Unknown) return i;
@@ -277,11 +278,14 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
 
 bool hasDecidedCell(std::span<const Cell> line) {
   const Index n = line.size();
-  Word decided = 0;
   Index i = 0;
-  for (; i + 8 <= n; i += 8) decided |= eightCells(line.data() + i);
-  for (; i < n; ++i) decided |= static_cast<Word>(line[i]);
-  return decided != 0;
+  for (; i + 8 <= n; i += 8) {
+    if (eightCells(line.data() + i) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (line[i] != Cell::Unknown) return true;
+  }
+  return false;
 }
 
 // Overlap of the packed placements
