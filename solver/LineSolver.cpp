@@ -521,12 +521,13 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 
 // The line is first cut to its middle: its decided ends, up to the last White cell before the
 // first Unknown one from each end, hold the definition's first and last runs
-// (placement::cutDecidedEnds). A middle without decided cells is decided by the overlap of its
-// runs packed to the left and to the right (placement::decideUndecided), at the cost of reading
-// it. Otherwise the middle is bounded: the leftmost and rightmost placements give every run a range
-// of starts [left_j, right_j] that holds in every completion. A cell that no run can reach is
-// White; a cell that run j covers at both ends of its range is Black. Where run j's latest end
-// comes before run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is
+// (placement::cutDecidedEnds), and a Black cell at either end of the middle fixes the run that
+// starts or ends there (placement::placeEndRuns). A middle without decided cells is decided by the
+// overlap of its runs packed to the left and to the right (placement::decideUndecided), at the cost
+// of reading it. Otherwise the middle is bounded: the leftmost and rightmost placements give every
+// run a range of starts [left_j, right_j] that holds in every completion. A cell that no run can
+// reach is White; a cell that run j covers at both ends of its range is Black. Where run j's latest
+// end comes before run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is
 // White in every completion and the runs on either side cannot meet: the line falls apart
 // into stretches that are solved one by one. A run fixed in place (left_j == right_j) is such
 // a stretch of its own. A stretch without decided cells needs nothing more: every start in
@@ -660,12 +661,13 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
   }
   if (smallest <= 0 || needed > n) throw NoSolution();
 
-  const std::optional<placement::Middle> middle = placement::cutDecidedEnds(definition, line);
+  std::optional<placement::Middle> middle = placement::cutDecidedEnds(definition, line);
   if (!middle) throw NoSolution();
   if (out.data() != line.data()) {
     std::copy(line.begin(), line.begin() + middle->begin, out.begin());
     std::copy(line.begin() + middle->end, line.end(), out.begin() + middle->end);
   }
+  if (!placement::placeEndRuns(definition, line, out, *middle)) throw NoSolution();
   const auto runs = definition.subspan(middle->firstRun, middle->lastRun - middle->firstRun);
   const auto cells = line.subspan(middle->begin, middle->end - middle->begin);
   const auto outCells = out.subspan(middle->begin, cells.size());

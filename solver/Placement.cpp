@@ -191,6 +191,20 @@ Index lastUnknown(std::span<const Cell> line) {
   return n;
 }
 
+// Whether `cells` holds a White cell: 16 cells at a time.
+bool holdsWhite(std::span<const Cell> cells) {
+  const Index n = cells.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells.data());
+  Index i = 0;
+  for (; i + 16 <= n; i += 16) {
+    if (bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::White)) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (cells[i] == Cell::White) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Cutting the decided ends
@@ -274,6 +288,68 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
   }
   middle.end = inRun ? runEnd : unknownTo;
   return middle;
+}
+
+// Runs fixed at the middle's ends
+// -------------------------------
+// The cell before the middle is White or the line's start, and every run before the middle's
+// first one lies before it: a Black cell at the middle's start is the start of that run. It
+// covers its length, none of which may be White, and the cell after it is White; the middle
+// then starts after that cell. The same holds at the end. What is left may start with given
+// cells again, so it is cut again, until neither end starts with a Black cell.
+//
+// Example: definition [2, 1, 3] on WBBWBUUUUU (cells 0-9). The cut leaves cells 4-9 (BUUUUU)
+// with [1, 3]. Cell 4 is Black: run 1 covers it alone and cell 5 is White. Left: cells 6-9
+// (UUUU) with [3], without decided cells.
+bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> line,
+                  std::span<Cell> out, Middle& middle) {
+  for (;;) {
+    bool placed = false;
+    if (middle.firstRun < middle.lastRun && middle.begin < middle.end &&
+        line[middle.begin] == Cell::Black) {
+      const auto length = static_cast<Index>(lengths[middle.firstRun]);
+      const Index end = middle.begin + length;
+      if (length > middle.end - middle.begin) return false;
+      if (holdsWhite(line.subspan(middle.begin, length))) return false;
+      std::fill(out.begin() + middle.begin, out.begin() + end, Cell::Black);
+      if (end < middle.end) {
+        if (line[end] == Cell::Black) return false;
+        out[end] = Cell::White;
+      }
+      middle.begin = std::min(end + 1, middle.end);
+      ++middle.firstRun;
+      placed = true;
+    }
+    if (middle.firstRun < middle.lastRun && middle.begin < middle.end &&
+        line[middle.end - 1] == Cell::Black) {
+      const auto length = static_cast<Index>(lengths[middle.lastRun - 1]);
+      if (length > middle.end - middle.begin) return false;
+      const Index start = middle.end - length;
+      if (holdsWhite(line.subspan(start, length))) return false;
+      std::fill(out.begin() + start, out.begin() + middle.end, Cell::Black);
+      if (start > middle.begin) {
+        if (line[start - 1] == Cell::Black) return false;
+        out[start - 1] = Cell::White;
+      }
+      middle.end = std::max(start, middle.begin + 1) - 1;
+      --middle.lastRun;
+      placed = true;
+    }
+    if (!placed) return true;
+    const Index begin = middle.begin;
+    const Index end = std::max(middle.end, begin);
+    const auto again =
+        cutDecidedEnds(lengths.subspan(middle.firstRun, middle.lastRun - middle.firstRun),
+                       line.subspan(begin, end - begin));
+    if (!again) return false;
+    if (out.data() != line.data()) {
+      std::copy(line.begin() + begin, line.begin() + begin + again->begin, out.begin() + begin);
+      std::copy(line.begin() + begin + again->end, line.begin() + end,
+                out.begin() + begin + again->end);
+    }
+    middle = {begin + again->begin, begin + again->end, middle.firstRun + again->firstRun,
+              middle.firstRun + again->lastRun};
+  }
 }
 
 bool hasDecidedCell(std::span<const Cell> line) {

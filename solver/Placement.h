@@ -41,6 +41,15 @@ struct Middle {
 std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
                                      std::span<const Cell> line);
 
+// Widens `middle`, as cutDecidedEnds left it on `line`, by the runs that its ends fix: a middle
+// that starts with a Black cell (after a White cell or the line's start) starts with its first
+// run, which covers that run's length from there and is followed by a White cell; the same at
+// its end. Writes the cells so decided to `out` (which holds the line's other cells, and may be
+// the line itself) and cuts the decided ends of what is left again. False when no completion
+// matches. Time O(k + cells placed or cut off).
+bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> line,
+                  std::span<Cell> out, Middle& middle);
+
 // Whether `line` holds a Black or a White cell, read 8 cells at a time.
 bool hasDecidedCell(std::span<const Cell> line);
 

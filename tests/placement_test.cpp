@@ -295,8 +295,9 @@ TEST(SolveLine, RangesOfEveryWidthAgreeWithStateByStateSolver) {
 }
 
 // Random lines of up to 14 cells with given ends: every completion agrees with the line
-// outside the middle and holds exactly the middle's runs inside it, and a line whose ends
-// contradict the definition has no completion.
+// outside the middle and holds exactly the middle's runs inside it, before and after the runs
+// fixed at the middle's ends are placed, and a line whose ends contradict the definition has
+// no completion.
 TEST(Placement, CutEndsKeepEveryCompletion) {
   std::mt19937 random(4711);
   int cut = 0;
@@ -315,11 +316,28 @@ TEST(Placement, CutEndsKeepEveryCompletion) {
     if (random() % 8 == 0 && n > 0) line[random() % n] = random() % 2 ? Cell::Black : Cell::White;
 
     const auto middle = nonogram::placement::cutDecidedEnds(definition, line);
+    // The same widened by the runs its ends fix, with the cells they decide.
+    auto widened = middle;
+    Line placed = line;
+    const bool placedAll =
+        widened && nonogram::placement::placeEndRuns(definition, line, placed, *widened);
     bool any = false;
     for (const Line& completion : nonogram::expandLine(line)) {
       if (nonogram::blackRuns(completion) != definition) continue;
       any = true;
       ASSERT_TRUE(middle.has_value()) << describe(definition, line);
+      ASSERT_TRUE(placedAll) << describe(definition, line);
+      for (Index i = 0; i < n; ++i) {
+        if (i < widened->begin || i >= widened->end) {
+          ASSERT_EQ(completion[i], placed[i]) << i << ": " << describe(definition, line);
+        }
+      }
+      const Line widenedInside(completion.begin() + static_cast<std::ptrdiff_t>(widened->begin),
+                               completion.begin() + static_cast<std::ptrdiff_t>(widened->end));
+      ASSERT_EQ(nonogram::blackRuns(widenedInside),
+                LineDefinition(definition.begin() + static_cast<std::ptrdiff_t>(widened->firstRun),
+                               definition.begin() + static_cast<std::ptrdiff_t>(widened->lastRun)))
+          << describe(definition, line);
       ASSERT_LE(middle->begin, middle->end);
       ASSERT_LE(middle->firstRun, middle->lastRun);
       for (Index i = 0; i < n; ++i) {
