@@ -98,7 +98,7 @@ void BM_SolveLineDecidedEnds(benchmark::State& state) {
   state.counters["runs"] = static_cast<double>(definition.size());
 }
 BENCHMARK(BM_SolveLineDecidedEnds)
-    ->ArgNames({"cells", "density%", "each end%"})
+    ->ArgNames({"cells", "density%", "ends%"})
     ->ArgsProduct({{1000, 10000}, {50, 70}, {10, 40}});
 
 // --- Puzzles ---
