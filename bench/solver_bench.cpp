@@ -72,6 +72,35 @@ BENCHMARK(BM_SolveLine)
     ->ArgNames({"cells", "density%", "given%"})
     ->ArgsProduct({{30, 1000, 10000}, {30, 50, 70}, {0, 30, 90}});
 
+// Arguments: cells, density of the picture line in percent, and the part of the line given
+// at each end in percent, the cells between them Unknown: a line as the grid solver meets it
+// once the picture's edges are decided, whose decided ends are cut off before the rest.
+void BM_SolveLineDecidedEnds(benchmark::State& state) {
+  const auto length = static_cast<Index>(state.range(0));
+  const double density = static_cast<double>(state.range(1)) / 100.0;
+  const auto end = static_cast<Index>(state.range(0) * state.range(2) / 100);
+  std::mt19937_64 rng(0x5eed1000 + length);
+  const Line picture = puzzle_generator::noiseLine(length, density, rng);
+  Line line(length, Cell::Unknown);
+  std::copy(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(end), line.begin());
+  std::copy(picture.end() - static_cast<std::ptrdiff_t>(end), picture.end(),
+            line.end() - static_cast<std::ptrdiff_t>(end));
+  const LineDefinition definition = nonogram::blackRuns(picture);
+
+  nonogram::LineScratch scratch;
+  Line out(length);
+  for (auto _ : state) {
+    nonogram::solveLine(definition, line, out, scratch);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(length));
+  state.counters["runs"] = static_cast<double>(definition.size());
+}
+BENCHMARK(BM_SolveLineDecidedEnds)
+    ->ArgNames({"cells", "density%", "ends%"})
+    ->ArgsProduct({{1000, 10000}, {50, 70}, {10, 40}});
+
 // --- Puzzles ---
 
 double decidedFraction(const Grid& grid) {

@@ -633,12 +633,15 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   }
 }
 
-}  // namespace
-
-// The line is first bounded: the leftmost and rightmost placements give every run a range of
-// starts [left_j, right_j] that holds in every completion. A cell that no run can reach is
-// White; a cell that run j covers at both ends of its range is Black. Where run j's latest end
-// comes before run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is
+// The line is first cut to its middle: its decided ends, up to the last White cell before the
+// first Unknown one from each end, hold the definition's first and last runs
+// (placement::cutDecidedEnds), and a Black cell at either end of the middle fixes the run that
+// starts or ends there (placement::placeEndRuns). A middle without decided cells is decided by the
+// overlap of its runs packed to the left and to the right (placement::decideUndecided), at the cost
+// of reading it. Otherwise the middle is bounded: the leftmost and rightmost placements give every
+// run a range of starts [left_j, right_j] that holds in every completion. A cell that no run can
+// reach is White; a cell that run j covers at both ends of its range is Black. Where run j's latest
+// end comes before run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is
 // White in every completion and the runs on either side cannot meet: the line falls apart
 // into stretches that are solved one by one. A run fixed in place (left_j == right_j) is such
 // a stretch of its own. A stretch without decided cells needs nothing more: every start in
@@ -652,48 +655,18 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // 8: cells 5-7 are White, and the line falls apart into cells 0-4 with [2], which hold no
 // decided cell and no core (right 3 is not before left end 2), and run 1 fixed at 8. Cell 9
 // reaches no run. Result: UUUUUWWWBW.
-void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
-               std::span<Cell> out, LineScratch& scratch) {
-  solveLine(definition, line, out, scratch, Checkpoint{});
-}
 
-void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
-               std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint) {
-  solveLineWithPushes(definition, line, out, scratch, checkpoint, std::nullopt);
-}
-
-void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                         std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                         std::optional<Index> pushes) {
-  if (out.size() != line.size()) {
-    throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
-                                " cells, the line " + std::to_string(line.size()));
-  }
+// A line cut to its middle, whose runs fit it and which holds a decided cell: bounded, cut
+// into stretches and solved stretch by stretch.
+void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                  std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
+                  std::optional<Index> pushes) {
   const Index n = line.size();
   const Index k = definition.size();
-
-  // An empty definition allows only the all-White line.
-  if (k == 0) {
-    if (std::find(line.begin(), line.end(), Cell::Black) != line.end()) throw NoSolution();
-    std::fill(out.begin(), out.end(), Cell::White);
-    return;
-  }
-
-  // The entries plus one separator between neighbours must fit; sums are 64-bit so that
-  // entries near 2^31 cannot overflow.
-  std::uint64_t needed = k - 1;
-  for (const std::int32_t entry : definition) {
-    if (entry <= 0) throw NoSolution();
-    needed += static_cast<std::uint64_t>(entry);
-    if (needed > n) throw NoSolution();
-  }
-
   Poll poll{&checkpoint};
-  // A line that fits in one word with its padding and holds decided cells is solved whole at
-  // the cost of its runs: its bounds would cost about as much as they save. Without decided
-  // cells, the bounds alone decide it, and more cheaply.
-  if (n + 2 <= kWordBits && !pushes &&
-      std::any_of(line.begin(), line.end(), [](Cell cell) { return cell != Cell::Unknown; })) {
+  // A line that fits in one word with its padding is solved whole at the cost of its runs: its
+  // bounds would cost about as much as they save.
+  if (n + 2 <= kWordBits && !pushes) {
     solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
     return;
   }
@@ -760,6 +733,74 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
     first = last + 1;
   }
   std::fill(out.begin() + whiteFrom, out.end(), Cell::White);
+}
+
+}  // namespace
+
+void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
+               std::span<Cell> out, LineScratch& scratch) {
+  solveLine(definition, line, out, scratch, Checkpoint{});
+}
+
+void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
+               std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint) {
+  solveLineWithPushes(definition, line, out, scratch, checkpoint, std::nullopt);
+}
+
+void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                         std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
+                         std::optional<Index> pushes) {
+  if (out.size() != line.size()) {
+    throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
+                                " cells, the line " + std::to_string(line.size()));
+  }
+  const Index n = line.size();
+  const Index k = definition.size();
+
+  // An empty definition allows only the all-White line.
+  if (k == 0) {
+    if (std::find(line.begin(), line.end(), Cell::Black) != line.end()) throw NoSolution();
+    std::fill(out.begin(), out.end(), Cell::White);
+    return;
+  }
+
+  // The entries plus one separator between neighbours must fit; sums are 64-bit so that
+  // entries near 2^31 cannot overflow. One pass without early exits, which the compiler can
+  // vectorise: an entry below 1 fails the line whatever the sum.
+  std::uint64_t needed = k - 1;
+  std::int32_t smallest = definition[0];
+  for (const std::int32_t entry : definition) {
+    smallest = std::min(smallest, entry);
+    needed += static_cast<std::uint32_t>(entry);
+  }
+  if (smallest <= 0 || needed > n) throw NoSolution();
+
+  std::optional<placement::Middle> middle = placement::cutDecidedEnds(definition, line);
+  if (!middle) throw NoSolution();
+  if (out.data() != line.data()) {
+    std::copy(line.begin(), line.begin() + middle->begin, out.begin());
+    std::copy(line.begin() + middle->end, line.end(), out.begin() + middle->end);
+  }
+  if (!placement::placeEndRuns(definition, line, out, *middle)) throw NoSolution();
+  const auto runs = definition.subspan(middle->firstRun, middle->lastRun - middle->firstRun);
+  const auto cells = line.subspan(middle->begin, middle->end - middle->begin);
+  const auto outCells = out.subspan(middle->begin, cells.size());
+  if (runs.empty()) {
+    if (std::find(cells.begin(), cells.end(), Cell::Black) != cells.end()) throw NoSolution();
+    std::fill(outCells.begin(), outCells.end(), Cell::White);
+    return;
+  }
+  Index neededHere = static_cast<Index>(needed);
+  if (runs.size() < k) {
+    neededHere = runs.size() - 1;
+    for (const std::int32_t entry : runs) neededHere += static_cast<Index>(entry);
+  }
+  if (neededHere > cells.size()) throw NoSolution();
+  if (!placement::hasDecidedCell(cells)) {
+    placement::decideUndecided(runs, cells.size() - neededHere, outCells);
+    return;
+  }
+  solveBounded(runs, cells, outCells, scratch, checkpoint, pushes);
 }
 
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line) {

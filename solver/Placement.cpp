@@ -2,8 +2,11 @@
 #include "solver/Placement.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
 
+#include "solver/Bits.h"
 #include "solver/WordSet.h"
 
 namespace nonogram::placement {
@@ -127,7 +130,278 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Cells<Mirrored
   }
 }
 
+// Cells read 8 at a time as the bytes of a word, the first cell in the lowest byte; `count`
+// cells (at most 8), the bytes above them 0.
+Word eightCells(const Cell* cells, Index count = 8) {
+  Word word = 0;
+  std::memcpy(&word, cells, count);
+  if constexpr (std::endian::native == std::endian::big) word = bits::byteSwap(word);
+  return word;
+}
+
+// Bit i tells whether cells[i] is Black, for the `count` (at most 64) decided cells from
+// `cells`: 16 at a time by one byte comparison, the rest 8 at a time, the low bit of each byte
+// (Black is 1, White 2) gathered by one multiplication.
+Word blackBits(const Cell* cells, Index count) {
+  constexpr Word kLowBits = 0x0101010101010101ULL;
+  constexpr Word kGather = 0x0102040810204080ULL;  // byte i's low bit to bit 56 + i
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells);
+  Word black = 0;
+  Index i = 0;
+  for (; i + 16 <= count; i += 16) {
+    black |= Word{bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::Black))} << i;
+  }
+  for (; i + 8 <= count; i += 8)
+    black |= (((eightCells(cells + i) & kLowBits) * kGather) >> 56) << i;
+  if (i < count) black |= (((eightCells(cells + i, count - i) & kLowBits) * kGather) >> 56) << i;
+  return black;
+}
+
+// The bits of a word from `pos` up, and below `pos`.
+Word bitsFrom(Index pos) { return pos >= kWordBits ? Word{0} : ~Word{0} << pos; }
+Word bitsBelow(Index pos) { return pos >= kWordBits ? ~Word{0} : (Word{1} << pos) - 1; }
+
+// The first Unknown cell of `line`, or its size when there is none: 16 cells at a time.
+Index firstUnknown(std::span<const Cell> line) {
+  const Index n = line.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+  Index i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const unsigned unknown = bits::equalBytes16(bytes + i, 0);
+    if (unknown != 0) return i + static_cast<Index>(std::countr_zero(unknown));
+  }
+  for (; i < n; ++i) {
+    if (line[i] == Cell::Unknown) return i;
+  }
+  return n;
+}
+
+// The last Unknown cell of `line`, or its size when there is none: 16 cells at a time.
+Index lastUnknown(std::span<const Cell> line) {
+  const Index n = line.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+  Index i = n;
+  for (; i >= 16; i -= 16) {
+    const unsigned unknown = bits::equalBytes16(bytes + i - 16, 0);
+    if (unknown != 0) return i - 16 + 31 - static_cast<Index>(std::countl_zero(unknown));
+  }
+  while (i-- > 0) {
+    if (line[i] == Cell::Unknown) return i;
+  }
+  return n;
+}
+
+// Whether `cells` holds a White cell: 16 cells at a time.
+bool holdsWhite(std::span<const Cell> cells) {
+  const Index n = cells.size();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells.data());
+  Index i = 0;
+  for (; i + 16 <= n; i += 16) {
+    if (bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::White)) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (cells[i] == Cell::White) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// Cutting the decided ends
+// ------------------------
+// Up to the first Unknown cell, a line's cells are given; up to its last White cell before
+// that one, so is every run they hold, and every completion starts with those runs: they must
+// be the definition's first ones, and the rest of the line must hold the rest of the runs. A
+// Black run that reaches the first Unknown cell may go on beyond it and stays in the middle.
+// The same holds from the right end.
+//
+// Example: definition [2, 1, 3] on WBBWBUUUWBBB (cells 0-11). From the left, the first Unknown
+// cell is 5; BB at 1-2 is closed by the White cell 3: it is the first entry. The B at 4 touches
+// cell 5 and stays. From the right, the last Unknown cell is 7; BBB at 9-11 is closed by the
+// White cell 8: it is the last entry. Middle: cells 4-7 (BUUU) with [1].
+std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
+                                     std::span<const Cell> line) {
+  const Index n = line.size();
+  const Index k = lengths.size();
+  const Index unknownFrom = firstUnknown(line);
+  Middle middle{0, n, 0, k};
+  // From the left, 64 cells at a time: a run starts at a Black cell and ends at a White one.
+  bool inRun = false;
+  Index runStart = 0;
+  for (Index base = 0; base < unknownFrom; base += kWordBits) {
+    const Index count = std::min(kWordBits, unknownFrom - base);
+    const Word black = blackBits(line.data() + base, count);
+    const Word white = ~black & bitsBelow(count);
+    for (Index pos = 0;;) {
+      const Word next = (inRun ? white : black) & bitsFrom(pos);
+      if (next == 0) break;
+      pos = static_cast<Index>(std::countr_zero(next));
+      if (!inRun) {
+        runStart = base + pos;
+      } else {
+        if (middle.firstRun == k ||
+            static_cast<Index>(lengths[middle.firstRun]) != base + pos - runStart) {
+          return std::nullopt;
+        }
+        ++middle.firstRun;
+      }
+      inRun = !inRun;
+    }
+  }
+  if (unknownFrom == n) {
+    // No Unknown cell: a run at the end is closed by it, and no cell is left.
+    if (inRun) {
+      if (middle.firstRun == k || static_cast<Index>(lengths[middle.firstRun]) != n - runStart) {
+        return std::nullopt;
+      }
+      ++middle.firstRun;
+    }
+    middle.begin = n;
+    return middle;
+  }
+  middle.begin = inRun ? runStart : unknownFrom;  // a run that reaches an Unknown cell may go on
+  // From the right the same, down to the last Unknown cell.
+  const Index unknownTo = lastUnknown(line) + 1;
+  inRun = false;
+  Index runEnd = n;
+  for (Index top = n; top > unknownTo;) {
+    const Index base = std::max(unknownTo, top > kWordBits ? top - kWordBits : Index{0});
+    const Index count = top - base;
+    const Word black = blackBits(line.data() + base, count);
+    const Word white = ~black & bitsBelow(count);
+    for (Index pos = count;;) {
+      const Word next = (inRun ? white : black) & bitsBelow(pos);
+      if (next == 0) break;
+      pos = kWordBits - 1 - static_cast<Index>(std::countl_zero(next));
+      if (!inRun) {
+        runEnd = base + pos + 1;
+      } else {
+        if (middle.lastRun == middle.firstRun ||
+            static_cast<Index>(lengths[middle.lastRun - 1]) != runEnd - (base + pos + 1)) {
+          return std::nullopt;
+        }
+        --middle.lastRun;
+      }
+      inRun = !inRun;
+    }
+    top = base;
+  }
+  middle.end = inRun ? runEnd : unknownTo;
+  return middle;
+}
+
+// Runs fixed at the middle's ends
+// -------------------------------
+// The cell before the middle is White or the line's start, and every run before the middle's
+// first one lies before it: a Black cell at the middle's start is the start of that run. It
+// covers its length, none of which may be White, and the cell after it is White; the middle
+// then starts after that cell. The same holds at the end. What is left may start with given
+// cells again, so it is cut again, until neither end starts with a Black cell.
+//
+// Example: definition [2, 1, 3] on WBBWBUUUUU (cells 0-9). The cut leaves cells 4-9 (BUUUUU)
+// with [1, 3]. Cell 4 is Black: run 1 covers it alone and cell 5 is White. Left: cells 6-9
+// (UUUU) with [3], without decided cells.
+bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> line,
+                  std::span<Cell> out, Middle& middle) {
+  for (;;) {
+    bool placed = false;
+    if (middle.firstRun < middle.lastRun && middle.begin < middle.end &&
+        line[middle.begin] == Cell::Black) {
+      const auto length = static_cast<Index>(lengths[middle.firstRun]);
+      const Index end = middle.begin + length;
+      if (length > middle.end - middle.begin) return false;
+      if (holdsWhite(line.subspan(middle.begin, length))) return false;
+      std::fill(out.begin() + middle.begin, out.begin() + end, Cell::Black);
+      if (end < middle.end) {
+        if (line[end] == Cell::Black) return false;
+        out[end] = Cell::White;
+      }
+      middle.begin = std::min(end + 1, middle.end);
+      ++middle.firstRun;
+      placed = true;
+    }
+    if (middle.firstRun < middle.lastRun && middle.begin < middle.end &&
+        line[middle.end - 1] == Cell::Black) {
+      const auto length = static_cast<Index>(lengths[middle.lastRun - 1]);
+      if (length > middle.end - middle.begin) return false;
+      const Index start = middle.end - length;
+      if (holdsWhite(line.subspan(start, length))) return false;
+      std::fill(out.begin() + start, out.begin() + middle.end, Cell::Black);
+      if (start > middle.begin) {
+        if (line[start - 1] == Cell::Black) return false;
+        out[start - 1] = Cell::White;
+      }
+      middle.end = std::max(start, middle.begin + 1) - 1;
+      --middle.lastRun;
+      placed = true;
+    }
+    if (!placed) return true;
+    const Index begin = middle.begin;
+    const Index end = std::max(middle.end, begin);
+    const auto again =
+        cutDecidedEnds(lengths.subspan(middle.firstRun, middle.lastRun - middle.firstRun),
+                       line.subspan(begin, end - begin));
+    if (!again) return false;
+    if (out.data() != line.data()) {
+      std::copy(line.begin() + begin, line.begin() + begin + again->begin, out.begin() + begin);
+      std::copy(line.begin() + begin + again->end, line.begin() + end,
+                out.begin() + begin + again->end);
+    }
+    middle = {begin + again->begin, begin + again->end, middle.firstRun + again->firstRun,
+              middle.firstRun + again->lastRun};
+  }
+}
+
+bool hasDecidedCell(std::span<const Cell> line) {
+  const Index n = line.size();
+  Index i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (eightCells(line.data() + i) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (line[i] != Cell::Unknown) return true;
+  }
+  return false;
+}
+
+// Overlap of the packed placements
+// --------------------------------
+// Without decided cells, the leftmost placement packs the runs from the left end, run j from
+// p_j = sum over t < j of (a_t + 1), and the rightmost one packs them from the right, slack
+// cells later. Every start in between extends to a completion (the runs before packed to the
+// left, those after to the right), so run j covers exactly [p_j + slack, p_j + a_j) in every
+// completion, and with slack at least 1 the ranges of neighbours meet, so that every other
+// cell can be Black and also White. With no slack there is one completion.
+//
+// Example: [3, 1] on 7 cells: slack 2, p = 0, 4. Run 0 covers cell 2 either way; run 1 is
+// shorter than the slack. Result: UUBUUUU.
+void decideUndecided(std::span<const std::int32_t> lengths, Index slack, std::span<Cell> out) {
+  const Index n = out.size();
+  const Cell fill = lengths.empty() ? Cell::White : Cell::Unknown;
+  std::fill(out.begin(), out.end(), fill);
+  Index start = 0;
+  if (slack == 0) {
+    for (const std::int32_t entry : lengths) {
+      const auto length = static_cast<Index>(entry);
+      std::fill(out.begin() + start, out.begin() + start + length, Cell::Black);
+      start += length;
+      if (start < n) out[start++] = Cell::White;
+    }
+    return;
+  }
+  // Most lines have no run longer than their slack: one pass for the longest, vectorised.
+  std::int32_t longest = 0;
+  for (const std::int32_t entry : lengths) longest = std::max(longest, entry);
+  if (static_cast<Index>(longest) <= slack) return;
+  for (const std::int32_t entry : lengths) {
+    const auto length = static_cast<Index>(entry);
+    if (length > slack) {
+      std::fill(out.begin() + start + slack, out.begin() + start + length, Cell::Black);
+    }
+    start += length + 1;
+  }
+  assert(start + slack == n + 1);
+}
 
 Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
                  std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,

@@ -24,6 +24,42 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
                  std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
                  std::optional<Index> pushes = std::nullopt);
 
+// The part of a line that its decided ends leave open: the cells [begin, end) and the runs
+// [firstRun, lastRun) of the definition. Every completion agrees with the line outside it.
+struct Middle {
+  Index begin = 0;
+  Index end = 0;
+  Index firstRun = 0;
+  Index lastRun = 0;
+};
+
+// Cuts off the decided ends of `line` under `lengths` (entries at least 1): from each end, the
+// cells up to the last White cell before the first Unknown one, whose runs must be the
+// definition's first (last) ones. Nothing when they are not, so that no completion matches.
+// A line without Unknown cells leaves an empty middle, and no run for it when it matches.
+// Time O(k + cells cut off).
+std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
+                                     std::span<const Cell> line);
+
+// Widens `middle`, as cutDecidedEnds left it on `line`, by the runs that its ends fix: a middle
+// that starts with a Black cell (after a White cell or the line's start) starts with its first
+// run, which covers that run's length from there and is followed by a White cell; the same at
+// its end. Writes the cells so decided to `out` (which holds the line's other cells, and may be
+// the line itself) and cuts the decided ends of what is left again. False when no completion
+// matches. Time O(k + cells placed or cut off).
+bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> line,
+                  std::span<Cell> out, Middle& middle);
+
+// Whether `line` holds a Black or a White cell, read 8 cells at a time.
+bool hasDecidedCell(std::span<const Cell> line);
+
+// What line logic decides on a line of out.size() cells without decided cells under `lengths`
+// (entries at least 1 that fit the line with `slack` cells to spare: out.size() - slack is
+// their sum plus k - 1), written to `out`: the cells that every run covers both packed to the
+// left and packed to the right are Black; with no slack, every cell is decided. An empty
+// definition makes every cell White. Time O(k + n / 8).
+void decideUndecided(std::span<const std::int32_t> lengths, Index slack, std::span<Cell> out);
+
 // The pushes a placement of k runs on n cells may take before the bit-parallel solve of the
 // whole line is the cheaper way.
 inline Index pushBudget(Index k, Index n) { return 4 * k + n / 16 + 64; }

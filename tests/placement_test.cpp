@@ -1,7 +1,7 @@
 // The runs' bounds and the paths of the line solver that they open: checked against the
 // enumeration on short lines and against the state by state solver on long ones, with lines
 // built to take each path (no decided cell, decided ends, several stretches, fixed runs,
-// failures, sets exactly at word boundaries).
+// failures, sets exactly at word boundaries), and the decided ends cut off before them.
 #include "solver/Placement.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +290,152 @@ TEST(SolveLine, RangesOfEveryWidthAgreeWithStateByStateSolver) {
       ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
           << n << " cells, " << definition.size() << " runs, " << givenPerMille
           << " per mille given: " << describe(definition, line);
+    }
+  }
+}
+
+// Random lines of up to 14 cells with given ends: every completion agrees with the line
+// outside the middle and holds exactly the middle's runs inside it, before and after the runs
+// fixed at the middle's ends are placed, and a line whose ends contradict the definition has
+// no completion.
+TEST(Placement, CutEndsKeepEveryCompletion) {
+  std::mt19937 random(4711);
+  int cut = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const Index n = random() % 15;
+    Line picture(n);
+    for (Cell& cell : picture) cell = random() % 2 ? Cell::Black : Cell::White;
+    LineDefinition definition = nonogram::blackRuns(picture);
+    if (random() % 6 == 0 && !definition.empty()) definition[random() % definition.size()] += 1;
+    const Index head = random() % (n + 1);
+    const Index tail = random() % (n - head + 1);
+    Line line(n, Cell::Unknown);
+    for (Index i = 0; i < n; ++i) {
+      if (i < head || i >= n - tail || random() % 8 == 0) line[i] = picture[i];
+    }
+    if (random() % 8 == 0 && n > 0) line[random() % n] = random() % 2 ? Cell::Black : Cell::White;
+
+    const auto middle = nonogram::placement::cutDecidedEnds(definition, line);
+    // The same widened by the runs its ends fix, with the cells they decide.
+    auto widened = middle;
+    Line placed = line;
+    const bool placedAll =
+        widened && nonogram::placement::placeEndRuns(definition, line, placed, *widened);
+    bool any = false;
+    for (const Line& completion : nonogram::expandLine(line)) {
+      if (nonogram::blackRuns(completion) != definition) continue;
+      any = true;
+      ASSERT_TRUE(middle.has_value()) << describe(definition, line);
+      ASSERT_TRUE(placedAll) << describe(definition, line);
+      for (Index i = 0; i < n; ++i) {
+        if (i < widened->begin || i >= widened->end) {
+          ASSERT_EQ(completion[i], placed[i]) << i << ": " << describe(definition, line);
+        }
+      }
+      const Line widenedInside(completion.begin() + static_cast<std::ptrdiff_t>(widened->begin),
+                               completion.begin() + static_cast<std::ptrdiff_t>(widened->end));
+      ASSERT_EQ(nonogram::blackRuns(widenedInside),
+                LineDefinition(definition.begin() + static_cast<std::ptrdiff_t>(widened->firstRun),
+                               definition.begin() + static_cast<std::ptrdiff_t>(widened->lastRun)))
+          << describe(definition, line);
+      ASSERT_LE(middle->begin, middle->end);
+      ASSERT_LE(middle->firstRun, middle->lastRun);
+      for (Index i = 0; i < n; ++i) {
+        if (i < middle->begin || i >= middle->end) {
+          ASSERT_EQ(completion[i], line[i]) << i << ": " << describe(definition, line);
+        }
+      }
+      const Line inside(completion.begin() + static_cast<std::ptrdiff_t>(middle->begin),
+                        completion.begin() + static_cast<std::ptrdiff_t>(middle->end));
+      const LineDefinition runsInside(
+          definition.begin() + static_cast<std::ptrdiff_t>(middle->firstRun),
+          definition.begin() + static_cast<std::ptrdiff_t>(middle->lastRun));
+      ASSERT_EQ(nonogram::blackRuns(inside), runsInside) << describe(definition, line);
+    }
+    if (middle && (middle->begin > 0 || middle->end < n)) ++cut;
+    if (!any && middle && middle->end == middle->begin) {
+      // An empty middle without runs would be a given line that matches.
+      ASSERT_NE(middle->lastRun - middle->firstRun, 0U) << describe(definition, line);
+    }
+  }
+  EXPECT_GT(cut, 5000);  // the ends were cut on many lines
+}
+
+// The overlap of the packed placements against the slow solvers on lines without decided cells
+// of every length up to 200: definitions from random pictures, none, one run filling the line,
+// one run too long, and runs that leave no slack.
+TEST(Placement, UndecidedLinesAgreeWithSlowSolvers) {
+  std::mt19937 random(1729);
+  nonogram::LineScratch scratch;
+  for (Index n = 0; n <= 200; ++n) {
+    const Line line(n, Cell::Unknown);
+    std::vector<LineDefinition> definitions = {{}, {static_cast<std::int32_t>(n) + 1}};
+    if (n > 0) definitions.push_back({static_cast<std::int32_t>(n)});
+    for (int round = 0; round < 6; ++round) {
+      Line picture(n);
+      const unsigned density = 5 + random() % 91;
+      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      definitions.push_back(nonogram::blackRuns(picture));
+      // The same runs packed with single gaps: no slack, or one cell too many.
+      LineDefinition tight = definitions.back();
+      Index used = tight.empty() ? 0 : tight.size() - 1;
+      for (const std::int32_t entry : tight) used += static_cast<Index>(entry);
+      if (!tight.empty()) {
+        tight.back() += static_cast<std::int32_t>(n - used);
+        definitions.push_back(tight);
+        tight.back() += 1;
+        definitions.push_back(tight);
+      }
+    }
+    for (const LineDefinition& definition : definitions) {
+      ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
+          << describe(definition, line);
+      // Straight, when the runs fit.
+      Index needed = definition.empty() ? 0 : definition.size() - 1;
+      for (const std::int32_t entry : definition) needed += static_cast<Index>(entry);
+      if (needed > n) continue;
+      Line out(n, Cell::Black);
+      nonogram::placement::decideUndecided(definition, n - needed, out);
+      ASSERT_EQ(letters(out), slowAnswer(definition, line)) << describe(definition, line);
+    }
+  }
+}
+
+// Lines with given ends around a middle of every kind: without decided cells, with a few, or
+// none at all (a given line); sometimes with one given cell wrong, in the ends or the middle.
+TEST(SolveLine, DecidedEndsAgreeWithSlowSolvers) {
+  std::mt19937 random(8128);
+  nonogram::LineScratch scratch;
+  for (const Index longest : {Index{14}, Index{80}, Index{400}}) {
+    for (int round = 0; round < 1500; ++round) {
+      const Index n = random() % (longest + 1);
+      Line picture(n);
+      const unsigned density = 5 + random() % 91;
+      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const LineDefinition definition = nonogram::blackRuns(picture);
+      const Index head = random() % (n + 1);
+      const Index tail = random() % (n - head + 1);
+      const unsigned middleGiven = std::array<unsigned, 3>{0, 5, 100}[random() % 3];
+      Line line(n, Cell::Unknown);
+      for (Index i = 0; i < n; ++i) {
+        if (i < head || i >= n - tail || random() % 100 < middleGiven) line[i] = picture[i];
+      }
+      if (random() % 4 == 0 && n > 0) {
+        const Index i = random() % n;
+        line[i] = picture[i] == Cell::Black ? Cell::White : Cell::Black;
+      }
+      ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
+          << describe(definition, line);
+      // Solved in place, the same.
+      Line inPlace = line;
+      std::string answer;
+      try {
+        nonogram::solveLine(definition, inPlace, inPlace, scratch);
+        answer = letters(inPlace);
+      } catch (const nonogram::NoSolution&) {
+        answer = "fail";
+      }
+      ASSERT_EQ(answer, slowAnswer(definition, line)) << "in place: " << describe(definition, line);
     }
   }
 }
