@@ -15,6 +15,7 @@
 #include "frontend/Program.h"
 #include "frontend/Render.h"
 #include "solver/Nonogram.h"
+#include "tests/ClueText.h"
 #include "tests/Printable.h"
 #include "tests/TestLines.h"
 
@@ -212,14 +213,7 @@ TEST(Split, DropsMultiByteSeparatorsWhole) {
   EXPECT_EQ(toStrings(frontend::split(frontend::isWhiteSpace, text)), (Pieces{"a", "b", ""}));
 }
 
-std::string show(const nonogram::LineDefinition& definition) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < definition.size(); ++i) {
-    if (i > 0) text += ',';
-    text += std::to_string(definition[i]);
-  }
-  return text + "]";
-}
+using cluetext::show;
 
 // The definition of a piece, or the message of the failure it raises.
 std::string pieceOutcome(std::string_view piece) {
@@ -278,16 +272,6 @@ TEST(ParseLineDefinition, TokensBetweenWhiteSpaceZerosDropped) {
   }
 }
 
-std::string show(const nonogram::Clues& clues) {
-  std::string text;
-  for (std::size_t line = 0; line < clues.size(); ++line) {
-    if (line > 0) text += '/';
-    const std::span<const std::int32_t> entries = clues[line];
-    text += show(nonogram::LineDefinition(entries.begin(), entries.end()));
-  }
-  return text;
-}
-
 // The clues of a line, joined by "/", or the message of the failure it raises.
 std::string lineOutcome(std::string_view line) {
   try {
@@ -297,20 +281,7 @@ std::string lineOutcome(std::string_view line) {
   }
 }
 
-// The same as read the slow way: split at the commas, and each piece cut into tokens one
-// decoded character at a time and every token given to readInt.
-std::string slowLineOutcome(std::string_view line) {
-  try {
-    std::vector<nonogram::LineDefinition> definitions;
-    for (const std::string_view piece :
-         frontend::split([](char32_t c) { return c == U','; }, line)) {
-      definitions.push_back(frontend::parseLineDefinition(piece));
-    }
-    return show(nonogram::Clues(definitions));
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-}
+using cluetext::slowLineOutcome;
 
 // The clues of a line handed to a ClueReader in `pieces`, or the message of its failure.
 std::string piecesOutcome(const std::vector<std::string>& pieces) {

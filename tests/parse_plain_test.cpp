@@ -19,40 +19,16 @@
 #include "frontend/Program.h"
 #include "platform/Platform.h"
 #include "solver/Nonogram.h"
+#include "tests/ClueText.h"
 #include "tests/Printable.h"
 
 namespace {
 
 using testtext::printable;
 
-std::string show(const nonogram::Clues& clues) {
-  std::string text;
-  for (std::size_t line = 0; line < clues.size(); ++line) {
-    if (line > 0) text += '/';
-    text += '[';
-    const std::span<const std::int32_t> entries = clues[line];
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i > 0) text += ',';
-      text += std::to_string(entries[i]);
-    }
-    text += ']';
-  }
-  return text;
-}
-
-// The careful way: split at the commas, each piece read token by token.
-std::string carefulOutcome(std::string_view line) {
-  try {
-    std::vector<nonogram::LineDefinition> definitions;
-    for (const std::string_view piece :
-         frontend::split([](char32_t c) { return c == U','; }, line)) {
-      definitions.push_back(frontend::parseLineDefinition(piece));
-    }
-    return show(nonogram::Clues(definitions));
-  } catch (const std::exception& failure) {
-    return failure.what();
-  }
-}
+using cluetext::cutInput;
+using cluetext::show;
+using cluetext::slowLineOutcome;
 
 // The reader, handed `line` cut at each of `cuts` (ascending, between characters), backing its
 // values' memory as the program does.
@@ -74,16 +50,7 @@ std::string readerOutcome(std::string_view line, const std::vector<std::size_t>&
 // Standard input of `bytes` read by `readClues`, the first read ending at `cut` and every later
 // one taking what fits, into blocks of `blockSize`: the two lines' clues, or the failure.
 std::string inputOutcome(std::string_view bytes, std::size_t cut, std::size_t blockSize) {
-  std::size_t at = 0;
-  frontend::InputText input(
-      [&](std::span<char> buffer) {
-        const std::size_t limit = at < cut ? cut : bytes.size();
-        const std::size_t size = std::min(buffer.size(), limit - at);
-        std::memcpy(buffer.data(), bytes.data() + at, size);
-        at += size;
-        return size;
-      },
-      frontend::Encoding::forCodePage(65001), blockSize);
+  frontend::InputText input = cutInput(bytes, cut, blockSize);
   try {
     const frontend::PuzzleClues clues = frontend::readClues(input);
     return show(clues.rowDefs) + " | " + show(clues.colDefs);
@@ -180,7 +147,7 @@ TEST(ParsePlain, AgreesWithTheCarefulWayCutAnywhere) {
   LineMaker maker(20261215);
   for (int round = 0; round < 4000; ++round) {
     const std::string line = maker.line(1 + maker.below(100), round % 2 == 1);
-    const std::string expected = carefulOutcome(line);
+    const std::string expected = slowLineOutcome(line);
     ASSERT_EQ(readerOutcome(line, {}), expected) << printable(line);
     for (std::size_t cut = 0; cut <= line.size(); ++cut) {
       if (!startsCharacter(line, cut)) continue;
@@ -199,7 +166,7 @@ TEST(ParsePlain, AgreesWithTheCarefulWayOnLongLines) {
   for (int round = 0; round < 60; ++round) {
     const bool odd = round % 3 == 2;
     const std::string line = maker.line(round < 50 ? 4'000 : 200'000, odd);
-    const std::string expected = carefulOutcome(line);
+    const std::string expected = slowLineOutcome(line);
     ASSERT_EQ(readerOutcome(line, {}), expected) << printable(line);
     for (int i = 0; i < 5; ++i) {
       const std::vector<std::size_t> cuts = maker.cuts(line, 1 + maker.below(40));
@@ -220,8 +187,8 @@ TEST(ParsePlain, StandardInputAgreesWithTheCarefulWay) {
     std::string bytes = rows + (maker.below(2) == 0 ? "\r\n" : "\n") + cols;
     bytes += maker.below(2) == 0 ? "\r\n" : "\n";
     if (maker.below(3) == 0) bytes += "7 x\xFF\n";  // never read
-    const std::string rowsRead = carefulOutcome(rows);
-    const std::string colsRead = carefulOutcome(cols);
+    const std::string rowsRead = slowLineOutcome(rows);
+    const std::string colsRead = slowLineOutcome(cols);
     const std::string kNoParse = frontend::NoParse().what();
     const std::string expected =
         rowsRead == kNoParse || colsRead == kNoParse ? kNoParse : rowsRead + " | " + colsRead;
@@ -236,16 +203,7 @@ TEST(ParsePlain, StandardInputAgreesWithTheCarefulWay) {
 // Every line of `bytes` as readLine hands it out, each in angle brackets, read in blocks of
 // `blockSize` with the first read ending at `cut`.
 std::string linesRead(std::string_view bytes, std::size_t cut, std::size_t blockSize) {
-  std::size_t at = 0;
-  frontend::InputText input(
-      [&](std::span<char> buffer) {
-        const std::size_t limit = at < cut ? cut : bytes.size();
-        const std::size_t size = std::min(buffer.size(), limit - at);
-        std::memcpy(buffer.data(), bytes.data() + at, size);
-        at += size;
-        return size;
-      },
-      frontend::Encoding::forCodePage(65001), blockSize);
+  frontend::InputText input = cutInput(bytes, cut, blockSize);
   std::string text;
   for (std::string line; input.readLine(line);) {
     text += '<';

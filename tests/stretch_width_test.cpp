@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
@@ -31,6 +32,21 @@ std::string answer(const LineDefinition& definition, const Line& line,
   return testlines::letters(out);
 }
 
+// A picture of `definition` with `slack` White cells more than it needs, dealt to the gaps and
+// the ends at random.
+Line pictureWithSlack(const LineDefinition& definition, nonogram::Index slack,
+                      std::mt19937& random) {
+  const nonogram::Index k = definition.size();
+  std::vector<nonogram::Index> extra(k + 1, 0);
+  for (nonogram::Index i = 0; i < slack; ++i) ++extra[random() % (k + 1)];
+  Line picture;
+  for (nonogram::Index j = 0; j <= k; ++j) {
+    picture.insert(picture.end(), extra[j] + (j > 0 && j < k ? 1 : 0), Cell::White);
+    if (j < k) picture.insert(picture.end(), definition[j], Cell::Black);
+  }
+  return picture;
+}
+
 // A line of runs (short ones, and now and then one of 60 to 300 cells) with `slack` cells to
 // spare spread over the gaps and the ends; some cells of the picture given, now and then one of
 // them wrong, and sometimes a run made longer in the definition.
@@ -49,14 +65,7 @@ TEST(SolveLine, AgreesWithStateByStateSolverAroundOneAndTwoWordsOfPlaces) {
         definition.push_back(
             static_cast<std::int32_t>(longRun ? 60 + random() % 241 : 1 + random() % 10));
       }
-      // The slack dealt to the k + 1 gaps at random.
-      std::vector<nonogram::Index> extra(k + 1, 0);
-      for (nonogram::Index i = 0; i < slack; ++i) ++extra[random() % (k + 1)];
-      Line picture;
-      for (nonogram::Index j = 0; j <= k; ++j) {
-        picture.insert(picture.end(), extra[j] + (j > 0 && j < k ? 1 : 0), Cell::White);
-        if (j < k) picture.insert(picture.end(), definition[j], Cell::Black);
-      }
+      const Line picture = pictureWithSlack(definition, slack, random);
       const unsigned givenPercent = random() % 4 == 0 ? 0 : random() % 30;
       Line line(picture.size(), Cell::Unknown);
       for (nonogram::Index i = 0; i < line.size(); ++i) {
@@ -96,13 +105,7 @@ TEST(SolveLine, AgreesWithStateByStateSolverOnBlocksOfOneAndTwoWordsOfPlaces) {
       for (nonogram::Index j = 0; j < k; ++j) {
         definition.push_back(static_cast<std::int32_t>(1 + random() % 3));
       }
-      std::vector<nonogram::Index> extra(k + 1, 0);
-      for (nonogram::Index i = 0; i < slack; ++i) ++extra[random() % (k + 1)];
-      Line picture;
-      for (nonogram::Index j = 0; j <= k; ++j) {
-        picture.insert(picture.end(), extra[j] + (j > 0 && j < k ? 1 : 0), Cell::White);
-        if (j < k) picture.insert(picture.end(), definition[j], Cell::Black);
-      }
+      const Line picture = pictureWithSlack(definition, slack, random);
       Line line(picture.size(), Cell::Unknown);
       for (nonogram::Index i = 0; i < line.size(); ++i) {
         if (random() % 100 < 2) line[i] = picture[i];
