@@ -35,6 +35,12 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+  // Flags line first + i for every bit i of the 8-bit `mask`.
+  void setEight(Index first, Word mask) {
+    const Index shift = first % kWordBits;
+    words_[first / kWordBits] |= mask << shift;
+    if (shift > kWordBits - 8) words_[first / kWordBits + 1] |= mask >> (kWordBits - shift);
+  }
 
   // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
   Index words() const { return words_.size(); }
@@ -59,6 +65,37 @@ class LineFlags {
   Index count_;
   std::vector<Word> words_;
 };
+
+constexpr Word kLowBits = 0x0101010101010101ULL;
+constexpr Word kLow7Bits = 0x7F7F7F7F7F7F7F7FULL;
+
+// Bit 0 of each byte of `word` set when the byte is not zero, the other bits clear.
+Word nonZeroBytes(Word word) {
+  return ((((word & kLow7Bits) + kLow7Bits) | word) & ~kLow7Bits) >> 7;
+}
+
+// The bytes set in `flags` (bit 0 of a byte only): the sum of the bytes, gathered in the top
+// byte by the multiply. Without a population count instruction in every target's baseline.
+Index countBytes(Word flags) { return static_cast<Index>((flags * kLowBits) >> 56); }
+
+// Bit i set when byte i of `flags` (bit 0 of a byte only, memory order on a little-endian
+// machine) is set: the multiply moves bit 8i to bit 56 + i.
+unsigned byteMask(Word flags) {
+  return static_cast<unsigned>((flags * 0x0102040810204080ULL) >> 56);
+}
+
+// The Unknown cells of the `n` from `line`, eight at a time.
+Index countUnknown(const Cell* line, Index n) {
+  Index count = 0;
+  Index i = 0;
+  for (; i + sizeof(Word) <= n; i += sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, line + i, sizeof(Word));
+    count += sizeof(Word) - countBytes(nonZeroBytes(word));
+  }
+  for (; i < n; ++i) count += line[i] == Cell::Unknown ? 1 : 0;
+  return count;
+}
 
 // Writes the `height` x `width` cells from `from` (rows `fromStride` apart) transposed to `to`
 // (rows `toStride` apart): to[j * toStride + i] = from[i * fromStride + j]. Blocks of 8 x 8
@@ -263,11 +300,11 @@ class GridState {
       // The grid's only row or column lies in the grid itself and its crossing lines are
       // single cells: it is solved in place too, flagging every crossing line if it changed.
       // Either way no buffer as long as the grid's longer side.
-      const auto unknown = static_cast<Index>(std::count(line, line + n, Cell::Unknown));
+      const Index unknown = countUnknown(line, n);
       if (unknown == 0 || alone) {
         solveLine(runs, {line, n}, {line, n}, scratch_, checkpoint);
         ++done_.linesSolved;
-        decided = unknown - static_cast<Index>(std::count(line, line + n, Cell::Unknown));
+        decided = unknown - countUnknown(line, n);
         if (decided != 0) {
           done_.cellsDecided += decided;
           crossing.setAll();
@@ -294,9 +331,25 @@ class GridState {
       std::memcpy(&before, line + i, sizeof(Word));
       std::memcpy(&after, out + i, sizeof(Word));
       if (before == after) continue;
-      for (Index j = i; j < i + sizeof(Word); ++j) {
-        if (line[j] != out[j]) take(j);
+      if constexpr (std::endian::native != std::endian::little) {
+        for (Index j = i; j < i + sizeof(Word); ++j) {
+          if (line[j] != out[j]) take(j);
+        }
+        continue;
       }
+      // The whole word to the line (its unchanged cells are the same), the changed cells to
+      // the grid when the line is a copy, and their crossing lines flagged eight at a time.
+      const Word changedBytes = nonZeroBytes(before ^ after);
+      const unsigned changed = byteMask(changedBytes);
+      std::memcpy(line + i, &after, sizeof(Word));
+      if (cells != line) {
+        for (unsigned left = changed; left != 0; left &= left - 1) {
+          const Index j = i + static_cast<Index>(std::countr_zero(left));
+          cells[j * stride] = out[j];
+        }
+      }
+      crossing.setEight(part.begin + i, changed);
+      decided += countBytes(changedBytes);
     }
     for (; i < n; ++i) {
       if (line[i] != out[i]) take(i);
@@ -363,8 +416,7 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Chec
   Progress& done = progress ? *progress : ignored;
   done.linesSolved = 0;
   done.cells = grid.cells.size();
-  done.cellsDecided = grid.cells.size() - static_cast<Index>(std::count(
-                                              grid.cells.begin(), grid.cells.end(), Cell::Unknown));
+  done.cellsDecided = grid.cells.size() - countUnknown(grid.cells.data(), grid.cells.size());
 
   // Without columns every row is the empty line, and the column pass yields a grid without
   // rows; the row pass still checks every row definition against its empty row.
