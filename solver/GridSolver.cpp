@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "solver/Nonogram.h"
+#include "solver/Placement.h"
 
 namespace nonogram {
 
@@ -34,6 +35,12 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+  // Flags line first + i for every bit i of the 8-bit `mask`.
+  void setEight(Index first, Word mask) {
+    const Index shift = first % kWordBits;
+    words_[first / kWordBits] |= mask << shift;
+    if (shift > kWordBits - 8) words_[first / kWordBits + 1] |= mask >> (kWordBits - shift);
+  }
 
   // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
   Index words() const { return words_.size(); }
@@ -58,6 +65,37 @@ class LineFlags {
   Index count_;
   std::vector<Word> words_;
 };
+
+constexpr Word kLowBits = 0x0101010101010101ULL;
+constexpr Word kLow7Bits = 0x7F7F7F7F7F7F7F7FULL;
+
+// Bit 0 of each byte of `word` set when the byte is not zero, the other bits clear.
+Word nonZeroBytes(Word word) {
+  return ((((word & kLow7Bits) + kLow7Bits) | word) & ~kLow7Bits) >> 7;
+}
+
+// The bytes set in `flags` (bit 0 of a byte only): the sum of the bytes, gathered in the top
+// byte by the multiply. Without a population count instruction in every target's baseline.
+Index countBytes(Word flags) { return static_cast<Index>((flags * kLowBits) >> 56); }
+
+// Bit i set when byte i of `flags` (bit 0 of a byte only, memory order on a little-endian
+// machine) is set: the multiply moves bit 8i to bit 56 + i.
+unsigned byteMask(Word flags) {
+  return static_cast<unsigned>((flags * 0x0102040810204080ULL) >> 56);
+}
+
+// The Unknown cells of the `n` from `line`, eight at a time.
+Index countUnknown(const Cell* line, Index n) {
+  Index count = 0;
+  Index i = 0;
+  for (; i + sizeof(Word) <= n; i += sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, line + i, sizeof(Word));
+    count += sizeof(Word) - countBytes(nonZeroBytes(word));
+  }
+  for (; i < n; ++i) count += line[i] == Cell::Unknown ? 1 : 0;
+  return count;
+}
 
 // Writes the `height` x `width` cells from `from` (rows `fromStride` apart) transposed to `to`
 // (rows `toStride` apart): to[j * toStride + i] = from[i * fromStride + j]. Blocks of 8 x 8
@@ -110,6 +148,12 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
 // flagged. A line solve writes its result to a buffer, which is compared with the line eight
 // cells at a time; only the cells that changed are written to the grid, and only their
 // crossing lines are flagged.
+//
+// Decided cells never change, so once a solve leaves a line with decided ends that hold whole
+// runs (a prefix that ends in a White cell and holds the definition's first runs, and likewise
+// a suffix), those cells and runs are the same in every later solve: the line's completions are
+// the ends joined to the completions of the rest under the other runs. Each line keeps that
+// open part, and later solves gather, solve, compare and write back only it.
 class GridState {
  public:
   GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done)
@@ -120,7 +164,9 @@ class GridState {
         rows_(grid.rows),
         cols_(grid.cols),
         rowDirty_(rows_),
-        colDirty_(cols_) {
+        colDirty_(cols_),
+        rowOpen_(openParts(rowDefs, cols_)),
+        colOpen_(openParts(colDefs, rows_)) {
     // A single column is contiguous in the grid already and needs no copy.
     if (cols_ > 1) block_.resize(std::min(kWordBits, cols_) * rows_);
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
@@ -136,7 +182,8 @@ class GridState {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         Cell* row = cells + r * cols_;
-        solve(rowDefs_[r], row, cols_, row, 1, colDirty_, rows_ == 1, checkpoint);
+        solve(rowDefs_[r], rowOpen_.empty() ? nullptr : &rowOpen_[r], cols_, row, row, 1, colDirty_,
+              rows_ == 1, checkpoint);
       });
       rowsPending = false;
       for (Index w = 0; w < colDirty_.words(); ++w) {
@@ -150,8 +197,8 @@ class GridState {
           const Index c = first + b;
           if (checkpoint) checkpoint();
           Cell* column = cols_ > 1 ? block_.data() + b * rows_ : cells;
-          if (solve(colDefs_[c], column, rows_, cells + c, cols_, rowDirty_, cols_ == 1,
-                    checkpoint)) {
+          if (solve(colDefs_[c], colOpen_.empty() ? nullptr : &colOpen_[c], rows_, column,
+                    cells + c, cols_, rowDirty_, cols_ == 1, checkpoint)) {
             rowsPending = true;
           }
         }
@@ -163,70 +210,168 @@ class GridState {
   // Copies the flagged columns of the `width` from `first` to the block, column b at
   // block_[b * rows_]: all of them at once by block transposes when many are flagged, else each
   // alone.
+  // Only the open part of each column is copied: by block transposes, the rows from the
+  // first open one to the last of any flagged column.
   void gather(Word flagged, Index first, Index width) {
     const Cell* from = grid_.cells.data() + first;
     if (static_cast<Index>(std::popcount(flagged)) * 8 > width) {
-      copyTransposed(from, cols_, block_.data(), rows_, rows_, width);
+      Index top = rows_;
+      Index bottom = 0;
+      for (Word left = flagged; left != 0; left &= left - 1) {
+        const Index c = first + static_cast<Index>(std::countr_zero(left));
+        const Part part = openPart(colOpen_, c, rows_, colDefs_[c]);
+        if (part.begin == part.end) continue;
+        top = std::min(top, part.begin);
+        bottom = std::max(bottom, part.end);
+      }
+      if (top < bottom) {
+        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, bottom - top, width);
+      }
       return;
     }
     for (Word left = flagged; left != 0; left &= left - 1) {
       const auto b = static_cast<Index>(std::countr_zero(left));
+      const Part part = openPart(colOpen_, first + b, rows_, colDefs_[first + b]);
       Cell* to = block_.data() + b * rows_;
-      for (Index r = 0; r < rows_; ++r) to[r] = from[r * cols_ + b];
+      for (Index r = part.begin; r < part.end; ++r) to[r] = from[r * cols_ + b];
     }
   }
 
-  // Solves the `length` cells from `line` with `definition`. Cell i of the line is
-  // cells[i * stride] in the grid (the same memory when the line is a row, or the only
+  // The cells [begin, end) of a line and the runs [firstRun, lastRun) of its definition that
+  // its decided ends leave open, kept for every line of a direction whose lines are long
+  // enough to gain from it and short enough to count in 32 bits; a line of a direction without
+  // them is open from end to end.
+  struct Open {
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t firstRun;
+    std::uint32_t lastRun;
+  };
+  struct Part {
+    Index begin;
+    Index end;
+    Index firstRun;
+    Index lastRun;
+  };
+  static constexpr Index kKeepOpenFrom = 64;
+
+  static std::vector<Open> openParts(const Clues& definitions, Index length) {
+    std::vector<Open> open;
+    if (length < kKeepOpenFrom || length > std::numeric_limits<std::uint32_t>::max()) return open;
+    open.reserve(definitions.size());
+    for (Index line = 0; line < definitions.size(); ++line) {
+      open.push_back({0, static_cast<std::uint32_t>(length), 0,
+                      static_cast<std::uint32_t>(definitions[line].size())});
+    }
+    return open;
+  }
+
+  static Part openPart(const std::vector<Open>& open, Index line, Index length,
+                       std::span<const std::int32_t> definition) {
+    if (open.empty()) return {0, length, 0, definition.size()};
+    const Open& part = open[line];
+    return {part.begin, part.end, part.firstRun, part.lastRun};
+  }
+
+  // Solves the open part of a line with its runs of `definition`: `keep` holds it, or is null
+  // for a line open from end to end of `length` cells. Cell i of the line is line[i] in a copy
+  // and cells[i * stride] in the grid (the same memory when the line is a row, or the only
   // column), and belongs to crossing line i. `alone` tells that the line is the grid's only
-  // row or column. Returns whether a cell changed.
-  bool solve(std::span<const std::int32_t> definition, Cell* line, Index length, Cell* cells,
-             Index stride, LineFlags& crossing, bool alone, const Checkpoint& checkpoint) {
-    if (length > result_.size()) {
+  // row or column. Returns whether a cell changed; narrows `keep` to the part that the result
+  // leaves open.
+  bool solve(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* line,
+             Cell* cells, Index stride, LineFlags& crossing, bool alone,
+             const Checkpoint& checkpoint) {
+    const Part part = keep ? Part{keep->begin, keep->end, keep->firstRun, keep->lastRun}
+                           : Part{0, length, 0, definition.size()};
+    const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
+    const Index n = part.end - part.begin;
+    line += part.begin;
+    cells += part.begin * stride;
+    // A line left without an open part is decided and matches its definition: solving it
+    // again would change nothing.
+    if (n == 0) {
+      ++done_.linesSolved;
+      return false;
+    }
+    Index decided = 0;
+    if (n > result_.size()) {
       // A line without Unknown cells cannot change, so solving it in place only checks it.
       // The grid's only row or column lies in the grid itself and its crossing lines are
       // single cells: it is solved in place too, flagging every crossing line if it changed.
       // Either way no buffer as long as the grid's longer side.
-      const auto unknown = static_cast<Index>(std::count(line, line + length, Cell::Unknown));
+      const Index unknown = countUnknown(line, n);
       if (unknown == 0 || alone) {
-        solveLine(definition, {line, length}, {line, length}, scratch_, checkpoint);
+        solveLine(runs, {line, n}, {line, n}, scratch_, checkpoint);
         ++done_.linesSolved;
-        const Index decided =
-            unknown - static_cast<Index>(std::count(line, line + length, Cell::Unknown));
-        if (decided == 0) return false;
-        done_.cellsDecided += decided;
-        crossing.setAll();
-        return true;
+        decided = unknown - countUnknown(line, n);
+        if (decided != 0) {
+          done_.cellsDecided += decided;
+          crossing.setAll();
+        }
+        narrow(keep, part, runs, line);
+        return decided != 0;
       }
-      result_.resize(length);
+      result_.resize(n);
     }
     Cell* out = result_.data();
-    solveLine(definition, {line, length}, {out, length}, scratch_, checkpoint);
+    solveLine(runs, {line, n}, {out, n}, scratch_, checkpoint);
     ++done_.linesSolved;
     // Counted here and added once: the progress is read only at checkpoints.
-    Index decided = 0;
     const auto take = [&](Index j) {
       line[j] = out[j];
       cells[j * stride] = out[j];
-      crossing.set(j);
+      crossing.set(part.begin + j);
       ++decided;
     };
     Index i = 0;
-    for (; i + sizeof(Word) <= length; i += sizeof(Word)) {
+    for (; i + sizeof(Word) <= n; i += sizeof(Word)) {
       Word before;
       Word after;
       std::memcpy(&before, line + i, sizeof(Word));
       std::memcpy(&after, out + i, sizeof(Word));
       if (before == after) continue;
-      for (Index j = i; j < i + sizeof(Word); ++j) {
-        if (line[j] != out[j]) take(j);
+      if constexpr (std::endian::native != std::endian::little) {
+        for (Index j = i; j < i + sizeof(Word); ++j) {
+          if (line[j] != out[j]) take(j);
+        }
+        continue;
       }
+      // The whole word to the line (its unchanged cells are the same), the changed cells to
+      // the grid when the line is a copy, and their crossing lines flagged eight at a time.
+      const Word changedBytes = nonZeroBytes(before ^ after);
+      const unsigned changed = byteMask(changedBytes);
+      std::memcpy(line + i, &after, sizeof(Word));
+      if (cells != line) {
+        for (unsigned left = changed; left != 0; left &= left - 1) {
+          const Index j = i + static_cast<Index>(std::countr_zero(left));
+          cells[j * stride] = out[j];
+        }
+      }
+      crossing.setEight(part.begin + i, changed);
+      decided += countBytes(changedBytes);
     }
-    for (; i < length; ++i) {
+    for (; i < n; ++i) {
       if (line[i] != out[i]) take(i);
     }
     done_.cellsDecided += decided;
+    narrow(keep, part, runs, line);
     return decided != 0;
+  }
+
+  // Narrows `keep` (if any) from `part`, solved with `runs` to the cells from `line`, to what
+  // their decided ends leave open.
+  static void narrow(Open* keep, const Part& part, std::span<const std::int32_t> runs,
+                     const Cell* line) {
+    if (!keep) return;
+    const auto cut = placement::cutDecidedEnds(runs, {line, part.end - part.begin});
+    // The solved line has a completion, so its decided ends match the runs.
+    if (!cut) return;
+    const Index end = std::max(cut->begin, cut->end);
+    *keep = {static_cast<std::uint32_t>(part.begin + cut->begin),
+             static_cast<std::uint32_t>(part.begin + end),
+             static_cast<std::uint32_t>(part.firstRun + cut->firstRun),
+             static_cast<std::uint32_t>(part.firstRun + std::max(cut->firstRun, cut->lastRun))};
   }
 
   Grid& grid_;
@@ -240,6 +385,8 @@ class GridState {
   std::vector<Cell> block_;  // up to 64 columns, column b from block_[b * rows_]
   std::vector<Cell> result_;
   LineScratch scratch_;
+  std::vector<Open> rowOpen_;  // empty when rows are not long enough to keep their open parts
+  std::vector<Open> colOpen_;
 };
 
 }  // namespace
@@ -269,8 +416,7 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Chec
   Progress& done = progress ? *progress : ignored;
   done.linesSolved = 0;
   done.cells = grid.cells.size();
-  done.cellsDecided = grid.cells.size() - static_cast<Index>(std::count(
-                                              grid.cells.begin(), grid.cells.end(), Cell::Unknown));
+  done.cellsDecided = grid.cells.size() - countUnknown(grid.cells.data(), grid.cells.size());
 
   // Without columns every row is the empty line, and the column pass yields a grid without
   // rows; the row pass still checks every row definition against its empty row.

@@ -221,6 +221,48 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
   EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
 }
 
+// Lines of 64 cells or more keep the part that their decided ends leave open and are solved
+// only there. Random pictures with many long lines, of which the given cells decide one end
+// first (a band of columns at the left, or of rows at the bottom, given from the picture, now
+// and then with a wrong cell), and sometimes a definition changed: the grid and the failure
+// must be those of the plain iteration.
+TEST(SolveGrid, AgreesWithPlainIterationWhenLongLinesAreDecidedAtOneEnd) {
+  std::mt19937 random(17);
+  int failures = 0;
+  for (int round = 0; round < 240; ++round) {
+    const std::size_t rows = 64 + random() % 40;
+    const std::size_t cols = round % 3 == 0 ? 1 + random() % 8 : 64 + random() % 40;
+    const unsigned density = 30 + random() % 61;
+    Grid picture(rows, cols);
+    for (Cell& cell : picture.cells) cell = random() % 100 < density ? Cell::Black : Cell::White;
+    auto [rowDefs, colDefs] = cluesOf(picture);
+    Grid start(rows, cols);
+    const std::size_t band = random() % 12;
+    const bool left = random() % 2;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < cols; ++c) {
+        if (left ? c < band : r + band >= rows) start.cells[r * cols + c] = picture.at(r, c);
+      }
+    }
+    if (random() % 5 == 0) {
+      Cell& cell = start.cells[random() % start.cells.size()];
+      cell = cell == Cell::Black ? Cell::White : Cell::Black;
+    }
+    if (random() % 5 == 0) {
+      alterOneDefinition(random, rowDefs, colDefs);
+    }
+    std::optional<Grid> fast;
+    try {
+      fast = nonogram::solveGrid(rowDefs, colDefs, start);
+    } catch (const nonogram::NoSolution&) {
+    }
+    ASSERT_EQ(letters(fast), letters(reference::solveGridByStates(rowDefs, colDefs, start)))
+        << rows << "x" << cols << ", round " << round;
+    failures += fast ? 0 : 1;
+  }
+  EXPECT_GT(failures, 10) << "too few contradictory puzzles to test failing";
+}
+
 // The progress a solve reports: what each checkpoint sees never goes back, and at the end it
 // counts exactly the result's decided cells; a grid that starts with decided cells counts them.
 TEST(SolveGrid, ReportsProgress) {
