@@ -52,6 +52,12 @@ inline Word reverse(Word word) {
 #endif
 }
 
+// Bit i of the result is bit 0 of byte i of `word` (byte i holding bits 8i to 8i + 7): the
+// multiplication moves bit 8i to bit 56 + i, and no two partial products meet below bit 56.
+inline unsigned lowBitOfEachByte(Word word) {
+  return static_cast<unsigned>(((word & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56);
+}
+
 // Bit i of the result tells whether bytes[i] == value, for the 16 bytes from `bytes`.
 inline unsigned equalBytes16(const std::uint8_t* bytes, std::uint8_t value) {
 #if defined(NONOGRAM_BITS_SSE2)

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "solver/Bits.h"
 #include "solver/Nonogram.h"
 #include "solver/Placement.h"
 
@@ -77,12 +78,6 @@ Word nonZeroBytes(Word word) {
 // The bytes set in `flags` (bit 0 of a byte only): the sum of the bytes, gathered in the top
 // byte by the multiply. Without a population count instruction in every target's baseline.
 Index countBytes(Word flags) { return static_cast<Index>((flags * kLowBits) >> 56); }
-
-// Bit i set when byte i of `flags` (bit 0 of a byte only, memory order on a little-endian
-// machine) is set: the multiply moves bit 8i to bit 56 + i.
-unsigned byteMask(Word flags) {
-  return static_cast<unsigned>((flags * 0x0102040810204080ULL) >> 56);
-}
 
 // The Unknown cells of the `n` from `line`, eight at a time.
 Index countUnknown(const Cell* line, Index n) {
@@ -340,7 +335,7 @@ class GridState {
       // The whole word to the line (its unchanged cells are the same), the changed cells to
       // the grid when the line is a copy, and their crossing lines flagged eight at a time.
       const Word changedBytes = nonZeroBytes(before ^ after);
-      const unsigned changed = byteMask(changedBytes);
+      const unsigned changed = bits::lowBitOfEachByte(changedBytes);
       std::memcpy(line + i, &after, sizeof(Word));
       if (cells != line) {
         for (unsigned left = changed; left != 0; left &= left - 1) {

@@ -143,17 +143,14 @@ Word eightCells(const Cell* cells, Index count = 8) {
 // `cells`: 16 at a time by one byte comparison, the rest 8 at a time, the low bit of each byte
 // (Black is 1, White 2) gathered by one multiplication.
 Word blackBits(const Cell* cells, Index count) {
-  constexpr Word kLowBits = 0x0101010101010101ULL;
-  constexpr Word kGather = 0x0102040810204080ULL;  // byte i's low bit to bit 56 + i
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells);
   Word black = 0;
   Index i = 0;
   for (; i + 16 <= count; i += 16) {
     black |= Word{bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::Black))} << i;
   }
-  for (; i + 8 <= count; i += 8)
-    black |= (((eightCells(cells + i) & kLowBits) * kGather) >> 56) << i;
-  if (i < count) black |= (((eightCells(cells + i, count - i) & kLowBits) * kGather) >> 56) << i;
+  for (; i + 8 <= count; i += 8) black |= Word{bits::lowBitOfEachByte(eightCells(cells + i))} << i;
+  if (i < count) black |= Word{bits::lowBitOfEachByte(eightCells(cells + i, count - i))} << i;
   return black;
 }
 

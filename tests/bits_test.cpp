@@ -23,12 +23,20 @@ Word slowReverse(Word word) {
   return reversed;
 }
 
+unsigned slowLowBitOfEachByte(Word word) {
+  unsigned bits = 0;
+  for (int byte = 0; byte < 8; ++byte)
+    bits |= static_cast<unsigned>((word >> (8 * byte)) & 1U) << byte;
+  return bits;
+}
+
 TEST(Bits, AgreeWithLoopsOverTheBits) {
   std::mt19937_64 random(2026);
   for (int round = 0; round < 20000; ++round) {
     const Word word = round < 2 ? (round == 0 ? Word{0} : ~Word{0}) : random();
     ASSERT_EQ(nonogram::bits::byteSwap(word), slowByteSwap(word)) << word;
     ASSERT_EQ(nonogram::bits::reverse(word), slowReverse(word)) << word;
+    ASSERT_EQ(nonogram::bits::lowBitOfEachByte(word), slowLowBitOfEachByte(word)) << word;
   }
 }
 
