@@ -177,8 +177,8 @@ class GridState {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         Cell* row = cells + r * cols_;
-        solve(rowDefs_[r], rowOpen_.empty() ? nullptr : &rowOpen_[r], cols_, row, row, 1, colDirty_,
-              rows_ == 1, checkpoint);
+        solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
+              checkpoint);
       });
       rowsPending = false;
       for (Index w = 0; w < colDirty_.words(); ++w) {
@@ -192,8 +192,8 @@ class GridState {
           const Index c = first + b;
           if (checkpoint) checkpoint();
           Cell* column = cols_ > 1 ? block_.data() + b * rows_ : cells;
-          if (solve(colDefs_[c], colOpen_.empty() ? nullptr : &colOpen_[c], rows_, column,
-                    cells + c, cols_, rowDirty_, cols_ == 1, checkpoint)) {
+          if (solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_, rowDirty_,
+                    cols_ == 1, checkpoint)) {
             rowsPending = true;
           }
         }
@@ -214,7 +214,7 @@ class GridState {
       Index bottom = 0;
       for (Word left = flagged; left != 0; left &= left - 1) {
         const Index c = first + static_cast<Index>(std::countr_zero(left));
-        const Part part = openPart(colOpen_, c, rows_, colDefs_[c]);
+        const Part part = openPart(keptPart(colOpen_, c), rows_, colDefs_[c].size());
         if (part.begin == part.end) continue;
         top = std::min(top, part.begin);
         bottom = std::max(bottom, part.end);
@@ -226,7 +226,7 @@ class GridState {
     }
     for (Word left = flagged; left != 0; left &= left - 1) {
       const auto b = static_cast<Index>(std::countr_zero(left));
-      const Part part = openPart(colOpen_, first + b, rows_, colDefs_[first + b]);
+      const Part part = openPart(keptPart(colOpen_, first + b), rows_, colDefs_[first + b].size());
       Cell* to = block_.data() + b * rows_;
       for (Index r = part.begin; r < part.end; ++r) to[r] = from[r * cols_ + b];
     }
@@ -261,11 +261,16 @@ class GridState {
     return open;
   }
 
-  static Part openPart(const std::vector<Open>& open, Index line, Index length,
-                       std::span<const std::int32_t> definition) {
-    if (open.empty()) return {0, length, 0, definition.size()};
-    const Open& part = open[line];
-    return {part.begin, part.end, part.firstRun, part.lastRun};
+  // The kept open part of line `line` in `open`, or null when its direction keeps none.
+  static Open* keptPart(std::vector<Open>& open, Index line) {
+    return open.empty() ? nullptr : &open[line];
+  }
+
+  // The open part that `keep` holds, or the whole line of `length` cells and its `runs` runs
+  // when it is null.
+  static Part openPart(const Open* keep, Index length, Index runs) {
+    if (!keep) return {0, length, 0, runs};
+    return {keep->begin, keep->end, keep->firstRun, keep->lastRun};
   }
 
   // Solves the open part of a line with its runs of `definition`: `keep` holds it, or is null
@@ -277,8 +282,7 @@ class GridState {
   bool solve(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* line,
              Cell* cells, Index stride, LineFlags& crossing, bool alone,
              const Checkpoint& checkpoint) {
-    const Part part = keep ? Part{keep->begin, keep->end, keep->firstRun, keep->lastRun}
-                           : Part{0, length, 0, definition.size()};
+    const Part part = openPart(keep, length, definition.size());
     const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
     const Index n = part.end - part.begin;
     line += part.begin;
