@@ -735,6 +735,12 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
   std::fill(out.begin() + whiteFrom, out.end(), Cell::White);
 }
 
+// An empty definition allows only the all-White line.
+void solveWithoutRuns(std::span<const Cell> line, std::span<Cell> out) {
+  if (std::find(line.begin(), line.end(), Cell::Black) != line.end()) throw NoSolution();
+  std::fill(out.begin(), out.end(), Cell::White);
+}
+
 }  // namespace
 
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
@@ -757,10 +763,8 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
   const Index n = line.size();
   const Index k = definition.size();
 
-  // An empty definition allows only the all-White line.
   if (k == 0) {
-    if (std::find(line.begin(), line.end(), Cell::Black) != line.end()) throw NoSolution();
-    std::fill(out.begin(), out.end(), Cell::White);
+    solveWithoutRuns(line, out);
     return;
   }
 
@@ -786,8 +790,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
   const auto cells = line.subspan(middle->begin, middle->end - middle->begin);
   const auto outCells = out.subspan(middle->begin, cells.size());
   if (runs.empty()) {
-    if (std::find(cells.begin(), cells.end(), Cell::Black) != cells.end()) throw NoSolution();
-    std::fill(outCells.begin(), outCells.end(), Cell::White);
+    solveWithoutRuns(cells, outCells);
     return;
   }
   Index neededHere = static_cast<Index>(needed);
