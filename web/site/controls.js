@@ -125,6 +125,11 @@ function solve() {
   solveButton.disabled = true;
   cancelButton.disabled = false;
   progress.textContent = 'Solving…';
+  // The previous grid stays in view, dimmed, until the new one replaces it.
+  canvas.classList.add('stale');
+  if (picture !== null) {
+    canvas.setAttribute('aria-label', 'Previous grid, while a new one is solved');
+  }
   summary.textContent = '';
   summary.classList.remove('failure');
   if (unavailable !== null) {
@@ -144,6 +149,7 @@ function finishSolve() {
   cancelButton.disabled = true;
   if (cancelHadFocus) solveButton.focus();  // a disabled button would drop keyboard focus
   progress.textContent = '';
+  canvas.classList.remove('stale');
 }
 
 // Cancel: the worker is stopped where it stands and a fresh one takes its place.

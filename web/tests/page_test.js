@@ -454,6 +454,8 @@ test('a long solve shows progress and takes key presses; Cancel ends it at once'
   assert.ok(first.cells < 2000000, `${first.cells} cells decided`);
   const later = await progressAfter(first);
   assert.ok(later.cells >= first.cells, `cells decided went from ${first.cells} to ${later.cells}`);
+  // The previous puzzle's grid is dimmed while the new one solves.
+  assert.equal(await page.$eval('#grid', (grid) => grid.classList.contains('stale')), true);
   await page.screenshot({path: path.join(screenshots, 'long-solve-progress.png'), fullPage: true});
   await page.focus('#clues');
   await page.keyboard.press('End');
@@ -476,4 +478,5 @@ test('a long solve shows progress and takes key presses; Cancel ends it at once'
   await page.click('#solve');
   assert.match(await waitForResult(), /^3 × 3: 9 of 9 cells decided/);
   assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
+  assert.equal(await page.$eval('#grid', (grid) => grid.classList.contains('stale')), false);
 });
