@@ -660,7 +660,7 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // into stretches and solved stretch by stretch.
 void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell> line,
                   std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                  std::optional<Index> pushes) {
+                  const KeptBounds& kept, std::optional<Index> pushes) {
   const Index n = line.size();
   const Index k = definition.size();
   Poll poll{&checkpoint};
@@ -673,12 +673,28 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
+  // Kept bounds before the line count from its start; clamped to it, they still hold.
+  if (kept.left != nullptr) {
+    for (Index j = 0; j < k; ++j) {
+      left[j] = kept.left[j] > kept.origin ? kept.left[j] - kept.origin : 0;
+      right[j] = kept.right[j] > kept.origin ? kept.right[j] - kept.origin : 0;
+    }
+  } else {
+    std::fill(left.begin(), left.end(), Index{0});
+    std::fill(right.begin(), right.end(), n);
+  }
   const placement::Bounds bounds =
-      placement::runBounds(definition, line, scratch.planes, left, right, pushes);
+      placement::tightenBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   if (bounds == placement::Bounds::TooCostly) {
     solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
     return;
+  }
+  if (kept.left != nullptr) {
+    for (Index j = 0; j < k; ++j) {
+      kept.left[j] = static_cast<std::uint32_t>(left[j] + kept.origin);
+      kept.right[j] = static_cast<std::uint32_t>(right[j] + kept.origin);
+    }
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
   const Word* white = scratch.planes.data();
@@ -756,6 +772,12 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
                          std::optional<Index> pushes) {
+  solveLineWithBounds(definition, line, out, scratch, checkpoint, {}, pushes);
+}
+
+void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                         std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
+                         KeptBounds kept, std::optional<Index> pushes) {
   if (out.size() != line.size()) {
     throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
                                 " cells, the line " + std::to_string(line.size()));
@@ -799,11 +821,27 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
     for (const std::int32_t entry : runs) neededHere += static_cast<Index>(entry);
   }
   if (neededHere > cells.size()) throw NoSolution();
+  // The middle's runs and cells: kept bounds move with them.
+  if (kept.left != nullptr) {
+    kept.left += middle->firstRun;
+    kept.right += middle->firstRun;
+    kept.origin += middle->begin;
+  }
   if (!placement::hasDecidedCell(cells)) {
-    placement::decideUndecided(runs, cells.size() - neededHere, outCells);
+    const Index slack = cells.size() - neededHere;
+    placement::decideUndecided(runs, slack, outCells);
+    // The runs packed to either end.
+    if (kept.left != nullptr) {
+      Index start = kept.origin;
+      for (Index j = 0; j < runs.size(); ++j) {
+        kept.left[j] = static_cast<std::uint32_t>(start);
+        kept.right[j] = static_cast<std::uint32_t>(start + slack);
+        start += static_cast<Index>(runs[j]) + 1;
+      }
+    }
     return;
   }
-  solveBounded(runs, cells, outCells, scratch, checkpoint, pushes);
+  solveBounded(runs, cells, outCells, scratch, checkpoint, kept, pushes);
 }
 
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line) {
