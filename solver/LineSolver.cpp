@@ -657,18 +657,22 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // reaches no run. Result: UUUUUWWWBW.
 
 // A line cut to its middle, whose runs fit it and which holds a decided cell: bounded, cut
-// into stretches and solved stretch by stretch.
-void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                  std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                  const KeptBounds& kept, std::optional<Index> pushes) {
+// into stretches and solved stretch by stretch. Returns a part of the result outside which
+// every cell is decided: the stretches from the first to the last that is not a run fixed in
+// place, with their runs.
+placement::Middle solveBounded(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                               std::span<Cell> out, LineScratch& scratch,
+                               const Checkpoint& checkpoint, const KeptBounds& kept,
+                               std::optional<Index> pushes) {
   const Index n = line.size();
   const Index k = definition.size();
+  const placement::Middle whole{0, n, 0, k};
   Poll poll{&checkpoint};
   // A line that fits in one word with its padding is solved whole at the cost of its runs: its
   // bounds would cost about as much as they save.
   if (n + 2 <= kWordBits && !pushes) {
     solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
-    return;
+    return whole;
   }
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
@@ -688,7 +692,7 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   if (bounds == placement::Bounds::TooCostly) {
     solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
-    return;
+    return whole;
   }
   if (kept.left != nullptr) {
     for (Index j = 0; j < k; ++j) {
@@ -702,6 +706,7 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
   const auto length = [&](Index run) { return static_cast<Index>(definition[run]); };
 
   Index whiteFrom = 0;  // the end of the previous stretch: cells from here on reach no run
+  placement::Middle open{n, n, k, k};  // empty until a stretch is not a fixed run
   for (Index first = 0; first < k;) {
     Index last = first;
     while (last + 1 < k && right[last] + length(last) >= left[last + 1]) ++last;
@@ -710,7 +715,13 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
     std::fill(out.begin() + whiteFrom, out.begin() + begin, Cell::White);
     const auto cells = line.subspan(begin, end - begin);
     const auto outCells = out.subspan(begin, end - begin);
-    if (first == last && left[first] == right[first]) {
+    const bool fixed = first == last && left[first] == right[first];
+    if (!fixed) {
+      if (open.firstRun == k) open = {begin, end, first, last + 1};
+      open.end = end;
+      open.lastRun = last + 1;
+    }
+    if (fixed) {
       std::fill(outCells.begin(), outCells.end(), Cell::Black);
     } else if (firstMember(white, begin, end) == end && firstMember(black, begin, end) == end) {
       std::fill(outCells.begin(), outCells.end(), Cell::Unknown);
@@ -749,6 +760,7 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
     first = last + 1;
   }
   std::fill(out.begin() + whiteFrom, out.end(), Cell::White);
+  return open;
 }
 
 // An empty definition allows only the all-White line.
@@ -777,7 +789,9 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
 
 void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<const Cell> line,
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                         KeptBounds kept, std::optional<Index> pushes) {
+                         KeptBounds kept, std::optional<Index> pushes, placement::Middle* open) {
+  placement::Middle ignored;
+  placement::Middle& result = open != nullptr ? *open : ignored;
   if (out.size() != line.size()) {
     throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
                                 " cells, the line " + std::to_string(line.size()));
@@ -787,6 +801,7 @@ void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<con
 
   if (k == 0) {
     solveWithoutRuns(line, out);
+    result = {0, 0, 0, 0};
     return;
   }
 
@@ -813,6 +828,7 @@ void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<con
   const auto outCells = out.subspan(middle->begin, cells.size());
   if (runs.empty()) {
     solveWithoutRuns(cells, outCells);
+    result = {middle->begin, middle->begin, middle->firstRun, middle->firstRun};
     return;
   }
   Index neededHere = static_cast<Index>(needed);
@@ -830,6 +846,10 @@ void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<con
   if (!placement::hasDecidedCell(cells)) {
     const Index slack = cells.size() - neededHere;
     placement::decideUndecided(runs, slack, outCells);
+    // Without slack every cell is decided.
+    result = slack == 0 ? placement::Middle{middle->begin, middle->begin, middle->firstRun,
+                                            middle->firstRun}
+                        : *middle;
     // The runs packed to either end.
     if (kept.left != nullptr) {
       Index start = kept.origin;
@@ -841,7 +861,10 @@ void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<con
     }
     return;
   }
-  solveBounded(runs, cells, outCells, scratch, checkpoint, kept, pushes);
+  const placement::Middle inMiddle =
+      solveBounded(runs, cells, outCells, scratch, checkpoint, kept, pushes);
+  result = {middle->begin + inMiddle.begin, middle->begin + inMiddle.end,
+            middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
 }
 
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line) {

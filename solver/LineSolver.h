@@ -6,6 +6,7 @@
 #include <span>
 
 #include "solver/Nonogram.h"
+#include "solver/Placement.h"
 
 namespace nonogram {
 
@@ -30,9 +31,13 @@ struct KeptBounds {
 // and written back to it where they are found. `kept` must hold for the line: the widest
 // bounds (0 and the line's end), or those that a solve of the line wrote back when it had at
 // most the line's decided cells. They stay so: a run outside the part that the solve bounds is
-// already in place.
+// already in place. When the line is solved, `open` (if given) receives a part of the result
+// that holds its Unknown cells: the cells [begin, end) and the runs [firstRun, lastRun), the
+// cells before it White or the line's start, those after it White or the line's end, and
+// every cell outside it decided and holding exactly the other runs. Not always the narrowest.
 void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<const Cell> line,
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                         KeptBounds kept, std::optional<Index> pushes = std::nullopt);
+                         KeptBounds kept, std::optional<Index> pushes = std::nullopt,
+                         placement::Middle* open = nullptr);
 
 }  // namespace nonogram

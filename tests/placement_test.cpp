@@ -511,9 +511,33 @@ TEST(Placement, BoundsFromAnEarlierLineAreTheFreshOnes) {
   EXPECT_GT(found, 3000);
 }
 
+// Whether `open` is a part of the solved line `out` outside which every cell is decided and
+// holds exactly the runs of `definition` outside it, with a White cell or the line's end on
+// either side of it.
+bool closesOutside(const LineDefinition& definition, const Line& out,
+                   const nonogram::placement::Middle& open) {
+  const Index n = out.size();
+  if (open.begin > open.end || open.end > n || open.firstRun > open.lastRun ||
+      open.lastRun > definition.size()) {
+    return false;
+  }
+  const Line before(out.begin(), out.begin() + open.begin);
+  const Line after(out.begin() + open.end, out.end());
+  for (const Line& part : {before, after}) {
+    if (std::count(part.begin(), part.end(), Cell::Unknown) != 0) return false;
+  }
+  if (open.begin > 0 && open.begin < open.end && before.back() != Cell::White) return false;
+  if (open.end < n && open.begin < open.end && after.front() != Cell::White) return false;
+  return nonogram::blackRuns(before) ==
+             LineDefinition(definition.begin(), definition.begin() + open.firstRun) &&
+         nonogram::blackRuns(after) ==
+             LineDefinition(definition.begin() + open.lastRun, definition.end());
+}
+
 // A line solved again and again as more of its cells are decided, with bounds kept between
 // the solves as the grid solver keeps them (counted from a cell before the line, with the
-// widest at first): every answer that of the slow solvers.
+// widest at first): every answer that of the slow solvers, and the part it reports open
+// closed outside.
 TEST(SolveLine, KeptBoundsAgreeWithSlowSolvers) {
   std::mt19937 random(5150);
   nonogram::LineScratch scratch;
@@ -531,10 +555,14 @@ TEST(SolveLine, KeptBoundsAgreeWithSlowSolvers) {
         const std::string expected = slowAnswer(definition, line);
         Line out(n);
         std::string answer;
+        nonogram::placement::Middle open;
         try {
           nonogram::solveLineWithBounds(definition, line, out, scratch, {},
-                                        {left.data(), right.data(), origin});
+                                        {left.data(), right.data(), origin}, std::nullopt, &open);
           answer = letters(out);
+          ASSERT_TRUE(closesOutside(definition, out, open))
+              << "open " << open.begin << "-" << open.end << " with runs " << open.firstRun << "-"
+              << open.lastRun << ": " << describe(definition, line);
         } catch (const nonogram::NoSolution&) {
           answer = "fail";
         }
