@@ -656,21 +656,23 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // decided cell and no core (right 3 is not before left end 2), and run 1 fixed at 8. Cell 9
 // reaches no run. Result: UUUUUWWWBW.
 
-// A line cut to its middle, whose runs fit it and which holds a decided cell: bounded, cut
-// into stretches and solved stretch by stretch. Returns a part of the result outside which
-// every cell is decided: the stretches from the first to the last that is not a run fixed in
-// place, with their runs.
+// A line cut to its middle, whose runs fit it with `slack` cells to spare and which holds a
+// decided cell: bounded, cut into stretches and solved stretch by stretch. Returns a part of
+// the result outside which every cell is decided: the stretches from the first to the last
+// that is not a run fixed in place, with their runs.
 placement::Middle solveBounded(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                               std::span<Cell> out, LineScratch& scratch,
+                               Index slack, std::span<Cell> out, LineScratch& scratch,
                                const Checkpoint& checkpoint, const KeptBounds& kept,
                                std::optional<Index> pushes) {
   const Index n = line.size();
   const Index k = definition.size();
   const placement::Middle whole{0, n, 0, k};
   Poll poll{&checkpoint};
-  // A line that fits in one word with its padding is solved whole at the cost of its runs: its
-  // bounds would cost about as much as they save.
-  if (n + 2 <= kWordBits && !pushes) {
+  // A line whose runs' places fit in one word (it fits in one word with its padding, or its
+  // slack is under 64) is solved whole, one word per run: the bounds would cost about as much
+  // as the stretches they cut off, or more (measured on real pictures, whose lines mostly have
+  // such slack).
+  if ((n + 2 <= kWordBits || slack < kWordBits) && !pushes) {
     solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
     return whole;
   }
@@ -843,8 +845,8 @@ void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<con
     kept.right += middle->firstRun;
     kept.origin += middle->begin;
   }
+  const Index slack = cells.size() - neededHere;
   if (!placement::hasDecidedCell(cells)) {
-    const Index slack = cells.size() - neededHere;
     placement::decideUndecided(runs, slack, outCells);
     // Without slack every cell is decided.
     result = slack == 0 ? placement::Middle{middle->begin, middle->begin, middle->firstRun,
@@ -862,7 +864,7 @@ void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<con
     return;
   }
   const placement::Middle inMiddle =
-      solveBounded(runs, cells, outCells, scratch, checkpoint, kept, pushes);
+      solveBounded(runs, cells, slack, outCells, scratch, checkpoint, kept, pushes);
   result = {middle->begin + inMiddle.begin, middle->begin + inMiddle.end,
             middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
 }
