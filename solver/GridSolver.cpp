@@ -162,9 +162,7 @@ class GridState {
         rowDirty_(rows_),
         colDirty_(cols_),
         rowOpen_(openParts(rowDefs, cols_)),
-        colOpen_(openParts(colDefs, rows_)),
-        rowBounds_(startBounds(rowDefs, cols_, !rowOpen_.empty())),
-        colBounds_(startBounds(colDefs, rows_, !colOpen_.empty())) {
+        colOpen_(openParts(colDefs, rows_)) {
     // A single column is contiguous in the grid already and needs no copy.
     if (cols_ > 1) block_.resize(std::min(kWordBits, cols_) * rows_);
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
@@ -180,9 +178,8 @@ class GridState {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         Cell* row = cells + r * cols_;
-        const auto definition = rowDefs_[r];
-        solve(definition, keptPart(rowOpen_, r), keptBounds(rowBounds_, rowDefs_, definition),
-              cols_, row, row, 1, colDirty_, rows_ == 1, checkpoint);
+        solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
+              checkpoint);
       });
       rowsPending = false;
       for (Index w = 0; w < colDirty_.words(); ++w) {
@@ -196,9 +193,8 @@ class GridState {
           const Index c = first + b;
           if (checkpoint) checkpoint();
           Cell* column = cols_ > 1 ? block_.data() + b * rows_ : cells;
-          const auto definition = colDefs_[c];
-          if (solve(definition, keptPart(colOpen_, c), keptBounds(colBounds_, colDefs_, definition),
-                    rows_, column, cells + c, cols_, rowDirty_, cols_ == 1, checkpoint)) {
+          if (solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_, rowDirty_,
+                    cols_ == 1, checkpoint)) {
             rowsPending = true;
           }
         }
@@ -266,28 +262,6 @@ class GridState {
     return open;
   }
 
-  // The bounds on the starts of every run of `definitions`, lines of `length` cells, as
-  // solveLineWithBounds keeps them: every left bound first, then every right one, each in the
-  // order of the runs' entries; at first the widest. Kept for the lines that keep their open
-  // parts (`keep`), none otherwise.
-  static std::vector<std::uint32_t> startBounds(const Clues& definitions, Index length, bool keep) {
-    std::vector<std::uint32_t> bounds;
-    if (!keep) return bounds;
-    const Index entries = definitions.values.size();
-    bounds.resize(2 * entries);
-    std::fill(bounds.begin() + entries, bounds.end(), static_cast<std::uint32_t>(length));
-    return bounds;
-  }
-
-  // The kept bounds of the runs of `definition`, one of `definitions`, in `bounds`; none when
-  // its direction keeps none.
-  static KeptBounds keptBounds(std::vector<std::uint32_t>& bounds, const Clues& definitions,
-                               std::span<const std::int32_t> definition) {
-    if (bounds.empty()) return {};
-    const Index first = definition.data() - definitions.values.data();
-    return {bounds.data() + first, bounds.data() + definitions.values.size() + first, 0};
-  }
-
   // The kept open part of line `line` in `open`, or null when its direction keeps none.
   static Open* keptPart(std::vector<Open>& open, Index line) {
     return open.empty() ? nullptr : &open[line];
@@ -306,16 +280,11 @@ class GridState {
   // column), and belongs to crossing line i. `alone` tells that the line is the grid's only
   // row or column. Returns whether a cell changed; narrows `keep` to the part that the result
   // leaves open.
-  bool solve(std::span<const std::int32_t> definition, Open* keep, KeptBounds bounds, Index length,
-             Cell* line, Cell* cells, Index stride, LineFlags& crossing, bool alone,
+  bool solve(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* line,
+             Cell* cells, Index stride, LineFlags& crossing, bool alone,
              const Checkpoint& checkpoint) {
     const Part part = openPart(keep, length, definition.size());
     const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
-    if (bounds.left != nullptr) {
-      bounds.left += part.firstRun;
-      bounds.right += part.firstRun;
-      bounds.origin = part.begin;
-    }
     const Index n = part.end - part.begin;
     line += part.begin;
     cells += part.begin * stride;
@@ -334,7 +303,7 @@ class GridState {
       // Either way no buffer as long as the grid's longer side.
       const Index unknown = countUnknown(line, n);
       if (unknown == 0 || alone) {
-        solveLineWithBounds(runs, {line, n}, {line, n}, scratch_, checkpoint, bounds, std::nullopt,
+        solveLineWithPushes(runs, {line, n}, {line, n}, scratch_, checkpoint, std::nullopt,
                             &solved);
         ++done_.linesSolved;
         decided = unknown - countUnknown(line, n);
@@ -348,8 +317,7 @@ class GridState {
       result_.resize(n);
     }
     Cell* out = result_.data();
-    solveLineWithBounds(runs, {line, n}, {out, n}, scratch_, checkpoint, bounds, std::nullopt,
-                        &solved);
+    solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
     ++done_.linesSolved;
     // Counted here and added once: the progress is read only at checkpoints.
     const auto take = [&](Index j) {
@@ -415,8 +383,6 @@ class GridState {
   LineScratch scratch_;
   std::vector<Open> rowOpen_;  // empty when rows are not long enough to keep their open parts
   std::vector<Open> colOpen_;
-  std::vector<std::uint32_t> rowBounds_;  // empty when rows keep no open parts
-  std::vector<std::uint32_t> colBounds_;
 };
 
 }  // namespace

@@ -662,8 +662,7 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // that is not a run fixed in place, with their runs.
 placement::Middle solveBounded(std::span<const std::int32_t> definition, std::span<const Cell> line,
                                Index slack, std::span<Cell> out, LineScratch& scratch,
-                               const Checkpoint& checkpoint, const KeptBounds& kept,
-                               std::optional<Index> pushes) {
+                               const Checkpoint& checkpoint, std::optional<Index> pushes) {
   const Index n = line.size();
   const Index k = definition.size();
   const placement::Middle whole{0, n, 0, k};
@@ -679,28 +678,12 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
-  // Kept bounds before the line count from its start; clamped to it, they still hold.
-  if (kept.left != nullptr) {
-    for (Index j = 0; j < k; ++j) {
-      left[j] = kept.left[j] > kept.origin ? kept.left[j] - kept.origin : 0;
-      right[j] = kept.right[j] > kept.origin ? kept.right[j] - kept.origin : 0;
-    }
-  } else {
-    std::fill(left.begin(), left.end(), Index{0});
-    std::fill(right.begin(), right.end(), n);
-  }
   const placement::Bounds bounds =
-      placement::tightenBounds(definition, line, scratch.planes, left, right, pushes);
+      placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   if (bounds == placement::Bounds::TooCostly) {
     solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
     return whole;
-  }
-  if (kept.left != nullptr) {
-    for (Index j = 0; j < k; ++j) {
-      kept.left[j] = static_cast<std::uint32_t>(left[j] + kept.origin);
-      kept.right[j] = static_cast<std::uint32_t>(right[j] + kept.origin);
-    }
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
   const Word* white = scratch.planes.data();
@@ -719,7 +702,10 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
     const auto outCells = out.subspan(begin, end - begin);
     const bool fixed = first == last && left[first] == right[first];
     if (!fixed) {
-      if (open.firstRun == k) open = {begin, end, first, last + 1};
+      if (open.firstRun == k) {
+        open.begin = begin;
+        open.firstRun = first;
+      }
       open.end = end;
       open.lastRun = last + 1;
     }
@@ -785,13 +771,7 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 
 void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                         std::optional<Index> pushes) {
-  solveLineWithBounds(definition, line, out, scratch, checkpoint, {}, pushes);
-}
-
-void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                         std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                         KeptBounds kept, std::optional<Index> pushes, placement::Middle* open) {
+                         std::optional<Index> pushes, placement::Middle* open) {
   placement::Middle ignored;
   placement::Middle& result = open != nullptr ? *open : ignored;
   if (out.size() != line.size()) {
@@ -839,12 +819,6 @@ void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<con
     for (const std::int32_t entry : runs) neededHere += static_cast<Index>(entry);
   }
   if (neededHere > cells.size()) throw NoSolution();
-  // The middle's runs and cells: kept bounds move with them.
-  if (kept.left != nullptr) {
-    kept.left += middle->firstRun;
-    kept.right += middle->firstRun;
-    kept.origin += middle->begin;
-  }
   const Index slack = cells.size() - neededHere;
   if (!placement::hasDecidedCell(cells)) {
     placement::decideUndecided(runs, slack, outCells);
@@ -852,19 +826,10 @@ void solveLineWithBounds(std::span<const std::int32_t> definition, std::span<con
     result = slack == 0 ? placement::Middle{middle->begin, middle->begin, middle->firstRun,
                                             middle->firstRun}
                         : *middle;
-    // The runs packed to either end.
-    if (kept.left != nullptr) {
-      Index start = kept.origin;
-      for (Index j = 0; j < runs.size(); ++j) {
-        kept.left[j] = static_cast<std::uint32_t>(start);
-        kept.right[j] = static_cast<std::uint32_t>(start + slack);
-        start += static_cast<Index>(runs[j]) + 1;
-      }
-    }
     return;
   }
   const placement::Middle inMiddle =
-      solveBounded(runs, cells, slack, outCells, scratch, checkpoint, kept, pushes);
+      solveBounded(runs, cells, slack, outCells, scratch, checkpoint, pushes);
   result = {middle->begin + inMiddle.begin, middle->begin + inMiddle.end,
             middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
 }

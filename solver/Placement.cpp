@@ -79,7 +79,8 @@ Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Cells<Mirrored
   const auto length = [&](Index run) {
     return static_cast<Index>(Mirrored ? lengths[k - 1 - run] : lengths[run]);
   };
-  // The previous start of each run, a lower bound for its next: on entry, the bounds given.
+  // The previous start of each run, a lower bound for its next.
+  std::fill(starts.begin(), starts.end(), Index{0});
 
   Index run = 0;
   Index from = 0;      // the lower bound of run's start
@@ -403,27 +404,6 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
                  std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
                  std::optional<Index> pushes) {
   const Index n = line.size();
-  std::fill(left.begin(), left.end(), Index{0});
-  // Every run ends by the line's end at the latest.
-  std::fill(right.begin(), right.end(), n);
-  return tightenBounds(lengths, line, planes, left, right, pushes);
-}
-
-// Bounds kept from an earlier solve
-// ---------------------------------
-// Deciding a cell only removes completions, so a run's smallest start over the completions
-// can only grow and its largest only shrink: the bounds of an earlier solve still hold. Every
-// step of the placement keeps each start a lower bound met by every completion, whatever lower
-// bounds it starts from, and the placement it ends with is a completion; so it ends with the
-// leftmost one, and from good bounds after few steps.
-//
-// Example: definition [1, 2] on UUBUBU, with the leftmost starts 0, 3 of an earlier solve of
-// UUUUBU. Run 0 at 0; run 1 at 3, cells 3-4, cell 5 not Black: placed, but cell 2 is Black and
-// uncovered, so run 0 goes from 2; run 1 stays at 4 after it. Leftmost starts 2, 4 as before.
-Bounds tightenBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                     std::vector<std::uint64_t>& planes, std::span<Index> left,
-                     std::span<Index> right, std::optional<Index> pushes) {
-  const Index n = line.size();
   const Index k = lengths.size();
   assert(left.size() == k && right.size() == k);
   const Index words = std::max(wordsFor(n), Index{1});
@@ -436,13 +416,6 @@ Bounds tightenBounds(std::span<const std::int32_t> lengths, std::span<const Cell
   const Index budget = pushes.value_or(pushBudget(k, n));
   const Bounds fromLeft = placeLeftmost(lengths, Cells<false>{white, black, n}, left, budget);
   if (fromLeft != Bounds::Found) return fromLeft;
-  // The rightmost starts as the mirrored line's lower bounds: mirrored run j is run k - 1 - j,
-  // and a start s puts the run's end at n - 1 - s in the mirrored line.
-  for (Index j = 0; j < k; ++j) {
-    const auto length = static_cast<Index>(lengths[j]);
-    right[j] = right[j] > n || length > n - right[j] ? 0 : n - right[j] - length;
-  }
-  std::reverse(right.begin(), right.end());
   const Bounds fromRight = placeLeftmost(lengths, Cells<true>{white, black, n}, right, budget);
   if (fromRight != Bounds::Found) return fromRight;
   // Mirrored run j is run k - 1 - j; a mirrored start s puts the run's end at n - 1 - s.

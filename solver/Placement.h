@@ -24,15 +24,6 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
                  std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
                  std::optional<Index> pushes = std::nullopt);
 
-// runBounds, starting from the bounds that `left` and `right` hold on entry: left[j] no larger
-// and right[j] no smaller than any start of run j in a completion matching `lengths`, such as
-// the bounds of an earlier solve of the line with fewer decided cells. The cost then follows
-// how far the bounds move. Bounds that do not hold leave the result undefined; a right bound
-// that ends past the line is taken as the line's end.
-Bounds tightenBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                     std::vector<std::uint64_t>& planes, std::span<Index> left,
-                     std::span<Index> right, std::optional<Index> pushes = std::nullopt);
-
 // The part of a line that its decided ends leave open: the cells [begin, end) and the runs
 // [firstRun, lastRun) of the definition. Every completion agrees with the line outside it.
 struct Middle {

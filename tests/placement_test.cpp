@@ -440,77 +440,6 @@ TEST(SolveLine, DecidedEndsAgreeWithSlowSolvers) {
   }
 }
 
-// A line and the same line with more cells decided since: from the picture, now and then one
-// of them wrong, so that the later line may have no completion.
-struct LaterLine {
-  Line picture;
-  Line earlier;
-  Line later;
-};
-
-LaterLine makeLaterLine(Index n, std::mt19937& random) {
-  LaterLine lines;
-  const unsigned density = 5 + random() % 91;
-  lines.picture.resize(n);
-  for (Cell& cell : lines.picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
-  lines.earlier = makeLine(lines.picture, static_cast<Shape>(random() % 4), random);
-  lines.later = lines.earlier;
-  const unsigned more = std::array<unsigned, 4>{1, 5, 20, 60}[random() % 4];
-  for (Index i = 0; i < n; ++i) {
-    if (random() % 100 < more) lines.later[i] = lines.picture[i];
-  }
-  if (random() % 6 == 0 && n > 0) {
-    const Index i = random() % n;
-    if (lines.later[i] == Cell::Unknown) {
-      lines.later[i] = lines.picture[i] == Cell::Black ? Cell::White : Cell::Black;
-    }
-  }
-  return lines;
-}
-
-// The bounds of an earlier line, or any looser ones, tightened on the later line: the same
-// bounds and the same failure as found from the line's ends.
-TEST(Placement, BoundsFromAnEarlierLineAreTheFreshOnes) {
-  std::mt19937 random(4242);
-  std::vector<std::uint64_t> planes;
-  const Index noLimit = Index{1} << 40;
-  int found = 0;
-  for (const Index longest : {Index{14}, Index{150}, Index{700}}) {
-    for (int round = 0; round < 3000; ++round) {
-      const Index n = 1 + random() % longest;
-      const LaterLine lines = makeLaterLine(n, random);
-      const LineDefinition definition = nonogram::blackRuns(lines.picture);
-      const Index k = definition.size();
-      std::vector<Index> left(k);
-      std::vector<Index> right(k);
-      if (nonogram::placement::runBounds(definition, lines.earlier, planes, left, right, noLimit) !=
-          nonogram::placement::Bounds::Found) {
-        continue;
-      }
-      // Looser: each bound moved out by up to a few cells, a right one now and then past the
-      // line's end.
-      for (Index j = 0; j < k; ++j) {
-        if (random() % 3 == 0) left[j] -= std::min<Index>(left[j], random() % 5);
-        if (random() % 3 == 0) right[j] += random() % 5;
-        if (random() % 20 == 0) right[j] = n + random() % 3;
-      }
-      std::vector<Index> freshLeft(k);
-      std::vector<Index> freshRight(k);
-      const auto fresh = nonogram::placement::runBounds(definition, lines.later, planes, freshLeft,
-                                                        freshRight, noLimit);
-      const auto tightened =
-          nonogram::placement::tightenBounds(definition, lines.later, planes, left, right, noLimit);
-      ASSERT_EQ(tightened, fresh) << describe(definition, lines.earlier) << " then "
-                                  << letters(lines.later);
-      if (fresh != nonogram::placement::Bounds::Found) continue;
-      ++found;
-      ASSERT_EQ(left, freshLeft) << describe(definition, lines.later);
-      ASSERT_EQ(right, freshRight) << describe(definition, lines.later);
-    }
-  }
-  EXPECT_GT(found, 3000);
-}
-
 // Whether `open` is a part of the solved line `out` outside which every cell is decided and
 // holds exactly the runs of `definition` outside it, with a White cell or the line's end on
 // either side of it.
@@ -534,51 +463,39 @@ bool closesOutside(const LineDefinition& definition, const Line& out,
              LineDefinition(definition.begin() + open.lastRun, definition.end());
 }
 
-// A line solved again and again as more of its cells are decided, with bounds kept between
-// the solves as the grid solver keeps them (counted from a cell before the line, with the
-// widest at first): every answer that of the slow solvers, and the part it reports open
-// closed outside.
-TEST(SolveLine, KeptBoundsAgreeWithSlowSolvers) {
+// The part of its result that the line solver reports open, on lines of every shape, some
+// of them decided up to a few cells (the grid solver keeps the part and solves only it): the
+// answer that of the slow solvers, and every cell outside the part decided with the runs
+// outside it.
+TEST(SolveLine, ReportsAPartOutsideWhichTheResultIsClosed) {
   std::mt19937 random(5150);
   nonogram::LineScratch scratch;
-  for (const Index longest : {Index{14}, Index{90}, Index{400}, Index{2000}}) {
-    for (int round = 0; round < (longest < 1000 ? 800 : 100); ++round) {
-      const Index n = 1 + random() % longest;
-      LaterLine lines = makeLaterLine(n, random);
-      const LineDefinition definition = nonogram::blackRuns(lines.picture);
-      const Index k = definition.size();
-      const Index origin = random() % 3;
-      std::vector<std::uint32_t> left(k, static_cast<std::uint32_t>(origin));
-      std::vector<std::uint32_t> right(k, static_cast<std::uint32_t>(origin + n));
-      Line line = lines.earlier;
-      for (int solve = 0; solve < 4; ++solve) {
-        const std::string expected = slowAnswer(definition, line);
-        Line out(n);
-        std::string answer;
-        nonogram::placement::Middle open;
-        try {
-          nonogram::solveLineWithBounds(definition, line, out, scratch, {},
-                                        {left.data(), right.data(), origin}, std::nullopt, &open);
-          answer = letters(out);
-          ASSERT_TRUE(closesOutside(definition, out, open))
-              << "open " << open.begin << "-" << open.end << " with runs " << open.firstRun << "-"
-              << open.lastRun << ": " << describe(definition, line);
-        } catch (const nonogram::NoSolution&) {
-          answer = "fail";
-        }
-        ASSERT_EQ(answer, expected) << "solve " << solve << ": " << describe(definition, line);
-        if (answer == "fail") break;
-        // The next line: this result and more cells, from the later line or the picture.
-        line = out;
+  for (const Index longest : {Index{14}, Index{90}, Index{400}}) {
+    for (int round = 0; round < 3000; ++round) {
+      const Index n = random() % (longest + 1);
+      Line picture(n);
+      const unsigned density = 5 + random() % 91;
+      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const LineDefinition definition = nonogram::blackRuns(picture);
+      Line line = n == 0 ? Line{} : makeLine(picture, static_cast<Shape>(random() % 5), random);
+      if (random() % 3 == 0) {
         for (Index i = 0; i < n; ++i) {
-          if (line[i] != Cell::Unknown) continue;
-          if (solve == 0) {
-            line[i] = lines.later[i];
-          } else if (random() % 100 < 10) {
-            line[i] = lines.picture[i];
-          }
+          if (random() % 100 < 90 && line[i] == Cell::Unknown) line[i] = picture[i];
         }
       }
+      Line out(n);
+      std::string answer;
+      nonogram::placement::Middle open;
+      try {
+        nonogram::solveLineWithPushes(definition, line, out, scratch, {}, std::nullopt, &open);
+        answer = letters(out);
+        ASSERT_TRUE(closesOutside(definition, out, open))
+            << "open " << open.begin << "-" << open.end << " with runs " << open.firstRun << "-"
+            << open.lastRun << ": " << describe(definition, line);
+      } catch (const nonogram::NoSolution&) {
+        answer = "fail";
+      }
+      ASSERT_EQ(answer, slowAnswer(definition, line)) << describe(definition, line);
     }
   }
 }
