@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "solver/Bits.h"
+#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
 #include "solver/Placement.h"
 
@@ -294,6 +295,7 @@ class GridState {
       return false;
     }
     Index decided = 0;
+    placement::Middle solved;  // the part of the result left open
     if (n > result_.size()) {
       // A line without Unknown cells cannot change, so solving it in place only checks it.
       // The grid's only row or column lies in the grid itself and its crossing lines are
@@ -301,20 +303,21 @@ class GridState {
       // Either way no buffer as long as the grid's longer side.
       const Index unknown = countUnknown(line, n);
       if (unknown == 0 || alone) {
-        solveLine(runs, {line, n}, {line, n}, scratch_, checkpoint);
+        solveLineWithPushes(runs, {line, n}, {line, n}, scratch_, checkpoint, std::nullopt,
+                            &solved);
         ++done_.linesSolved;
         decided = unknown - countUnknown(line, n);
         if (decided != 0) {
           done_.cellsDecided += decided;
           crossing.setAll();
         }
-        narrow(keep, part, runs, line);
+        narrow(keep, part, solved);
         return decided != 0;
       }
       result_.resize(n);
     }
     Cell* out = result_.data();
-    solveLine(runs, {line, n}, {out, n}, scratch_, checkpoint);
+    solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
     ++done_.linesSolved;
     // Counted here and added once: the progress is read only at checkpoints.
     const auto take = [&](Index j) {
@@ -354,23 +357,17 @@ class GridState {
       if (line[i] != out[i]) take(i);
     }
     done_.cellsDecided += decided;
-    narrow(keep, part, runs, line);
+    narrow(keep, part, solved);
     return decided != 0;
   }
 
-  // Narrows `keep` (if any) from `part`, solved with `runs` to the cells from `line`, to what
-  // their decided ends leave open.
-  static void narrow(Open* keep, const Part& part, std::span<const std::int32_t> runs,
-                     const Cell* line) {
+  // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open.
+  static void narrow(Open* keep, const Part& part, const placement::Middle& open) {
     if (!keep) return;
-    const auto cut = placement::cutDecidedEnds(runs, {line, part.end - part.begin});
-    // The solved line has a completion, so its decided ends match the runs.
-    if (!cut) return;
-    const Index end = std::max(cut->begin, cut->end);
-    *keep = {static_cast<std::uint32_t>(part.begin + cut->begin),
-             static_cast<std::uint32_t>(part.begin + end),
-             static_cast<std::uint32_t>(part.firstRun + cut->firstRun),
-             static_cast<std::uint32_t>(part.firstRun + std::max(cut->firstRun, cut->lastRun))};
+    *keep = {static_cast<std::uint32_t>(part.begin + open.begin),
+             static_cast<std::uint32_t>(part.begin + open.end),
+             static_cast<std::uint32_t>(part.firstRun + open.firstRun),
+             static_cast<std::uint32_t>(part.firstRun + open.lastRun)};
   }
 
   Grid& grid_;

@@ -638,37 +638,44 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // (placement::cutDecidedEnds), and a Black cell at either end of the middle fixes the run that
 // starts or ends there (placement::placeEndRuns). A middle without decided cells is decided by the
 // overlap of its runs packed to the left and to the right (placement::decideUndecided), at the cost
-// of reading it. Otherwise the middle is bounded: the leftmost and rightmost placements give every
-// run a range of starts [left_j, right_j] that holds in every completion. A cell that no run can
-// reach is White; a cell that run j covers at both ends of its range is Black. Where run j's latest
-// end comes before run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is
-// White in every completion and the runs on either side cannot meet: the line falls apart
-// into stretches that are solved one by one. A run fixed in place (left_j == right_j) is such
+// of reading it. A middle whose runs' places fit in one word (its slack is under 64) goes whole to
+// the bit-parallel solve, one word per run: on such lines the bounds cost about as much as the
+// stretches they cut off. Otherwise the middle is bounded: the leftmost and rightmost placements
+// give every run a range of starts [left_j, right_j] that holds in every completion. A cell that no
+// run can reach is White; a cell that run j covers at both ends of its range is Black. Where run
+// j's latest end comes before run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell
+// between is White in every completion and the runs on either side cannot meet: the line falls
+// apart into stretches that are solved one by one. A run fixed in place (left_j == right_j) is such
 // a stretch of its own. A stretch without decided cells needs nothing more: every start in
 // each run's range extends to a completion (the other runs packed to the left and the right of
 // it), so the cells the ranges reach can be Black, and each cell between two cores can be White.
 // A stretch of one run is decided by its White cells alone (below). Only a stretch of several
 // runs holding decided cells goes to the bit-parallel solve.
 //
-// Example: definition [2, 1] on UUUUUWUUBU (cells 0-9). Leftmost starts 0, 8 (run 1 is pushed
-// onto the Black cell 8); rightmost 3, 8. Run 0 ends by cell 4, before run 1's earliest start
-// 8: cells 5-7 are White, and the line falls apart into cells 0-4 with [2], which hold no
-// decided cell and no core (right 3 is not before left end 2), and run 1 fixed at 8. Cell 9
-// reaches no run. Result: UUUUUWWWBW.
+// Example (as if the line were too long for one word): definition [2, 1] on UUUUUWUUBU (cells
+// 0-9). Leftmost starts 0, 8 (run 1 is pushed onto the Black cell 8); rightmost 3, 8. Run 0
+// ends by cell 4, before run 1's earliest start 8: cells 5-7 are White, and the line falls
+// apart into cells 0-4 with [2], which hold no decided cell and no core (right 3 is not before
+// left end 2), and run 1 fixed at 8. Cell 9 reaches no run. Result: UUUUUWWWBW.
 
-// A line cut to its middle, whose runs fit it and which holds a decided cell: bounded, cut
-// into stretches and solved stretch by stretch.
-void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                  std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                  std::optional<Index> pushes) {
+// A line cut to its middle, whose runs fit it with `slack` cells to spare and which holds a
+// decided cell: bounded, cut into stretches and solved stretch by stretch. Returns a part of
+// the result outside which every cell is decided: the stretches from the first to the last
+// that is not a run fixed in place, with their runs.
+placement::Middle solveBounded(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                               Index slack, std::span<Cell> out, LineScratch& scratch,
+                               const Checkpoint& checkpoint, std::optional<Index> pushes) {
   const Index n = line.size();
   const Index k = definition.size();
+  const placement::Middle whole{0, n, 0, k};
   Poll poll{&checkpoint};
-  // A line that fits in one word with its padding is solved whole at the cost of its runs: its
-  // bounds would cost about as much as they save.
-  if (n + 2 <= kWordBits && !pushes) {
+  // A line whose runs' places fit in one word (it fits in one word with its padding, or its
+  // slack is under 64) is solved whole, one word per run: the bounds would cost about as much
+  // as the stretches they cut off, or more (measured on real pictures, whose lines mostly have
+  // such slack).
+  if ((n + 2 <= kWordBits || slack < kWordBits) && !pushes) {
     solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
-    return;
+    return whole;
   }
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
@@ -678,7 +685,7 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   if (bounds == placement::Bounds::TooCostly) {
     solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
-    return;
+    return whole;
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
   const Word* white = scratch.planes.data();
@@ -686,6 +693,7 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
   const auto length = [&](Index run) { return static_cast<Index>(definition[run]); };
 
   Index whiteFrom = 0;  // the end of the previous stretch: cells from here on reach no run
+  placement::Middle open{n, n, k, k};  // empty until a stretch is not a fixed run
   for (Index first = 0; first < k;) {
     Index last = first;
     while (last + 1 < k && right[last] + length(last) >= left[last + 1]) ++last;
@@ -694,7 +702,16 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
     std::fill(out.begin() + whiteFrom, out.begin() + begin, Cell::White);
     const auto cells = line.subspan(begin, end - begin);
     const auto outCells = out.subspan(begin, end - begin);
-    if (first == last && left[first] == right[first]) {
+    const bool fixed = first == last && left[first] == right[first];
+    if (!fixed) {
+      if (open.firstRun == k) {
+        open.begin = begin;
+        open.firstRun = first;
+      }
+      open.end = end;
+      open.lastRun = last + 1;
+    }
+    if (fixed) {
       std::fill(outCells.begin(), outCells.end(), Cell::Black);
     } else if (firstMember(white, begin, end) == end && firstMember(black, begin, end) == end) {
       std::fill(outCells.begin(), outCells.end(), Cell::Unknown);
@@ -733,6 +750,7 @@ void solveBounded(std::span<const std::int32_t> definition, std::span<const Cell
     first = last + 1;
   }
   std::fill(out.begin() + whiteFrom, out.end(), Cell::White);
+  return open;
 }
 
 // An empty definition allows only the all-White line.
@@ -755,7 +773,9 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 
 void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                         std::optional<Index> pushes) {
+                         std::optional<Index> pushes, placement::Middle* open) {
+  placement::Middle ignored;
+  placement::Middle& result = open != nullptr ? *open : ignored;
   if (out.size() != line.size()) {
     throw std::invalid_argument("solveLine: the output line has " + std::to_string(out.size()) +
                                 " cells, the line " + std::to_string(line.size()));
@@ -765,6 +785,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
 
   if (k == 0) {
     solveWithoutRuns(line, out);
+    result = {0, 0, 0, 0};
     return;
   }
 
@@ -791,6 +812,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
   const auto outCells = out.subspan(middle->begin, cells.size());
   if (runs.empty()) {
     solveWithoutRuns(cells, outCells);
+    result = {middle->begin, middle->begin, middle->firstRun, middle->firstRun};
     return;
   }
   Index neededHere = static_cast<Index>(needed);
@@ -799,11 +821,19 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
     for (const std::int32_t entry : runs) neededHere += static_cast<Index>(entry);
   }
   if (neededHere > cells.size()) throw NoSolution();
+  const Index slack = cells.size() - neededHere;
   if (!placement::hasDecidedCell(cells)) {
-    placement::decideUndecided(runs, cells.size() - neededHere, outCells);
+    placement::decideUndecided(runs, slack, outCells);
+    // Without slack every cell is decided.
+    result = slack == 0 ? placement::Middle{middle->begin, middle->begin, middle->firstRun,
+                                            middle->firstRun}
+                        : *middle;
     return;
   }
-  solveBounded(runs, cells, outCells, scratch, checkpoint, pushes);
+  const placement::Middle inMiddle =
+      solveBounded(runs, cells, slack, outCells, scratch, checkpoint, pushes);
+  result = {middle->begin + inMiddle.begin, middle->begin + inMiddle.end,
+            middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
 }
 
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line) {

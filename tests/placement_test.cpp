@@ -440,6 +440,66 @@ TEST(SolveLine, DecidedEndsAgreeWithSlowSolvers) {
   }
 }
 
+// Whether `open` is a part of the solved line `out` outside which every cell is decided and
+// holds exactly the runs of `definition` outside it, with a White cell or the line's end on
+// either side of it.
+bool closesOutside(const LineDefinition& definition, const Line& out,
+                   const nonogram::placement::Middle& open) {
+  const Index n = out.size();
+  if (open.begin > open.end || open.end > n || open.firstRun > open.lastRun ||
+      open.lastRun > definition.size()) {
+    return false;
+  }
+  const Line before(out.begin(), out.begin() + open.begin);
+  const Line after(out.begin() + open.end, out.end());
+  for (const Line& part : {before, after}) {
+    if (std::count(part.begin(), part.end(), Cell::Unknown) != 0) return false;
+  }
+  if (open.begin > 0 && open.begin < open.end && before.back() != Cell::White) return false;
+  if (open.end < n && open.begin < open.end && after.front() != Cell::White) return false;
+  return nonogram::blackRuns(before) ==
+             LineDefinition(definition.begin(), definition.begin() + open.firstRun) &&
+         nonogram::blackRuns(after) ==
+             LineDefinition(definition.begin() + open.lastRun, definition.end());
+}
+
+// The part of its result that the line solver reports open, on lines of every shape, some
+// of them decided up to a few cells (the grid solver keeps the part and solves only it): the
+// answer that of the slow solvers, and every cell outside the part decided with the runs
+// outside it.
+TEST(SolveLine, ReportsAPartOutsideWhichTheResultIsClosed) {
+  std::mt19937 random(5150);
+  nonogram::LineScratch scratch;
+  for (const Index longest : {Index{14}, Index{90}, Index{400}}) {
+    for (int round = 0; round < 3000; ++round) {
+      const Index n = random() % (longest + 1);
+      Line picture(n);
+      const unsigned density = 5 + random() % 91;
+      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const LineDefinition definition = nonogram::blackRuns(picture);
+      Line line = n == 0 ? Line{} : makeLine(picture, static_cast<Shape>(random() % 5), random);
+      if (random() % 3 == 0) {
+        for (Index i = 0; i < n; ++i) {
+          if (random() % 100 < 90 && line[i] == Cell::Unknown) line[i] = picture[i];
+        }
+      }
+      Line out(n);
+      std::string answer;
+      nonogram::placement::Middle open;
+      try {
+        nonogram::solveLineWithPushes(definition, line, out, scratch, {}, std::nullopt, &open);
+        answer = letters(out);
+        ASSERT_TRUE(closesOutside(definition, out, open))
+            << "open " << open.begin << "-" << open.end << " with runs " << open.firstRun << "-"
+            << open.lastRun << ": " << describe(definition, line);
+      } catch (const nonogram::NoSolution&) {
+        answer = "fail";
+      }
+      ASSERT_EQ(answer, slowAnswer(definition, line)) << describe(definition, line);
+    }
+  }
+}
+
 TEST(SolveLine, RejectsAnOutputLineOfAnotherLength) {
   nonogram::LineScratch scratch;
   const Line line(5, Cell::Unknown);
