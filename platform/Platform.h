@@ -50,6 +50,13 @@ void writeError(std::string_view bytes) noexcept;
 // one call instead of one page fault per page, where it can; a hint, which may do nothing.
 void prepareForWriting(void* begin, std::size_t bytes) noexcept;
 
+// Maps `bytes` of zeroed memory for one large array, in the system's large pages where it gives
+// them on request (the work of backing memory comes per page: a large array then takes few);
+// null where there is no such memory or the system refuses, for the caller to allocate
+// otherwise. unmapLarge gives it back, with the same `bytes`.
+void* mapLarge(std::size_t bytes) noexcept;
+void unmapLarge(void* begin, std::size_t bytes) noexcept;
+
 // Throws Interrupted when the user has interrupted the run since it started.
 void checkInterrupt();
 

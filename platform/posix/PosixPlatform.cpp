@@ -267,6 +267,39 @@ void prepareForWriting(void* begin, std::size_t bytes) noexcept {
 #endif
 }
 
+#ifdef MADV_HUGEPAGE
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{1} << 21;
+
+std::size_t largePages(std::size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+
+}  // namespace
+
+void* mapLarge(std::size_t bytes) noexcept {
+  if (bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;
+  const std::size_t length = largePages(bytes);
+  // Mapped with a large page to spare, so that it can start at a large page's boundary; the
+  // spare is given back.
+  void* const mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  if (aligned - start < kLargePage) {
+    ::munmap(reinterpret_cast<void*>(aligned + length), kLargePage - (aligned - start));
+  }
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void unmapLarge(void* begin, std::size_t bytes) noexcept { ::munmap(begin, largePages(bytes)); }
+#else
+void* mapLarge(std::size_t) noexcept { return nullptr; }
+void unmapLarge(void*, std::size_t) noexcept {}
+#endif
+
 void checkInterrupt() {
   if (interrupted != 0) throw Interrupted();
 }

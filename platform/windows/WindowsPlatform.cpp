@@ -249,6 +249,10 @@ void writeError(std::string_view bytes) noexcept {
 
 void prepareForWriting(void*, std::size_t) noexcept {}
 
+// Large pages need a privilege that programs seldom have: the ordinary allocator serves.
+void* mapLarge(std::size_t) noexcept { return nullptr; }
+void unmapLarge(void*, std::size_t) noexcept {}
+
 void checkInterrupt() {
   if (interrupted.load(std::memory_order_relaxed)) throw Interrupted();
 }
