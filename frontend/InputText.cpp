@@ -18,13 +18,22 @@ namespace {
 
 }  // namespace
 
-InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize, GiveBack giveBack)
+InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize, GiveBack giveBack,
+                     BytesLeft bytesLeft)
     : source_(std::move(source)),
       giveBack_(std::move(giveBack)),
+      bytesLeft_(std::move(bytesLeft)),
       encoding_(encoding),
       asciiIsIdentity_(encoding.asciiIsIdentity()),
       buffer_(new char[std::max<std::size_t>(blockSize, 4)]),
       capacity_(std::max<std::size_t>(blockSize, 4)) {}
+
+std::optional<std::size_t> InputText::bytesLeft() const {
+  if (!bytesLeft_) return std::nullopt;
+  const std::optional<std::size_t> unread = bytesLeft_();
+  if (!unread || *unread > SIZE_MAX - (end_ - begin_)) return std::nullopt;
+  return *unread + (end_ - begin_);
+}
 
 bool InputText::fill() {
   if (ended_) return false;

@@ -230,6 +230,13 @@ void ClueReader::prepareValues(std::size_t count) {
   }
 }
 
+void ClueReader::reserveFor(std::size_t bytes) {
+  // A value takes a digit and, unless it ends the line, a separator. Beyond a bound the values
+  // grow as they come, so that a huge input of few values asks for no huge room.
+  constexpr std::size_t kMostAtOnce = std::size_t{1} << 24;
+  clues_.values.reserve(std::min(bytes / 2 + 1, kMostAtOnce));
+}
+
 void ClueReader::take(std::string_view text) {
   while (!text.empty()) {
     // Slices end between characters, so that each is read on its own.

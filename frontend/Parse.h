@@ -65,6 +65,10 @@ class ClueReader {
                       void (*prepare)(void*, std::size_t) noexcept = nullptr)
       : checkpoint_(std::move(checkpoint)), prepare_(prepare) {}
 
+  // Makes room at once for the values of a line of at most `bytes` bytes, so that they are
+  // never moved while the line is read; room that is not used costs address space only.
+  void reserveFor(std::size_t bytes);
+
   // Reads the next piece of the line: UTF-8 text of whole characters, no line feed.
   void take(std::string_view text);
 

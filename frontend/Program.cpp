@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "frontend/Parse.h"
 #include "frontend/Render.h"
@@ -43,7 +44,11 @@ nonogram::Grid startingGrid(nonogram::Index rows, nonogram::Index cols) {
 PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint) {
   ClueSink rowDefsLine(checkpoint);
   ClueSink colDefsLine(checkpoint);
-  if (!input.readLine(rowDefsLine) || !input.readLine(colDefsLine)) throw TooFewLines();
+  const auto readInto = [&](ClueSink& line) {
+    if (const std::optional<std::size_t> bytes = input.bytesLeft()) line.reader.reserveFor(*bytes);
+    return input.readLine(line);
+  };
+  if (!readInto(rowDefsLine) || !readInto(colDefsLine)) throw TooFewLines();
   PuzzleClues clues;
   clues.rowDefs = rowDefsLine.reader.finish();
   clues.colDefs = colDefsLine.reader.finish();
@@ -60,7 +65,7 @@ nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoi
 
 void runMain(OutputText& output) {
   InputText input(platform::readInput, Encoding::forCodePage(platform::textCodePage()),
-                  InputText::kBlockSize, platform::giveBackInput);
+                  InputText::kBlockSize, platform::giveBackInput, platform::inputBytesLeft);
   const nonogram::Grid grid = solveInput(input, platform::checkInterrupt);
   // Row by row, so that the text of a huge grid is never held whole.
   for (nonogram::Index r = 0; r < grid.rows; ++r) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,11 @@ unsigned textCodePage();
 // is ready. Returns 0 at end of input. Throws IoFailure on a system error and Interrupted
 // when the user interrupts the wait.
 std::size_t readInput(std::span<char> buffer);
+
+// The bytes that standard input has left to read when it is a regular file (its size beyond the
+// position read to): a bound on what reading it gives, for sizing memory at once. Nothing for a
+// pipe, a console, or where the system cannot tell.
+std::optional<std::size_t> inputBytesLeft() noexcept;
 
 // Puts the last `count` bytes that readInput returned back into standard input, so that the
 // next reader (this program or the next one on the same input) gets them again. Only a file

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -180,6 +181,16 @@ std::size_t readInput(std::span<char> buffer) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR && errno != EAGAIN) throw systemFailure("<stdin>", "hGetContents", errno);
   }
+}
+
+std::optional<std::size_t> inputBytesLeft() noexcept {
+  if (!inputIsFile()) return std::nullopt;
+  struct stat status {};
+  const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (::fstat(STDIN_FILENO, &status) != 0 || position < 0) return std::nullopt;
+  if (status.st_size <= position) return 0;
+  const auto left = static_cast<std::uintmax_t>(status.st_size - position);
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(left, SIZE_MAX));
 }
 
 bool giveBackInput(std::size_t count) noexcept {
