@@ -2,10 +2,13 @@
 // for long lines) in the system's large pages, everything else from the C library's allocator.
 //
 // Backing fresh memory costs the system work per page, on a virtual machine the host's share
-// too, and a big puzzle's run is mostly that: a 1000 x 1000 grid and its clues touch about 700
-// small pages, each costing more than filling it. In large pages the same memory is backed a
-// few times instead. Small blocks stay with the C library, which packs them.
+// too, and a big puzzle's run was mostly that: a 1000 x 1000 grid and its clues touch about 700
+// small pages, each costing more than filling it. In 2 MiB pages the same memory is backed a
+// few times instead. Blocks of tens or hundreds of KiB share such pages, so that each is not a
+// large page on its own; small blocks stay with the C library, which packs them.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -26,32 +29,98 @@
 #if NONOGRAM_OWN_ALLOCATION
 namespace {
 
-// Every block starts with a header right before the caller's bytes: the length of its own
-// mapping, or 0 for a block of the C library's.
-constexpr std::size_t kHeader = alignof(std::max_align_t) > 16 ? alignof(std::max_align_t) : 16;
-// A mapped block keeps its caller's bytes a cache line from its start.
-constexpr std::size_t kMappedHeader = kHeader > 64 ? kHeader : 64;
-// Blocks from this size up are mapped on their own: below it a large page would mostly be
-// waste, and the C library's blocks are cheap.
-constexpr std::size_t kMapFrom = std::size_t{1} << 16;
+// Every block starts with a header right before the caller's bytes: what kind of block it is,
+// and for a block of a shared chunk, the chunk.
+struct Header {
+  std::size_t mapped;  // the length of the block's own mapping, or kFromLibrary or kInChunk
+  void* chunk;
+};
+constexpr std::size_t kFromLibrary = 0;
+constexpr std::size_t kInChunk = 1;
+constexpr std::size_t kAlign = alignof(std::max_align_t) > 64 ? alignof(std::max_align_t) : 64;
+// The C library's blocks keep its alignment; the others a cache line's.
+constexpr std::size_t kLibraryHeader = alignof(std::max_align_t) > sizeof(Header)
+                                           ? alignof(std::max_align_t)
+                                           : sizeof(Header);
+static_assert(kLibraryHeader % alignof(Header) == 0 && kAlign >= sizeof(Header));
 
-std::size_t& mappedLength(void* block) {
-  return *reinterpret_cast<std::size_t*>(static_cast<char*>(block) - kHeader);
+// Blocks from kShareFrom up share chunks of large pages; from kMapFrom up each is mapped on its
+// own. A run of a small puzzle has no block that big and never asks for a large page.
+constexpr std::size_t kShareFrom = std::size_t{16} << 10;
+constexpr std::size_t kMapFrom = std::size_t{1} << 20;
+constexpr std::size_t kChunk = std::size_t{2} << 20;
+
+// A chunk's blocks are cut from it one after the other. The chunk goes back to the system when
+// its last block is freed, or, the chunk being cut, is cut again from its start: so a chunk is
+// kept only for blocks still in use, and no more chunks are kept than such blocks.
+struct Chunk {
+  std::size_t used;  // bytes from the chunk's start cut so far
+  std::size_t live;  // blocks cut from it and not freed
+};
+static_assert(sizeof(Chunk) <= kAlign);
+Chunk* cutting = nullptr;  // the chunk that blocks are cut from now
+// The program's own threads never allocate at once, but the allocation functions must allow it.
+std::atomic_flag chunksBusy = ATOMIC_FLAG_INIT;
+
+class ChunksLock {
+ public:
+  ChunksLock() noexcept {
+    while (chunksBusy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~ChunksLock() { chunksBusy.clear(std::memory_order_release); }
+  ChunksLock(const ChunksLock&) = delete;
+  ChunksLock& operator=(const ChunksLock&) = delete;
+};
+
+Header& headerOf(void* block) {
+  return *reinterpret_cast<Header*>(static_cast<char*>(block) - sizeof(Header));
+}
+
+void* cutFromChunk(std::size_t size) noexcept {
+  const std::size_t footprint = kAlign + (size + kAlign - 1) / kAlign * kAlign;
+  const ChunksLock lock;
+  if (cutting == nullptr || kChunk - cutting->used < footprint) {
+    void* const fresh = platform::mapLarge(kChunk);
+    if (fresh == nullptr) return nullptr;
+    if (cutting != nullptr && cutting->live == 0) platform::unmapLarge(cutting, kChunk);
+    cutting = static_cast<Chunk*>(fresh);
+    cutting->used = kAlign;
+    cutting->live = 0;
+  }
+  void* const block = reinterpret_cast<char*>(cutting) + cutting->used + kAlign;
+  cutting->used += footprint;
+  ++cutting->live;
+  headerOf(block) = {kInChunk, cutting};
+  return block;
+}
+
+void freeInChunk(void* block) noexcept {
+  const ChunksLock lock;
+  auto* const chunk = static_cast<Chunk*>(headerOf(block).chunk);
+  if (--chunk->live != 0) return;
+  if (chunk == cutting) {
+    chunk->used = kAlign;
+  } else {
+    platform::unmapLarge(chunk, kChunk);
+  }
 }
 
 void* tryAllocate(std::size_t size) noexcept {
-  if (size >= kMapFrom && size <= SIZE_MAX - kMappedHeader) {
-    if (void* const mapped = platform::mapLarge(size + kMappedHeader)) {
-      void* const block = static_cast<char*>(mapped) + kMappedHeader;
-      mappedLength(block) = size + kMappedHeader;
+  if (size >= kMapFrom && size <= SIZE_MAX - kAlign) {
+    if (void* const mapped = platform::mapLarge(size + kAlign)) {
+      void* const block = static_cast<char*>(mapped) + kAlign;
+      headerOf(block) = {size + kAlign, nullptr};
       return block;
     }
+  } else if (size >= kShareFrom) {
+    if (void* const block = cutFromChunk(size)) return block;
   }
-  if (size > SIZE_MAX - kHeader) return nullptr;
-  void* const raw = std::malloc(size + kHeader);
+  if (size > SIZE_MAX - kLibraryHeader) return nullptr;
+  void* const raw = std::malloc(size + kLibraryHeader);
   if (raw == nullptr) return nullptr;
-  void* const block = static_cast<char*>(raw) + kHeader;
-  mappedLength(block) = 0;
+  void* const block = static_cast<char*>(raw) + kLibraryHeader;
+  headerOf(block) = {kFromLibrary, nullptr};
   return block;
 }
 
@@ -66,11 +135,13 @@ void* allocate(std::size_t size) {
 
 void release(void* block) noexcept {
   if (block == nullptr) return;
-  const std::size_t length = mappedLength(block);
-  if (length == 0) {
-    std::free(static_cast<char*>(block) - kHeader);
+  const std::size_t mapped = headerOf(block).mapped;
+  if (mapped == kFromLibrary) {
+    std::free(static_cast<char*>(block) - kLibraryHeader);
+  } else if (mapped == kInChunk) {
+    freeInChunk(block);
   } else {
-    platform::unmapLarge(static_cast<char*>(block) - kMappedHeader, length);
+    platform::unmapLarge(static_cast<char*>(block) - kAlign, mapped);
   }
 }
 
