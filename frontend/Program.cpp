@@ -16,27 +16,20 @@ namespace {
 // Reads a line's clues as the line is decoded, so that its text is never held.
 class ClueSink final : public InputText::TextSink {
  public:
-  explicit ClueSink(const nonogram::Checkpoint& checkpoint)
-      : reader(checkpoint, platform::prepareForWriting) {}
+  explicit ClueSink(const nonogram::Checkpoint& checkpoint) : reader(checkpoint) {}
   void take(std::string_view text) override { reader.take(text); }
 
   ClueReader reader;
 };
 
-// The grid that the solve starts from, every cell Unknown, as nonogram::solvePuzzle makes it,
-// with its memory backed in one call before it is filled: a big grid takes a page fault per
-// page otherwise.
+// The grid that the solve starts from, every cell Unknown, as nonogram::solvePuzzle makes it.
+// A big grid's memory comes in large pages (see Allocation.cpp), which it fills without a fault
+// per small page.
 nonogram::Grid startingGrid(nonogram::Index rows, nonogram::Index cols) {
   if (cols != 0 && rows > std::numeric_limits<nonogram::Index>::max() / cols) {
     throw std::bad_alloc();
   }
-  nonogram::Grid grid;
-  grid.rows = rows;
-  grid.cols = cols;
-  grid.cells.reserve(rows * cols);
-  platform::prepareForWriting(grid.cells.data(), rows * cols);
-  grid.cells.resize(rows * cols, nonogram::Cell::Unknown);
-  return grid;
+  return nonogram::Grid(rows, cols);
 }
 
 }  // namespace
