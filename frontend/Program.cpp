@@ -1,8 +1,6 @@
 // The program's work: read the two clue lines, solve the puzzle, write the grid.
 #include "frontend/Program.h"
 
-#include <limits>
-#include <new>
 #include <optional>
 
 #include "frontend/Parse.h"
@@ -21,16 +19,6 @@ class ClueSink final : public InputText::TextSink {
 
   ClueReader reader;
 };
-
-// The grid that the solve starts from, every cell Unknown, as nonogram::solvePuzzle makes it.
-// A big grid's memory comes in large pages (see Allocation.cpp), which it fills without a fault
-// per small page.
-nonogram::Grid startingGrid(nonogram::Index rows, nonogram::Index cols) {
-  if (cols != 0 && rows > std::numeric_limits<nonogram::Index>::max() / cols) {
-    throw std::bad_alloc();
-  }
-  return nonogram::Grid(rows, cols);
-}
 
 }  // namespace
 
@@ -51,9 +39,7 @@ PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint) 
 nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint,
                           nonogram::Progress* progress) {
   const PuzzleClues clues = readClues(input, checkpoint);
-  return nonogram::solveGrid(clues.rowDefs, clues.colDefs,
-                             startingGrid(clues.rowDefs.size(), clues.colDefs.size()), checkpoint,
-                             progress);
+  return nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, checkpoint, progress);
 }
 
 void runMain(OutputText& output) {
