@@ -729,7 +729,8 @@ TEST(Render, CellChars) {
   EXPECT_EQ(frontend::cellChar(nonogram::Cell::Unknown), '?');
 }
 
-// Rows of every length up to a few words, eight cells at a time and the rest one by one.
+// Rows of every length up to a few words: two words of cells at a time, one, and the rest one
+// by one.
 TEST(Render, RowsAsTheirCellsChars) {
   std::mt19937 random(7);
   for (std::size_t length = 0; length <= 40; ++length) {
