@@ -52,10 +52,6 @@ std::string_view outputLineEnd();
 // Writes all of `bytes` to standard error, ignoring failures: there is nobody left to tell.
 void writeError(std::string_view bytes) noexcept;
 
-// Asks the system to back `bytes` of memory from `begin` (whole pages within it) at once, in
-// one call instead of one page fault per page, where it can; a hint, which may do nothing.
-void prepareForWriting(void* begin, std::size_t bytes) noexcept;
-
 // Maps `bytes` of zeroed memory for one large array, in the system's large pages where it gives
 // them on request (the work of backing memory comes per page: a large array then takes few);
 // null where there is no such memory or the system refuses, for the caller to allocate

@@ -253,31 +253,6 @@ void writeError(std::string_view bytes) noexcept {
   }
 }
 
-void prepareForWriting(void* begin, std::size_t bytes) noexcept {
-#ifdef MADV_POPULATE_WRITE
-  static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  if (pageSize == 0 || (pageSize & (pageSize - 1)) != 0) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(begin);
-  const std::uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
-  const std::uintptr_t last = (start + bytes) & ~(pageSize - 1);
-#ifdef MADV_HUGEPAGE
-  // Huge pages for the whole 2 MiB blocks within, where the system gives them only on request:
-  // the work of backing memory, on a virtual machine the host's share too, comes per page.
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-  const std::uintptr_t hugeFirst = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t hugeLast = (start + bytes) & ~(kHugePage - 1);
-  if (hugeLast > hugeFirst) {
-    ::madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
-  }
-#endif
-  // Fails harmlessly on systems older than Linux 5.14.
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)begin;
-  (void)bytes;
-#endif
-}
-
 #ifdef MADV_HUGEPAGE
 namespace {
 

@@ -247,8 +247,6 @@ void writeError(std::string_view bytes) noexcept {
   }
 }
 
-void prepareForWriting(void*, std::size_t) noexcept {}
-
 std::optional<std::size_t> inputBytesLeft() noexcept { return std::nullopt; }
 
 // Large pages need a privilege that programs seldom have: the ordinary allocator serves.
