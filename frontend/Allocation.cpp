@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -73,6 +74,31 @@ class ChunksLock {
   ChunksLock& operator=(const ChunksLock&) = delete;
 };
 
+// One freed mapping of a chunk's length is kept for the next chunk or block of that length,
+// instead of giving it back and asking the system for another: backing one costs the clearing
+// of its pages. It is the most that a run holds beyond its blocks.
+void* kept = nullptr;
+
+// `length` bytes (a multiple of kChunk) of mapped memory, maybe not zeroed. Under the lock.
+void* mapLocked(std::size_t length) noexcept {
+  if (length == kChunk && kept != nullptr) return std::exchange(kept, nullptr);
+  return platform::mapLarge(length);
+}
+
+// Gives back `length` bytes from `begin` that mapLocked gave. Under the lock.
+void unmapLocked(void* begin, std::size_t length) noexcept {
+  if (length == kChunk && kept == nullptr) {
+    kept = begin;
+  } else {
+    platform::unmapLarge(begin, length);
+  }
+}
+
+// `bytes` rounded up to whole chunks; 0 when that does not fit a std::size_t.
+std::size_t wholeChunks(std::size_t bytes) noexcept {
+  return bytes > SIZE_MAX - (kChunk - 1) ? 0 : (bytes + kChunk - 1) / kChunk * kChunk;
+}
+
 Header& headerOf(void* block) {
   return *reinterpret_cast<Header*>(static_cast<char*>(block) - sizeof(Header));
 }
@@ -81,9 +107,9 @@ void* cutFromChunk(std::size_t size) noexcept {
   const std::size_t footprint = kAlign + (size + kAlign - 1) / kAlign * kAlign;
   const ChunksLock lock;
   if (cutting == nullptr || kChunk - cutting->used < footprint) {
-    void* const fresh = platform::mapLarge(kChunk);
+    void* const fresh = mapLocked(kChunk);
     if (fresh == nullptr) return nullptr;
-    if (cutting != nullptr && cutting->live == 0) platform::unmapLarge(cutting, kChunk);
+    if (cutting != nullptr && cutting->live == 0) unmapLocked(cutting, kChunk);
     cutting = static_cast<Chunk*>(fresh);
     cutting->used = kAlign;
     cutting->live = 0;
@@ -102,18 +128,24 @@ void freeInChunk(void* block) noexcept {
   if (chunk == cutting) {
     chunk->used = kAlign;
   } else {
-    platform::unmapLarge(chunk, kChunk);
+    unmapLocked(chunk, kChunk);
   }
 }
 
 void* tryAllocate(std::size_t size) noexcept {
-  if (size >= kMapFrom && size <= SIZE_MAX - kAlign) {
-    if (void* const mapped = platform::mapLarge(size + kAlign)) {
+  const std::size_t length = size <= SIZE_MAX - kAlign ? wholeChunks(size + kAlign) : 0;
+  if (size >= kMapFrom && length != 0) {
+    void* mapped = nullptr;
+    {
+      const ChunksLock lock;
+      mapped = mapLocked(length);
+    }
+    if (mapped != nullptr) {
       void* const block = static_cast<char*>(mapped) + kAlign;
-      headerOf(block) = {size + kAlign, nullptr};
+      headerOf(block) = {length, nullptr};
       return block;
     }
-  } else if (size >= kShareFrom) {
+  } else if (size >= kShareFrom && size < kMapFrom) {
     if (void* const block = cutFromChunk(size)) return block;
   }
   if (size > SIZE_MAX - kLibraryHeader) return nullptr;
@@ -141,7 +173,8 @@ void release(void* block) noexcept {
   } else if (mapped == kInChunk) {
     freeInChunk(block);
   } else {
-    platform::unmapLarge(static_cast<char*>(block) - kAlign, mapped);
+    const ChunksLock lock;
+    unmapLocked(static_cast<char*>(block) - kAlign, mapped);
   }
 }
 
