@@ -25,8 +25,10 @@ InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize
       bytesLeft_(std::move(bytesLeft)),
       encoding_(encoding),
       asciiIsIdentity_(encoding.asciiIsIdentity()),
-      buffer_(new char[std::max<std::size_t>(blockSize, 4)]),
-      capacity_(std::max<std::size_t>(blockSize, 4)) {}
+      capacity_(std::max<std::size_t>(std::min(blockSize, kFirstBlockSize), 4)),
+      blockSize_(std::max<std::size_t>(blockSize, 4)) {
+  buffer_.reset(new char[capacity_]);
+}
 
 std::optional<std::size_t> InputText::bytesLeft() const {
   if (!bytesLeft_) return std::nullopt;
@@ -48,6 +50,13 @@ bool InputText::fill() {
     return false;
   }
   end_ += got;
+  if (end_ == capacity_ && capacity_ < blockSize_) {
+    // The read filled the first buffer: more may be waiting, read in whole blocks from now on.
+    std::unique_ptr<char[]> grown(new char[blockSize_]);
+    std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+    capacity_ = blockSize_;
+  }
   return true;
 }
 

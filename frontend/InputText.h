@@ -38,8 +38,10 @@ class InputText {
   };
 
   static constexpr std::size_t kBlockSize = 1 << 16;
+  static constexpr std::size_t kFirstBlockSize = 1 << 12;
 
-  // Reads from `source` in blocks of `blockSize` bytes (at least 4, one whole character). With
+  // Reads from `source` in blocks of `blockSize` bytes (at least 4, one whole character), the
+  // first of at most kFirstBlockSize: only an input that fills it gets the large buffer. With
   // `giveBack`, each line handed out gives back the bytes read past its line feed. `bytesLeft`,
   // when given, tells how many bytes the source has left.
   InputText(ByteSource source, Encoding encoding, std::size_t blockSize = kBlockSize,
@@ -73,6 +75,7 @@ class InputText {
   // page of it, most of a small run's page faults.
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
+  std::size_t blockSize_;  // the most that capacity_ grows to
   std::size_t begin_ = 0;  // first unconsumed byte
   std::size_t end_ = 0;    // end of the bytes read
   bool ended_ = false;

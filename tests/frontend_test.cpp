@@ -589,6 +589,34 @@ TEST(InputText, LinesCutAtLineFeeds) {
   }
 }
 
+// The first read fills a small buffer, and the reads after it a larger one: a character, a
+// carriage return before a line feed, or a line feed at every place about the first buffer's
+// end, and an undecodable byte there, read as in one piece.
+TEST(InputText, LinesAcrossTheFirstBuffersEnd) {
+  const std::size_t first = frontend::InputText::kFirstBlockSize;
+  const std::string rest(first * 3, 'b');
+  const std::vector<std::string> marks = {"\n", "\r\n", "\xE3\x80\x80", "\xF0\x9F\x98\x80", "\r"};
+  for (std::size_t before = first - 5; before <= first + 1; ++before) {
+    const std::string start(before, 'a');
+    for (const std::string& mark : marks) {
+      std::string text = start;
+      text.append(mark).append(rest).append("\n");
+      std::string expected = "<";
+      if (mark == "\n" || mark == "\r\n") {
+        expected.append(start).append("><").append(rest);
+      } else {
+        expected.append(start).append(mark).append(rest);
+      }
+      expected += ">";
+      EXPECT_EQ(readLines({text}, frontend::InputText::kBlockSize), expected)
+          << printable(mark) << " after " << before << " bytes";
+      text.insert(before, 1, '\xFF');
+      EXPECT_EQ(readLines({text}, frontend::InputText::kBlockSize), kInvalidUtf8)
+          << "\\xFF after " << before << " bytes";
+    }
+  }
+}
+
 TEST(InputText, UndecodableBytesFailWithExactMessage) {
   struct Case {
     std::vector<std::string> chunks;
