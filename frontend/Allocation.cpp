@@ -61,7 +61,7 @@ struct Chunk {
 static_assert(sizeof(Chunk) <= kAlign);
 Chunk* cutting = nullptr;  // the chunk that blocks are cut from now
 // The program's own threads never allocate at once, but the allocation functions must allow it.
-std::atomic_flag chunksBusy = ATOMIC_FLAG_INIT;
+std::atomic_flag chunksBusy;  // clear
 
 class ChunksLock {
  public:
