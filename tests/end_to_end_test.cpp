@@ -860,10 +860,18 @@ TEST(Program, AnswersAFileAsItAnswersAPipe) {
       repeated("1 ", n) + "x\n1\n",
       "3,1,3\n",
   };
+  // The puzzles larger than the reader's first buffer, and every 20th of the others: the
+  // collection itself is solved by SolvesThePuzzleCollection.
   const std::filesystem::path folderOfPuzzles = NONOGRAM_PUZZLES_DIR;
   if (std::filesystem::is_directory(folderOfPuzzles)) {
+    std::vector<std::filesystem::path> puzzles;
     for (const auto& entry : std::filesystem::directory_iterator(folderOfPuzzles)) {
-      if (entry.path().extension() == ".txt") inputs.push_back(readFile(entry.path()));
+      if (entry.path().extension() == ".txt") puzzles.push_back(entry.path());
+    }
+    std::sort(puzzles.begin(), puzzles.end());
+    for (std::size_t i = 0; i < puzzles.size(); ++i) {
+      std::string text = readFile(puzzles[i]);
+      if (text.size() > 4096 || i % 20 == 0) inputs.push_back(std::move(text));
     }
   } else {
     std::printf("no puzzle folder at %s: the collection is left out\n",
