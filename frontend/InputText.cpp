@@ -18,13 +18,24 @@ namespace {
 
 }  // namespace
 
-InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize, GiveBack giveBack)
+InputText::InputText(ByteSource source, Encoding encoding, std::size_t blockSize, GiveBack giveBack,
+                     BytesLeft bytesLeft)
     : source_(std::move(source)),
       giveBack_(std::move(giveBack)),
+      bytesLeft_(std::move(bytesLeft)),
       encoding_(encoding),
       asciiIsIdentity_(encoding.asciiIsIdentity()),
-      buffer_(new char[std::max<std::size_t>(blockSize, 4)]),
-      capacity_(std::max<std::size_t>(blockSize, 4)) {}
+      capacity_(std::max<std::size_t>(std::min(blockSize, kFirstBlockSize), 4)),
+      blockSize_(std::max<std::size_t>(blockSize, 4)) {
+  buffer_.reset(new char[capacity_]);
+}
+
+std::optional<std::size_t> InputText::bytesLeft() const {
+  if (!bytesLeft_) return std::nullopt;
+  const std::optional<std::size_t> unread = bytesLeft_();
+  if (!unread || *unread > SIZE_MAX - (end_ - begin_)) return std::nullopt;
+  return *unread + (end_ - begin_);
+}
 
 bool InputText::fill() {
   if (ended_) return false;
@@ -39,6 +50,13 @@ bool InputText::fill() {
     return false;
   }
   end_ += got;
+  if (end_ == capacity_ && capacity_ < blockSize_) {
+    // The read filled the first buffer: more may be waiting, read in whole blocks from now on.
+    std::unique_ptr<char[]> grown(new char[blockSize_]);
+    std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+    capacity_ = blockSize_;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class InputText {
   // Puts the last `count` bytes read back into the source, to be read again; false when the
   // source cannot, which leaves it unchanged.
   using GiveBack = std::function<bool(std::size_t count)>;
+  // The bytes the source has left to give, when it can tell.
+  using BytesLeft = std::function<std::optional<std::size_t>()>;
 
   // Receives a line piece by piece: UTF-8 text of whole characters, no line feed.
   class TextSink {
@@ -35,11 +38,18 @@ class InputText {
   };
 
   static constexpr std::size_t kBlockSize = 1 << 16;
+  static constexpr std::size_t kFirstBlockSize = 1 << 12;
 
-  // Reads from `source` in blocks of `blockSize` bytes (at least 4, one whole character). With
-  // `giveBack`, each line handed out gives back the bytes read past its line feed.
+  // Reads from `source` in blocks of `blockSize` bytes (at least 4, one whole character), the
+  // first of at most kFirstBlockSize: only an input that fills it gets the large buffer. With
+  // `giveBack`, each line handed out gives back the bytes read past its line feed. `bytesLeft`,
+  // when given, tells how many bytes the source has left.
   InputText(ByteSource source, Encoding encoding, std::size_t blockSize = kBlockSize,
-            GiveBack giveBack = {});
+            GiveBack giveBack = {}, BytesLeft bytesLeft = {});
+
+  // At most how many bytes of input are left to decode, when the source can tell: a bound for
+  // sizing what the rest of the input is read into.
+  std::optional<std::size_t> bytesLeft() const;
 
   // Replaces `line` with the next line. Returns false, and leaves `line` empty, when the input
   // has ended before the line's first character: a final line feed starts no further line.
@@ -58,12 +68,14 @@ class InputText {
 
   ByteSource source_;
   GiveBack giveBack_;
+  BytesLeft bytesLeft_;
   Encoding encoding_;
   bool asciiIsIdentity_;
   // Left unfilled: only the bytes read into it are ever looked at, and a fill would touch every
   // page of it, most of a small run's page faults.
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
+  std::size_t blockSize_;  // the most that capacity_ grows to
   std::size_t begin_ = 0;  // first unconsumed byte
   std::size_t end_ = 0;    // end of the bytes read
   bool ended_ = false;

@@ -200,34 +200,18 @@ constexpr std::size_t kCheckEvery = 1 << 16;
 }  // namespace
 
 void ClueReader::endToken(std::int32_t value) {
-  if (value == 0) return;
-  if (clues_.values.size() == prepared_) prepareValues(1);
-  clues_.values.push_back(value);
+  if (value != 0) clues_.values.push_back(value);
 }
 
 void ClueReader::appendValues(const std::int32_t* first, std::size_t count) {
-  if (count == 0) return;
-  if (prepared_ - clues_.values.size() < count) prepareValues(count);
   clues_.values.append(first, first + count);
 }
 
-// Memory first written costs a page fault per page; asked for a stretch of pages in one call it
-// costs far less. Only long arrays are worth a call, and only the next stretch of one, so that
-// no more is backed than is about to be used.
-void ClueReader::prepareValues(std::size_t count) {
-  auto& values = clues_.values;
-  constexpr std::size_t kStretch = (256 << 10) / sizeof(std::int32_t);
-  if (prepare_ == nullptr) {
-    prepared_ = SIZE_MAX;
-    return;
-  }
-  if (values.capacity() - values.size() < count) {
-    values.reserve(std::max({std::size_t{16}, values.capacity() * 2, values.size() + count}));
-  }
-  prepared_ = std::min(values.capacity(), values.size() + std::max(kStretch, count));
-  if (values.capacity() >= kStretch) {
-    prepare_(values.data() + values.size(), (prepared_ - values.size()) * sizeof(std::int32_t));
-  }
+void ClueReader::reserveFor(std::size_t bytes) {
+  // A value takes a digit and, unless it ends the line, a separator. Beyond a bound the values
+  // grow as they come, so that a huge input of few values asks for no huge room.
+  constexpr std::size_t kMostAtOnce = std::size_t{1} << 24;
+  clues_.values.reserve(std::min(bytes / 2 + 1, kMostAtOnce));
 }
 
 void ClueReader::take(std::string_view text) {

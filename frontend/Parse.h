@@ -59,11 +59,11 @@ class ClueReader {
  public:
   // `checkpoint`, when given, runs about once per 64 KiB of text and may throw to abandon the
   // work.
-  // `prepare`, when given, is asked to back the memory of values about to be read, a stretch at
-  // a time (platform::prepareForWriting).
-  explicit ClueReader(nonogram::Checkpoint checkpoint = {},
-                      void (*prepare)(void*, std::size_t) noexcept = nullptr)
-      : checkpoint_(std::move(checkpoint)), prepare_(prepare) {}
+  explicit ClueReader(nonogram::Checkpoint checkpoint = {}) : checkpoint_(std::move(checkpoint)) {}
+
+  // Makes room at once for the values of a line of at most `bytes` bytes, so that they are
+  // never moved while the line is read; room that is not used costs address space only.
+  void reserveFor(std::size_t bytes);
 
   // Reads the next piece of the line: UTF-8 text of whole characters, no line feed.
   void take(std::string_view text);
@@ -81,11 +81,8 @@ class ClueReader {
   void endToken(std::int32_t value);
   void appendValues(const std::int32_t* first, std::size_t count);
   void carryDigits(const char* start, const char* end);
-  void prepareValues(std::size_t count);
 
   nonogram::Checkpoint checkpoint_;
-  void (*prepare_)(void*, std::size_t) noexcept;
-  std::size_t prepared_ = 0;    // values up to here have their memory backed, or need not
   std::size_t sinceCheck_ = 0;  // bytes read since the checkpoint last ran
   nonogram::Clues clues_;
   State state_ = State::Between;

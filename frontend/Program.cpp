@@ -1,8 +1,7 @@
 // The program's work: read the two clue lines, solve the puzzle, write the grid.
 #include "frontend/Program.h"
 
-#include <limits>
-#include <new>
+#include <optional>
 
 #include "frontend/Parse.h"
 #include "frontend/Render.h"
@@ -15,35 +14,22 @@ namespace {
 // Reads a line's clues as the line is decoded, so that its text is never held.
 class ClueSink final : public InputText::TextSink {
  public:
-  explicit ClueSink(const nonogram::Checkpoint& checkpoint)
-      : reader(checkpoint, platform::prepareForWriting) {}
+  explicit ClueSink(const nonogram::Checkpoint& checkpoint) : reader(checkpoint) {}
   void take(std::string_view text) override { reader.take(text); }
 
   ClueReader reader;
 };
-
-// The grid that the solve starts from, every cell Unknown, as nonogram::solvePuzzle makes it,
-// with its memory backed in one call before it is filled: a big grid takes a page fault per
-// page otherwise.
-nonogram::Grid startingGrid(nonogram::Index rows, nonogram::Index cols) {
-  if (cols != 0 && rows > std::numeric_limits<nonogram::Index>::max() / cols) {
-    throw std::bad_alloc();
-  }
-  nonogram::Grid grid;
-  grid.rows = rows;
-  grid.cols = cols;
-  grid.cells.reserve(rows * cols);
-  platform::prepareForWriting(grid.cells.data(), rows * cols);
-  grid.cells.resize(rows * cols, nonogram::Cell::Unknown);
-  return grid;
-}
 
 }  // namespace
 
 PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint) {
   ClueSink rowDefsLine(checkpoint);
   ClueSink colDefsLine(checkpoint);
-  if (!input.readLine(rowDefsLine) || !input.readLine(colDefsLine)) throw TooFewLines();
+  const auto readInto = [&](ClueSink& line) {
+    if (const std::optional<std::size_t> bytes = input.bytesLeft()) line.reader.reserveFor(*bytes);
+    return input.readLine(line);
+  };
+  if (!readInto(rowDefsLine) || !readInto(colDefsLine)) throw TooFewLines();
   PuzzleClues clues;
   clues.rowDefs = rowDefsLine.reader.finish();
   clues.colDefs = colDefsLine.reader.finish();
@@ -53,14 +39,12 @@ PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint) 
 nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint,
                           nonogram::Progress* progress) {
   const PuzzleClues clues = readClues(input, checkpoint);
-  return nonogram::solveGrid(clues.rowDefs, clues.colDefs,
-                             startingGrid(clues.rowDefs.size(), clues.colDefs.size()), checkpoint,
-                             progress);
+  return nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, checkpoint, progress);
 }
 
 void runMain(OutputText& output) {
   InputText input(platform::readInput, Encoding::forCodePage(platform::textCodePage()),
-                  InputText::kBlockSize, platform::giveBackInput);
+                  InputText::kBlockSize, platform::giveBackInput, platform::inputBytesLeft);
   const nonogram::Grid grid = solveInput(input, platform::checkInterrupt);
   // Row by row, so that the text of a huge grid is never held whole.
   for (nonogram::Index r = 0; r < grid.rows; ++r) {

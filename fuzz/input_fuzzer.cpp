@@ -4,10 +4,12 @@
 // standard input. Whatever the bytes, the only failures are the reader's own, with their exact
 // messages; reading in small pieces gives what reading everything at once gives; ISO 8859-1
 // lines are the bytes themselves; the clues are what reading piece by piece and token by token
-// gives; and the program's work reports the same.
+// gives; and the program's work, told the input's size, reports the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -139,10 +141,20 @@ std::vector<std::string> latin1Lines(std::string_view bytes) {
   return lines;
 }
 
-// What the program's work gives for `bytes`: the grid's text or the failure's message.
+// What the program's work gives for `bytes`: the grid's text or the failure's message. The input
+// tells how many bytes it has left, as a file does, which the work sizes its memory by.
 std::string programOutcome(std::string_view bytes, Encoding encoding, std::size_t blockSize,
                            std::size_t readSize) {
-  frontend::InputText input(sourceOf(bytes, readSize), encoding, blockSize);
+  const auto at = std::make_shared<std::size_t>(0);
+  const frontend::InputText::ByteSource source = sourceOf(bytes, readSize);
+  frontend::InputText input(
+      [source, at](std::span<char> buffer) {
+        const std::size_t got = source(buffer);
+        *at += got;
+        return got;
+      },
+      encoding, blockSize, {},
+      [bytes, at]() -> std::optional<std::size_t> { return bytes.size() - *at; });
   try {
     return frontend::renderGrid(frontend::solveInput(input));
   } catch (const std::exception& failure) {

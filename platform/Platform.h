@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,11 @@ unsigned textCodePage();
 // is ready. Returns 0 at end of input. Throws IoFailure on a system error and Interrupted
 // when the user interrupts the wait.
 std::size_t readInput(std::span<char> buffer);
+
+// The bytes that standard input has left to read when it is a regular file (its size beyond the
+// position read to): a bound on what reading it gives, for sizing memory at once. Nothing for a
+// pipe, a console, or where the system cannot tell.
+std::optional<std::size_t> inputBytesLeft() noexcept;
 
 // Puts the last `count` bytes that readInput returned back into standard input, so that the
 // next reader (this program or the next one on the same input) gets them again. Only a file
@@ -46,9 +52,12 @@ std::string_view outputLineEnd();
 // Writes all of `bytes` to standard error, ignoring failures: there is nobody left to tell.
 void writeError(std::string_view bytes) noexcept;
 
-// Asks the system to back `bytes` of memory from `begin` (whole pages within it) at once, in
-// one call instead of one page fault per page, where it can; a hint, which may do nothing.
-void prepareForWriting(void* begin, std::size_t bytes) noexcept;
+// Maps `bytes` of zeroed memory for one large array, in the system's large pages where it gives
+// them on request (the work of backing memory comes per page: a large array then takes few);
+// null where there is no such memory or the system refuses, for the caller to allocate
+// otherwise. unmapLarge gives it back, with the same `bytes`.
+void* mapLarge(std::size_t bytes) noexcept;
+void unmapLarge(void* begin, std::size_t bytes) noexcept;
 
 // Throws Interrupted when the user has interrupted the run since it started.
 void checkInterrupt();

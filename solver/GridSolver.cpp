@@ -385,34 +385,23 @@ class GridState {
   std::vector<Open> colOpen_;
 };
 
-}  // namespace
-
 // Alternate row and column passes as the plain iteration does, but solve only the lines that
 // changed since they were last solved: a line's result depends on its own cells alone, and
 // solving a line twice gives the same line, so an unchanged line cannot change. The passes end
 // when a column pass changes no row, which is the same fixpoint (and the same failure) as
 // re-solving every line each pass: line logic only ever adds decided cells, and a line that
-// fails keeps failing once more of its cells are decided.
-Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
-               Progress* progress) {
+// fails keeps failing once more of its cells are decided. `decided` counts the grid's decided
+// cells.
+Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index decided,
+               const Checkpoint& checkpoint, Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
-  // The quotient test catches a product that wraps around.
-  if (grid.rows != rows || grid.cols != cols || grid.cells.size() != rows * cols ||
-      (cols != 0 && grid.cells.size() / cols != rows)) {
-    throw std::invalid_argument("solveGrid: the grid has " + std::to_string(grid.rows) +
-                                " rows of " + std::to_string(grid.cols) + " cells and " +
-                                std::to_string(grid.cells.size()) +
-                                " cells in all; the definitions ask for " + std::to_string(rows) +
-                                " rows of " + std::to_string(cols) + " cells");
-  }
-
   // Line logic only ever decides Unknown cells, so every changed cell adds one decided cell.
   Progress ignored;
   Progress& done = progress ? *progress : ignored;
   done.linesSolved = 0;
   done.cells = grid.cells.size();
-  done.cellsDecided = grid.cells.size() - countUnknown(grid.cells.data(), grid.cells.size());
+  done.cellsDecided = decided;
 
   // Without columns every row is the empty line, and the column pass yields a grid without
   // rows; the row pass still checks every row definition against its empty row.
@@ -430,6 +419,25 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Chec
   return grid;
 }
 
+}  // namespace
+
+Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
+               Progress* progress) {
+  const Index rows = rowDefs.size();
+  const Index cols = colDefs.size();
+  // The quotient test catches a product that wraps around.
+  if (grid.rows != rows || grid.cols != cols || grid.cells.size() != rows * cols ||
+      (cols != 0 && grid.cells.size() / cols != rows)) {
+    throw std::invalid_argument("solveGrid: the grid has " + std::to_string(grid.rows) +
+                                " rows of " + std::to_string(grid.cols) + " cells and " +
+                                std::to_string(grid.cells.size()) +
+                                " cells in all; the definitions ask for " + std::to_string(rows) +
+                                " rows of " + std::to_string(cols) + " cells");
+  }
+  const Index decided = grid.cells.size() - countUnknown(grid.cells.data(), grid.cells.size());
+  return solveFrom(rowDefs, colDefs, std::move(grid), decided, checkpoint, progress);
+}
+
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
                Grid grid, const Checkpoint& checkpoint) {
   return solveGrid(Clues(rowDefs), Clues(colDefs), std::move(grid), checkpoint);
@@ -445,7 +453,8 @@ Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& c
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();
-  return solveGrid(rowDefs, colDefs, Grid(rows, cols), checkpoint, progress);
+  // A grid just made has no decided cell to count.
+  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, checkpoint, progress);
 }
 
 }  // namespace nonogram

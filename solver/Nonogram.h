@@ -48,8 +48,8 @@ struct Grid {
   friend bool operator==(const Grid&, const Grid&) = default;
 };
 
-// An array of plain values that grows by std::realloc, which can often extend it where it
-// lies, so that a long array is rarely copied while it grows and never held twice.
+// An array of plain values that grows by doubling its room, with the room beyond its values left
+// untouched: memory never written costs address space only.
 template <typename T>
 class GrowingArray {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -67,7 +67,7 @@ class GrowingArray {
     std::swap(capacity_, other.capacity_);
     return *this;
   }
-  ~GrowingArray() { std::free(data_); }
+  ~GrowingArray() { ::operator delete(data_); }
 
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
@@ -106,9 +106,10 @@ class GrowingArray {
   void grow(std::size_t least) { resize(std::max({least, capacity_ * 2, std::size_t{16}})); }
   void resize(std::size_t capacity) {
     if (capacity > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void* const moved = std::realloc(data_, capacity * sizeof(T));
-    if (moved == nullptr) throw std::bad_alloc();
-    data_ = static_cast<T*>(moved);
+    T* const moved = static_cast<T*>(::operator new(capacity * sizeof(T)));
+    if (size_ != 0) std::memcpy(moved, data_, size_ * sizeof(T));
+    ::operator delete(data_);
+    data_ = moved;
     capacity_ = capacity;
   }
 

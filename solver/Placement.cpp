@@ -351,9 +351,16 @@ bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> l
 
 bool hasDecidedCell(std::span<const Cell> line) {
   const Index n = line.size();
+  const Cell* const cells = line.data();
   Index i = 0;
+  // A decided cell is a byte that is not 0, wherever it lies in a word: 32 cells a test.
+  for (; i + 32 <= n; i += 32) {
+    Word words[4];
+    std::memcpy(words, cells + i, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) return true;
+  }
   for (; i + 8 <= n; i += 8) {
-    if (eightCells(line.data() + i) != 0) return true;
+    if (eightCells(cells + i) != 0) return true;
   }
   for (; i < n; ++i) {
     if (line[i] != Cell::Unknown) return true;

@@ -50,7 +50,7 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
 bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> line,
                   std::span<Cell> out, Middle& middle);
 
-// Whether `line` holds a Black or a White cell, read 8 cells at a time.
+// Whether `line` holds a Black or a White cell, read 32 cells at a time.
 bool hasDecidedCell(std::span<const Cell> line);
 
 // What line logic decides on a line of out.size() cells without decided cells under `lengths`

@@ -831,4 +831,62 @@ TEST(Program, SolvesThePuzzleCollection) {
   for (const std::string& name : mismatches) ADD_FAILURE() << "mismatch: " << name;
 }
 
+// Standard input that is a file, whose size the program sizes its memory by, gives exactly what
+// the same bytes give through a pipe: lines as dense in values as text can be, lines of few
+// values in much text, a file longer than its two lines, failures, and the puzzle collection.
+TEST(Program, AnswersAFileAsItAnswersAPipe) {
+  const TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty()) << "mkdtemp: " << std::strerror(errno);
+  const std::filesystem::path in = folder.path() / "in";
+  // `count` times `piece`.
+  const auto repeated = [](std::string_view piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+  };
+  const std::size_t n = 100'000;
+  // One row of n lone cells and n - 1 gaps, its columns alternately 1 and empty.
+  const std::string lonePieces = repeated("1,,", n - 1) + "1";
+  std::vector<std::string> inputs = {
+      kExample,
+      "3,1,3\n1 1,3,1 1",
+      kExample + repeated("1 ", 1 << 20) + "\n",
+      repeated("1 ", n - 1) + "1\n" + lonePieces + "\n",
+      repeated("1 ", n - 1) + "1\n" + lonePieces,
+      lonePieces + "\n" + repeated("1 ", n - 1) + "1\n",
+      repeated(" ", 1 << 20) + "3,1,3\n" + repeated("\t", 1 << 20) + "1 1,3,1 1\n",
+      repeated("0 ", n) + "3,1,3\n1 1,3,1 " + repeated("0 ", n) + "1\n",
+      repeated("1 ", n) + "\n1\n",
+      repeated("1 ", n) + "x\n1\n",
+      "3,1,3\n",
+  };
+  // The puzzles larger than the reader's first buffer, and every 20th of the others: the
+  // collection itself is solved by SolvesThePuzzleCollection.
+  const std::filesystem::path folderOfPuzzles = NONOGRAM_PUZZLES_DIR;
+  if (std::filesystem::is_directory(folderOfPuzzles)) {
+    std::vector<std::filesystem::path> puzzles;
+    for (const auto& entry : std::filesystem::directory_iterator(folderOfPuzzles)) {
+      if (entry.path().extension() == ".txt") puzzles.push_back(entry.path());
+    }
+    std::sort(puzzles.begin(), puzzles.end());
+    for (std::size_t i = 0; i < puzzles.size(); ++i) {
+      std::string text = readFile(puzzles[i]);
+      if (text.size() > 4096 || i % 20 == 0) inputs.push_back(std::move(text));
+    }
+  } else {
+    std::printf("no puzzle folder at %s: the collection is left out\n",
+                folderOfPuzzles.string().c_str());
+  }
+  for (const std::string& input : inputs) {
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string path = in.string();
+    const Outcome fromFile = run("", {.redirects = {{STDIN_FILENO, path.c_str()}}});
+    const Outcome piped = run(input);
+    const std::string what = "input " + printable(input.substr(0, 100));
+    EXPECT_EQ(fromFile.out, piped.out) << what;
+    EXPECT_EQ(fromFile.err, piped.err) << what;
+    EXPECT_EQ(fromFile.status, piped.status) << what;
+  }
+}
+
 }  // namespace

@@ -461,26 +461,30 @@ TEST(ParseClues, TokensLongerThanAPiece) {
   EXPECT_EQ(piecesOutcome({zeros, "o7"}), kNoParse);
 }
 
-// A stand-in for backing memory that writes all of it, so that a stretch beyond the values'
-// memory, or over values already read, shows.
-std::size_t preparedBytes = 0;
-void scribble(void* begin, std::size_t bytes) noexcept {
-  std::memset(begin, 0x5A, bytes);
-  preparedBytes += bytes;
-}
-
-TEST(ParseClues, MemoryPreparedOnlyAheadOfTheValues) {
-  std::string line;
-  for (int i = 0; i < 300'000; ++i) line += i % 1000 == 0 ? "," : std::to_string(i % 7) + " ";
-  frontend::ClueReader reader({}, scribble);
-  for (std::size_t at = 0; at < line.size(); at += 5000) reader.take(line.substr(at, 5000));
-  preparedBytes = 0;
-  const nonogram::Clues clues = reader.finish();
-  EXPECT_EQ(show(clues), lineOutcome(line));
-  frontend::ClueReader again({}, scribble);
-  again.take(line);
-  EXPECT_EQ(show(again.finish()), lineOutcome(line));
-  EXPECT_GT(preparedBytes, 0U);
+// The room made ahead from a line's size holds all its values, also on the densest lines (a
+// digit and a separator each): they are read without the room ever growing, and read as without
+// it.
+TEST(ParseClues, RoomMadeAheadHoldsTheLine) {
+  const std::string lone = "1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 1 2 3 4 5";
+  std::string dense;
+  std::string lines;
+  std::string wide;
+  for (int i = 0; i < 30'000; ++i) {
+    dense += std::to_string(1 + i % 9) + (i % 5 == 4 ? "," : " ");
+    lines += i % 1000 == 0 ? "," : std::to_string(i % 7) + " ";
+    wide += "12345 ";
+  }
+  for (const std::string& line : {std::string(), std::string("7"), std::string("1 1"), lone,
+                                  lone + " ", dense, dense + "9", lines, wide}) {
+    for (const std::size_t piece : {std::size_t{5000}, std::size_t{7}}) {
+      frontend::ClueReader reader;
+      reader.reserveFor(line.size());
+      for (std::size_t at = 0; at < line.size(); at += piece) reader.take(line.substr(at, piece));
+      const nonogram::Clues clues = reader.finish();
+      EXPECT_EQ(show(clues), lineOutcome(line)) << line.size() << " bytes";
+      EXPECT_EQ(clues.values.capacity(), line.size() / 2 + 1) << line.size() << " bytes";
+    }
+  }
 }
 
 TEST(ParseClues, CheckpointRunsAndMayAbandonTheWork) {
@@ -581,6 +585,34 @@ TEST(InputText, LinesCutAtLineFeeds) {
     for (const std::size_t blockSize : kBlockSizes) {
       EXPECT_EQ(readLines(c.chunks, blockSize), c.expected)
           << printable(c.chunks) << ", block size " << blockSize;
+    }
+  }
+}
+
+// The first read fills a small buffer, and the reads after it a larger one: a character, a
+// carriage return before a line feed, or a line feed at every place about the first buffer's
+// end, and an undecodable byte there, read as in one piece.
+TEST(InputText, LinesAcrossTheFirstBuffersEnd) {
+  const std::size_t first = frontend::InputText::kFirstBlockSize;
+  const std::string rest(first * 3, 'b');
+  const std::vector<std::string> marks = {"\n", "\r\n", "\xE3\x80\x80", "\xF0\x9F\x98\x80", "\r"};
+  for (std::size_t before = first - 5; before <= first + 1; ++before) {
+    const std::string start(before, 'a');
+    for (const std::string& mark : marks) {
+      std::string text = start;
+      text.append(mark).append(rest).append("\n");
+      std::string expected = "<";
+      if (mark == "\n" || mark == "\r\n") {
+        expected.append(start).append("><").append(rest);
+      } else {
+        expected.append(start).append(mark).append(rest);
+      }
+      expected += ">";
+      EXPECT_EQ(readLines({text}, frontend::InputText::kBlockSize), expected)
+          << printable(mark) << " after " << before << " bytes";
+      text.insert(before, 1, '\xFF');
+      EXPECT_EQ(readLines({text}, frontend::InputText::kBlockSize), kInvalidUtf8)
+          << "\\xFF after " << before << " bytes";
     }
   }
 }
@@ -729,7 +761,8 @@ TEST(Render, CellChars) {
   EXPECT_EQ(frontend::cellChar(nonogram::Cell::Unknown), '?');
 }
 
-// Rows of every length up to a few words, eight cells at a time and the rest one by one.
+// Rows of every length up to a few words: two words of cells at a time, one, and the rest one
+// by one.
 TEST(Render, RowsAsTheirCellsChars) {
   std::mt19937 random(7);
   for (std::size_t length = 0; length <= 40; ++length) {

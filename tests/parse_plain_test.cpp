@@ -17,7 +17,6 @@
 #include "frontend/InputText.h"
 #include "frontend/Parse.h"
 #include "frontend/Program.h"
-#include "platform/Platform.h"
 #include "solver/Nonogram.h"
 #include "tests/ClueText.h"
 #include "tests/Printable.h"
@@ -30,11 +29,13 @@ using cluetext::cutInput;
 using cluetext::show;
 using cluetext::slowLineOutcome;
 
-// The reader, handed `line` cut at each of `cuts` (ascending, between characters), backing its
-// values' memory as the program does.
-std::string readerOutcome(std::string_view line, const std::vector<std::size_t>& cuts) {
+// The reader, handed `line` cut at each of `cuts` (ascending, between characters); with
+// `roomAhead`, told the line's size first, as the program tells it the size of a file.
+std::string readerOutcome(std::string_view line, const std::vector<std::size_t>& cuts,
+                          bool roomAhead = false) {
   try {
-    frontend::ClueReader reader({}, platform::prepareForWriting);
+    frontend::ClueReader reader;
+    if (roomAhead) reader.reserveFor(line.size());
     std::size_t start = 0;
     for (const std::size_t cut : cuts) {
       reader.take(line.substr(start, cut - start));
@@ -149,6 +150,7 @@ TEST(ParsePlain, AgreesWithTheCarefulWayCutAnywhere) {
     const std::string line = maker.line(1 + maker.below(100), round % 2 == 1);
     const std::string expected = slowLineOutcome(line);
     ASSERT_EQ(readerOutcome(line, {}), expected) << printable(line);
+    ASSERT_EQ(readerOutcome(line, {}, true), expected) << printable(line) << " with room ahead";
     for (std::size_t cut = 0; cut <= line.size(); ++cut) {
       if (!startsCharacter(line, cut)) continue;
       ASSERT_EQ(readerOutcome(line, {cut}), expected) << printable(line) << " cut at " << cut;
@@ -168,6 +170,7 @@ TEST(ParsePlain, AgreesWithTheCarefulWayOnLongLines) {
     const std::string line = maker.line(round < 50 ? 4'000 : 200'000, odd);
     const std::string expected = slowLineOutcome(line);
     ASSERT_EQ(readerOutcome(line, {}), expected) << printable(line);
+    ASSERT_EQ(readerOutcome(line, {}, true), expected) << printable(line) << " with room ahead";
     for (int i = 0; i < 5; ++i) {
       const std::vector<std::size_t> cuts = maker.cuts(line, 1 + maker.below(40));
       ASSERT_EQ(readerOutcome(line, cuts), expected) << printable(line) << " in pieces";

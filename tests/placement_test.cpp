@@ -401,6 +401,22 @@ TEST(Placement, UndecidedLinesAgreeWithSlowSolvers) {
   }
 }
 
+// A line is found to hold a decided cell wherever its one decided cell lies, before, inside or
+// after the stretches read a word or four words at a time.
+TEST(Placement, FindsADecidedCellAnywhere) {
+  for (Index n = 0; n <= 100; ++n) {
+    Line line(n, Cell::Unknown);
+    EXPECT_FALSE(nonogram::placement::hasDecidedCell(line)) << "all Unknown, n = " << n;
+    for (Index i = 0; i < n; ++i) {
+      for (const Cell cell : {Cell::Black, Cell::White}) {
+        line[i] = cell;
+        EXPECT_TRUE(nonogram::placement::hasDecidedCell(line)) << describe({}, line);
+        line[i] = Cell::Unknown;
+      }
+    }
+  }
+}
+
 // Lines with given ends around a middle of every kind: without decided cells, with a few, or
 // none at all (a given line); sometimes with one given cell wrong, in the ends or the middle.
 TEST(SolveLine, DecidedEndsAgreeWithSlowSolvers) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -182,6 +183,16 @@ std::size_t readInput(std::span<char> buffer) {
   }
 }
 
+std::optional<std::size_t> inputBytesLeft() noexcept {
+  if (!inputIsFile()) return std::nullopt;
+  struct stat status {};
+  const off_t position = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (::fstat(STDIN_FILENO, &status) != 0 || position < 0) return std::nullopt;
+  if (status.st_size <= position) return 0;
+  const auto left = static_cast<std::uintmax_t>(status.st_size - position);
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(left, SIZE_MAX));
+}
+
 bool giveBackInput(std::size_t count) noexcept {
   if (count == 0) return true;
   if (!inputIsFile()) return false;
@@ -242,30 +253,38 @@ void writeError(std::string_view bytes) noexcept {
   }
 }
 
-void prepareForWriting(void* begin, std::size_t bytes) noexcept {
-#ifdef MADV_POPULATE_WRITE
-  static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  if (pageSize == 0 || (pageSize & (pageSize - 1)) != 0) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(begin);
-  const std::uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
-  const std::uintptr_t last = (start + bytes) & ~(pageSize - 1);
 #ifdef MADV_HUGEPAGE
-  // Huge pages for the whole 2 MiB blocks within, where the system gives them only on request:
-  // the work of backing memory, on a virtual machine the host's share too, comes per page.
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-  const std::uintptr_t hugeFirst = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t hugeLast = (start + bytes) & ~(kHugePage - 1);
-  if (hugeLast > hugeFirst) {
-    ::madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{1} << 21;
+
+std::size_t largePages(std::size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+
+}  // namespace
+
+void* mapLarge(std::size_t bytes) noexcept {
+  if (bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;
+  const std::size_t length = largePages(bytes);
+  // Mapped with a large page to spare, so that it can start at a large page's boundary; the
+  // spare is given back.
+  void* const mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  if (aligned - start < kLargePage) {
+    ::munmap(reinterpret_cast<void*>(aligned + length), kLargePage - (aligned - start));
   }
-#endif
-  // Fails harmlessly on systems older than Linux 5.14.
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)begin;
-  (void)bytes;
-#endif
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
 }
+
+void unmapLarge(void* begin, std::size_t bytes) noexcept { ::munmap(begin, largePages(bytes)); }
+#else
+void* mapLarge(std::size_t) noexcept { return nullptr; }
+void unmapLarge(void*, std::size_t) noexcept {}
+#endif
 
 void checkInterrupt() {
   if (interrupted != 0) throw Interrupted();

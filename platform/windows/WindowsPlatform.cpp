@@ -247,7 +247,11 @@ void writeError(std::string_view bytes) noexcept {
   }
 }
 
-void prepareForWriting(void*, std::size_t) noexcept {}
+std::optional<std::size_t> inputBytesLeft() noexcept { return std::nullopt; }
+
+// Large pages need a privilege that programs seldom have: the ordinary allocator serves.
+void* mapLarge(std::size_t) noexcept { return nullptr; }
+void unmapLarge(void*, std::size_t) noexcept {}
 
 void checkInterrupt() {
   if (interrupted.load(std::memory_order_relaxed)) throw Interrupted();
