@@ -79,7 +79,18 @@ TEST(Allocation, BlocksOfEverySizeKeepTheirBytesUntilFreed) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NONOGRAM_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NONOGRAM_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(Allocation, ASizeBeyondMemoryFailsAsTheLanguageSays) {
+#ifdef NONOGRAM_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer's allocation functions stop the program on such a size";
+#endif
   for (const std::size_t size :
        {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max() - 64,
         std::numeric_limits<std::size_t>::max() / 2 + 1}) {
