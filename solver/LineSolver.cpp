@@ -165,6 +165,45 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
   std::copy(scratch, scratch + words, fits);
 }
 
+// runFits for sets of kWords words, asked only for the places [firstPlace, lastPlace], where
+// the gap before the run lets it start. When the run is longer than that range is wide, every
+// place covers the cells [base + lastPlace, base + firstPlace + length): the places that fit lie
+// after the last White cell up to there and end before the first White cell after it, two word
+// searches. Otherwise the window test of runFits. Example: places 3..5 of a run of 4 over the
+// cells from base, White at 1 and 8 (bits 1 and 8 of ~mayBlack): every place covers cells 5-6;
+// cells 3-6 hold no White cell (1 lies before every place) and the first after them is 8, so
+// places 3 and 4 fit (cells 3-6, 4-7) and 5 (cells 5-8) does not.
+template <Index kWords>
+inline void fixedRunFits(const Word* mayBlack, Index base, Index length, Index firstPlace,
+                         Index lastPlace, Word* fits) {
+  const Index span = lastPlace - firstPlace;
+  if (length <= span) {
+    runFits<kWords>(mayBlack, base, length, kWords, fits, nullptr);
+    return;
+  }
+  const Index from = base + firstPlace;
+  Index begin = firstPlace;  // the first place after the last White cell
+  if (length <= kWordBits) {
+    const Word white = ~wordAt(mayBlack, from) & lowMask(length);
+    if (white != 0) begin += kWordBits - static_cast<Index>(std::countl_zero(white));
+  } else {
+    const Index lastWhite = lastNonMember(mayBlack, from, from + length);
+    if (lastWhite != from + length) begin = lastWhite + 1 - base;
+  }
+  Index end = lastPlace;  // the last place before the first White cell
+  if (span < kWordBits) {
+    const Word white = ~wordAt(mayBlack, from + length) & ((Word{1} << span) - 1);
+    if (white != 0) end = firstPlace + static_cast<Index>(std::countr_zero(white));
+  } else {
+    end = firstNonMember(mayBlack, from + length, from + length + span) - base - length;
+  }
+  if constexpr (kWords == 1) {
+    fits[0] = begin > end ? Word{0} : (~Word{0} << begin) & (~Word{0} >> (kWordBits - 1 - end));
+  } else {
+    setRange(fits, kWords, begin, end + 1);
+  }
+}
+
 // runPass for sets of a fixed kWords words each: the same steps over sets held in registers,
 // written out one after the other.
 template <Index kWords>
@@ -174,7 +213,13 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
   const Word* const mayWhite = side.mayWhite;
   const Word* const mayBlack = side.mayBlack;
   const Index cellShift = side.cellShift;
-  Word previous[kWords] = {};  // run(j - 1)
+  // The lengths in this direction's order, read through a local pointer: the stores to the
+  // sets would otherwise make the compiler read the span again for every run.
+  const std::int32_t* const lengths = side.runs->lengths.data();
+  const bool mirrored = side.mirrored;
+  const Index seedBit = side.seedBit;
+  side.poll->add(kWords * 8 * (last - first + 1));  // at most 6 steps of two words a run
+  Word previous[kWords] = {};                       // run(j - 1)
   if (first > 0) std::copy(runs, runs + kWords, previous);
   Word* gap = gaps;
   Word* here = runs + (keepRuns && first > 0 ? kWords : 0);
@@ -187,7 +232,7 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
       mask[w] = wordAt(mayWhite, at - 1 + w * kWordBits + cellShift);
     }
     if (j == 0) {
-      seeds[0] = mask[0] & (Word{1} << side.seedBit);
+      seeds[0] = mask[0] & (Word{1} << seedBit);
     } else {
       for (Index w = 0; w < kWords; ++w) seeds[w] = previous[w] & mask[w];
     }
@@ -198,10 +243,21 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
       lo = at;
       return testBit(flooded, side.endBit);
     }
-    const Index length = side.length(j);
-    side.poll->add(kWords * (1 + static_cast<Index>(std::bit_width(length))));
+    const auto length = static_cast<Index>(lengths[mirrored ? k - 1 - j : j]);
     Word fits[kWords];
-    runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window);
+    if (length <= 2) {
+      // At most one step of the window test: cheaper than finding the places.
+      runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, nullptr);
+    } else {
+      // Run j may start where gap j lets it, and no later than the last place of a completion.
+      const Index firstPlace = firstMember(flooded, 0, kWords * kWordBits);
+      const Index lastPlace = std::min(lastMember(flooded, 0, kWords * kWordBits), side.endBit);
+      if (firstPlace > lastPlace) {  // also when gap j is empty: both are then 64 * kWords
+        lo = at;
+        return false;
+      }
+      fixedRunFits<kWords>(mayBlack, at + cellShift, length, firstPlace, lastPlace, fits);
+    }
     Word any = 0;
     for (Index w = 0; w < kWords; ++w) {
       previous[w] = fits[w] & flooded[w];
@@ -279,15 +335,16 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
 // the first at cell `start`) added to the cells that can be Black.
 template <Index kWords>
 inline void coverPlaces(const Word* places, Index start, Index length, Word* canBlack) {
-  if (length >= kWords * kWordBits) {
-    // Places less than a run's length apart: the run covers all from the first to the last
-    // one's end.
+  if (length > 2) {  // else at most one step below: cheaper than finding the places
     const Index firstPlace = firstMember(places, 0, kWords * kWordBits);
+    if (firstPlace == kWords * kWordBits) return;
     const Index lastPlace = lastMember(places, 0, kWords * kWordBits);
-    if (firstPlace != kWords * kWordBits) {
+    if (length > lastPlace - firstPlace) {
+      // Places less than a run's length apart: the run covers all from the first to the last
+      // one's end.
       fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+      return;
     }
-    return;
   }
   // The places and the cells up to 64 * kWords - 1 past them; a step is under 64.
   Word bits[2 * kWords] = {};
@@ -611,22 +668,25 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   // Each run's window: its d = start + 1 - lo_j, in words.
   auto& windows = scratch.windows;
   windows.reserve(3 * k + 1);  // and room for the blocks' first gaps
-  windows.resize(2 * k);
-  Index lo = 1;
-  for (Index j = 0; j < k; ++j) {
-    const bool bounded = !left.empty();
-    windows[j] = bounded ? (left[j] + 1 - lo) / kWordBits : 0;
-    windows[k + j] = bounded ? (right[j] + 1 - lo) / kWordBits : words - 1;
-    assert(!bounded || (left[j] + 1 >= lo && right[j] + 1 - lo <= slack));
-    lo += static_cast<Index>(definition[j]) + 1;
+  if (words <= 2) {
+    // Every word for every run: a run in one of them costs little more in the fixed loops.
+    windows.assign(k, 0);
+    windows.resize(2 * k, words - 1);
+  } else {
+    windows.resize(2 * k);
+    Index lo = 1;
+    for (Index j = 0; j < k; ++j) {
+      const bool bounded = !left.empty();
+      windows[j] = bounded ? (left[j] + 1 - lo) / kWordBits : 0;
+      windows[k + j] = bounded ? (right[j] + 1 - lo) / kWordBits : words - 1;
+      assert(!bounded || (left[j] + 1 >= lo && right[j] + 1 - lo <= slack));
+      lo += static_cast<Index>(definition[j]) + 1;
+    }
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
   if (words == 1) {
     solveWindows<1>(runs, line, planes, out, slack, scratch, poll);
   } else if (words == 2) {
-    // Both words for every run: a run in one of them costs little more in the fixed loops.
-    std::fill(windows.begin(), windows.begin() + k, Index{0});
-    std::fill(windows.begin() + k, windows.end(), Index{1});
     solveWindows<2>(runs, line, planes, out, slack, scratch, poll);
   } else {
     solveWindows<0>(runs, line, planes, out, slack, scratch, poll);
