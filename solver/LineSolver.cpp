@@ -178,7 +178,21 @@ inline void fixedRunFits(const Word* mayBlack, Index base, Index length, Index f
                          Index lastPlace, Word* fits) {
   const Index span = lastPlace - firstPlace;
   if (length <= span) {
-    runFits<kWords>(mayBlack, base, length, kWords, fits, nullptr);
+    if (span + length > kWordBits) {
+      runFits<kWords>(mayBlack, base, length, kWords, fits, nullptr);
+      return;
+    }
+    // The places and every cell under them in one word from firstPlace: the window test on
+    // one word, put back in place.
+    Word bits = wordAt(mayBlack, base + firstPlace);
+    for (Index covered = 1; covered < length;) {
+      const Index step = std::min(covered, length - covered);
+      bits &= bits >> step;
+      covered += step;
+    }
+    bits &= lowMask(span + 1);
+    std::fill(fits, fits + kWords, Word{0});
+    orWordAt(fits, kWords, firstPlace, bits);
     return;
   }
   const Index from = base + firstPlace;
@@ -339,10 +353,25 @@ inline void coverPlaces(const Word* places, Index start, Index length, Word* can
     const Index firstPlace = firstMember(places, 0, kWords * kWordBits);
     if (firstPlace == kWords * kWordBits) return;
     const Index lastPlace = lastMember(places, 0, kWords * kWordBits);
-    if (length > lastPlace - firstPlace) {
+    const Index span = lastPlace - firstPlace;
+    if (length > span) {
       // Places less than a run's length apart: the run covers all from the first to the last
       // one's end.
       fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+      return;
+    }
+    if (span + length <= kWordBits) {
+      // The places and the cells they cover in one word from firstPlace.
+      const Index w = firstPlace / kWordBits;
+      const Index shift = firstPlace % kWordBits;
+      Word bits = places[w] >> shift;
+      if (shift != 0 && w + 1 < kWords) bits |= places[w + 1] << (kWordBits - shift);
+      for (Index covered = 1; covered < length;) {
+        const Index step = std::min(covered, length - covered);
+        bits |= bits << step;
+        covered += step;
+      }
+      orBitsAt(canBlack, start + firstPlace, &bits, kWordBits);
       return;
     }
   }
