@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "solver/Bits.h"
 #include "solver/Nonogram.h"
@@ -165,6 +166,17 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
   std::copy(scratch, scratch + words, fits);
 }
 
+// The first and the last member of a set of kWords words, both 64 * kWords when it is empty.
+template <Index kWords>
+inline std::pair<Index, Index> firstAndLast(const Word* bits) {
+  if constexpr (kWords == 1) {
+    if (bits[0] == 0) return {kWordBits, kWordBits};
+    return {static_cast<Index>(std::countr_zero(bits[0])),
+            kWordBits - 1 - static_cast<Index>(std::countl_zero(bits[0]))};
+  }
+  return {firstMember(bits, 0, kWords * kWordBits), lastMember(bits, 0, kWords * kWordBits)};
+}
+
 // runFits for sets of kWords words, asked only for the places [firstPlace, lastPlace], where
 // the gap before the run lets it start. When the run is longer than that range is wide, every
 // place covers the cells [base + lastPlace, base + firstPlace + length): the places that fit lie
@@ -230,7 +242,8 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
   // The lengths in this direction's order, read through a local pointer: the stores to the
   // sets would otherwise make the compiler read the span again for every run.
   const std::int32_t* const lengths = side.runs->lengths.data();
-  const bool mirrored = side.mirrored;
+  Index lengthAt = side.mirrored ? k - 1 - first : first;         // run j's index in `lengths`
+  const Index lengthStep = side.mirrored ? ~Index{0} : Index{1};  // -1 or +1, wrapping
   const Index seedBit = side.seedBit;
   side.poll->add(kWords * 8 * (last - first + 1));  // at most 6 steps of two words a run
   Word previous[kWords] = {};                       // run(j - 1)
@@ -257,15 +270,16 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
       lo = at;
       return testBit(flooded, side.endBit);
     }
-    const auto length = static_cast<Index>(lengths[mirrored ? k - 1 - j : j]);
+    const auto length = static_cast<Index>(lengths[lengthAt]);
+    lengthAt += lengthStep;
     Word fits[kWords];
     if (length <= 2) {
       // At most one step of the window test: cheaper than finding the places.
       runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, nullptr);
     } else {
       // Run j may start where gap j lets it, and no later than the last place of a completion.
-      const Index firstPlace = firstMember(flooded, 0, kWords * kWordBits);
-      const Index lastPlace = std::min(lastMember(flooded, 0, kWords * kWordBits), side.endBit);
+      const auto [firstPlace, lastMemberOfGap] = firstAndLast<kWords>(flooded);
+      const Index lastPlace = std::min(lastMemberOfGap, side.endBit);
       if (firstPlace > lastPlace) {  // also when gap j is empty: both are then 64 * kWords
         lo = at;
         return false;
@@ -350,9 +364,8 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
 template <Index kWords>
 inline void coverPlaces(const Word* places, Index start, Index length, Word* canBlack) {
   if (length > 2) {  // else at most one step below: cheaper than finding the places
-    const Index firstPlace = firstMember(places, 0, kWords * kWordBits);
+    const auto [firstPlace, lastPlace] = firstAndLast<kWords>(places);
     if (firstPlace == kWords * kWordBits) return;
-    const Index lastPlace = lastMember(places, 0, kWords * kWordBits);
     const Index span = lastPlace - firstPlace;
     if (length > span) {
       // Places less than a run's length apart: the run covers all from the first to the last
