@@ -186,14 +186,14 @@ inline std::pair<Index, Index> firstAndLast(const Word* bits) {
 // cells 3-6 hold no White cell (1 lies before every place) and the first after them is 8, so
 // places 3 and 4 fit (cells 3-6, 4-7) and 5 (cells 5-8) does not.
 template <Index kWords>
+void fixedRunFitsApart(const Word* mayBlack, Index base, Index length, Index firstPlace,
+                       Index lastPlace, Word* fits);
+
+template <Index kWords>
 inline void fixedRunFits(const Word* mayBlack, Index base, Index length, Index firstPlace,
                          Index lastPlace, Word* fits) {
   const Index span = lastPlace - firstPlace;
-  if (length <= span) {
-    if (span + length > kWordBits) {
-      runFits<kWords>(mayBlack, base, length, kWords, fits, nullptr);
-      return;
-    }
+  if (length <= span && span + length <= kWordBits) {
     // The places and every cell under them in one word from firstPlace: the window test on
     // one word, put back in place.
     Word bits = wordAt(mayBlack, base + firstPlace);
@@ -205,6 +205,18 @@ inline void fixedRunFits(const Word* mayBlack, Index base, Index length, Index f
     bits &= lowMask(span + 1);
     std::fill(fits, fits + kWords, Word{0});
     orWordAt(fits, kWords, firstPlace, bits);
+    return;
+  }
+  fixedRunFitsApart<kWords>(mayBlack, base, length, firstPlace, lastPlace, fits);
+}
+
+// fixedRunFits for the places and cells that take more than one word.
+template <Index kWords>
+void fixedRunFitsApart(const Word* mayBlack, Index base, Index length, Index firstPlace,
+                       Index lastPlace, Word* fits) {
+  const Index span = lastPlace - firstPlace;
+  if (length <= span) {
+    runFits<kWords>(mayBlack, base, length, kWords, fits, nullptr);
     return;
   }
   const Index from = base + firstPlace;
