@@ -202,7 +202,7 @@ inline void fixedRunFits(const Word* mayBlack, Index base, Index length, Index f
       bits &= bits >> step;
       covered += step;
     }
-    bits &= lowMask(span + 1);
+    bits &= ~Word{0} >> (kWordBits - 1 - span);
     std::fill(fits, fits + kWords, Word{0});
     orWordAt(fits, kWords, firstPlace, bits);
     return;
@@ -375,7 +375,7 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
 // the first at cell `start`) added to the cells that can be Black.
 template <Index kWords>
 inline void coverPlaces(const Word* places, Index start, Index length, Word* canBlack) {
-  if (length > 2) {  // else at most one step below: cheaper than finding the places
+  if (kWords == 1 || length > 2) {  // else at most one step below: cheaper than finding them
     const auto [firstPlace, lastPlace] = firstAndLast<kWords>(places);
     if (firstPlace == kWords * kWordBits) return;
     const Index span = lastPlace - firstPlace;
