@@ -177,71 +177,6 @@ inline std::pair<Index, Index> firstAndLast(const Word* bits) {
   return {firstMember(bits, 0, kWords * kWordBits), lastMember(bits, 0, kWords * kWordBits)};
 }
 
-// runFits for sets of kWords words, asked only for the places [firstPlace, lastPlace], where
-// the gap before the run lets it start. When the run is longer than that range is wide, every
-// place covers the cells [base + lastPlace, base + firstPlace + length): the places that fit lie
-// after the last White cell up to there and end before the first White cell after it, two word
-// searches. Otherwise the window test of runFits. Example: places 3..5 of a run of 4 over the
-// cells from base, White at 1 and 8 (bits 1 and 8 of ~mayBlack): every place covers cells 5-6;
-// cells 3-6 hold no White cell (1 lies before every place) and the first after them is 8, so
-// places 3 and 4 fit (cells 3-6, 4-7) and 5 (cells 5-8) does not.
-template <Index kWords>
-void fixedRunFitsApart(const Word* mayBlack, Index base, Index length, Index firstPlace,
-                       Index lastPlace, Word* fits);
-
-template <Index kWords>
-inline void fixedRunFits(const Word* mayBlack, Index base, Index length, Index firstPlace,
-                         Index lastPlace, Word* fits) {
-  const Index span = lastPlace - firstPlace;
-  if (length <= span && span + length <= kWordBits) {
-    // The places and every cell under them in one word from firstPlace: the window test on
-    // one word, put back in place.
-    Word bits = wordAt(mayBlack, base + firstPlace);
-    for (Index covered = 1; covered < length;) {
-      const Index step = std::min(covered, length - covered);
-      bits &= bits >> step;
-      covered += step;
-    }
-    bits &= ~Word{0} >> (kWordBits - 1 - span);
-    std::fill(fits, fits + kWords, Word{0});
-    orWordAt(fits, kWords, firstPlace, bits);
-    return;
-  }
-  fixedRunFitsApart<kWords>(mayBlack, base, length, firstPlace, lastPlace, fits);
-}
-
-// fixedRunFits for the places and cells that take more than one word.
-template <Index kWords>
-void fixedRunFitsApart(const Word* mayBlack, Index base, Index length, Index firstPlace,
-                       Index lastPlace, Word* fits) {
-  const Index span = lastPlace - firstPlace;
-  if (length <= span) {
-    runFits<kWords>(mayBlack, base, length, kWords, fits, nullptr);
-    return;
-  }
-  const Index from = base + firstPlace;
-  Index begin = firstPlace;  // the first place after the last White cell
-  if (length <= kWordBits) {
-    const Word white = ~wordAt(mayBlack, from) & lowMask(length);
-    if (white != 0) begin += kWordBits - static_cast<Index>(std::countl_zero(white));
-  } else {
-    const Index lastWhite = lastNonMember(mayBlack, from, from + length);
-    if (lastWhite != from + length) begin = lastWhite + 1 - base;
-  }
-  Index end = lastPlace;  // the last place before the first White cell
-  if (span < kWordBits) {
-    const Word white = ~wordAt(mayBlack, from + length) & ((Word{1} << span) - 1);
-    if (white != 0) end = firstPlace + static_cast<Index>(std::countr_zero(white));
-  } else {
-    end = firstNonMember(mayBlack, from + length, from + length + span) - base - length;
-  }
-  if constexpr (kWords == 1) {
-    fits[0] = begin > end ? Word{0} : (~Word{0} << begin) & (~Word{0} >> (kWordBits - 1 - end));
-  } else {
-    setRange(fits, kWords, begin, end + 1);
-  }
-}
-
 // runPass for sets of a fixed kWords words each: the same steps over sets held in registers,
 // written out one after the other.
 template <Index kWords>
@@ -285,19 +220,7 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
     const auto length = static_cast<Index>(lengths[lengthAt]);
     lengthAt += lengthStep;
     Word fits[kWords];
-    if (length <= 2) {
-      // At most one step of the window test: cheaper than finding the places.
-      runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, nullptr);
-    } else {
-      // Run j may start where gap j lets it, and no later than the last place of a completion.
-      const auto [firstPlace, lastMemberOfGap] = firstAndLast<kWords>(flooded);
-      const Index lastPlace = std::min(lastMemberOfGap, side.endBit);
-      if (firstPlace > lastPlace) {  // also when gap j is empty: both are then 64 * kWords
-        lo = at;
-        return false;
-      }
-      fixedRunFits<kWords>(mayBlack, at + cellShift, length, firstPlace, lastPlace, fits);
-    }
+    runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window);
     Word any = 0;
     for (Index w = 0; w < kWords; ++w) {
       previous[w] = fits[w] & flooded[w];

@@ -68,14 +68,6 @@ inline void orBitsAt(Word* dst, Index offset, const Word* src, Index count) {
   }
 }
 
-// Bits [offset, offset + 64) of the `words` words of dst |= value, those past them dropped.
-inline void orWordAt(Word* dst, Index words, Index offset, Word value) {
-  const Index w = offset / kWordBits;
-  const Index shift = offset % kWordBits;
-  dst[w] |= value << shift;
-  if (shift != 0 && w + 1 < words) dst[w + 1] |= value >> (kWordBits - shift);
-}
-
 // bits(d) &= bits(d + shift), for the `words` words of bits (zero above them).
 inline void andShiftedDown(Word* bits, Index words, Index shift) {
   const Index skip = shift / kWordBits;

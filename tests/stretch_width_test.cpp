@@ -54,7 +54,7 @@ TEST(SolveLine, AgreesWithStateByStateSolverAroundOneAndTwoWordsOfPlaces) {
   std::mt19937 random(64128);
   nonogram::LineScratch scratch;
   // Slacks of a few cells put short runs on both sides of "longer than its places are wide",
-  // where the places that fit come from two word searches.
+  // where the cells a run covers are one range.
   const nonogram::Index slacks[] = {0,  1,  3,   7,   12,  31,  62,  63,
                                     64, 65, 100, 126, 127, 128, 129, 190};
   int failures = 0;
