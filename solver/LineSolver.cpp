@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "solver/Bits.h"
 #include "solver/Nonogram.h"
@@ -165,6 +166,17 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
   std::copy(scratch, scratch + words, fits);
 }
 
+// The first and the last member of a set of kWords words, both 64 * kWords when it is empty.
+template <Index kWords>
+inline std::pair<Index, Index> firstAndLast(const Word* bits) {
+  if constexpr (kWords == 1) {
+    if (bits[0] == 0) return {kWordBits, kWordBits};
+    return {static_cast<Index>(std::countr_zero(bits[0])),
+            kWordBits - 1 - static_cast<Index>(std::countl_zero(bits[0]))};
+  }
+  return {firstMember(bits, 0, kWords * kWordBits), lastMember(bits, 0, kWords * kWordBits)};
+}
+
 // runPass for sets of a fixed kWords words each: the same steps over sets held in registers,
 // written out one after the other.
 template <Index kWords>
@@ -174,7 +186,14 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
   const Word* const mayWhite = side.mayWhite;
   const Word* const mayBlack = side.mayBlack;
   const Index cellShift = side.cellShift;
-  Word previous[kWords] = {};  // run(j - 1)
+  // The lengths in this direction's order, read through a local pointer: the stores to the
+  // sets would otherwise make the compiler read the span again for every run.
+  const std::int32_t* const lengths = side.runs->lengths.data();
+  Index lengthAt = side.mirrored ? k - 1 - first : first;         // run j's index in `lengths`
+  const Index lengthStep = side.mirrored ? ~Index{0} : Index{1};  // -1 or +1, wrapping
+  const Index seedBit = side.seedBit;
+  side.poll->add(kWords * 8 * (last - first + 1));  // at most 6 steps of two words a run
+  Word previous[kWords] = {};                       // run(j - 1)
   if (first > 0) std::copy(runs, runs + kWords, previous);
   Word* gap = gaps;
   Word* here = runs + (keepRuns && first > 0 ? kWords : 0);
@@ -187,7 +206,7 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
       mask[w] = wordAt(mayWhite, at - 1 + w * kWordBits + cellShift);
     }
     if (j == 0) {
-      seeds[0] = mask[0] & (Word{1} << side.seedBit);
+      seeds[0] = mask[0] & (Word{1} << seedBit);
     } else {
       for (Index w = 0; w < kWords; ++w) seeds[w] = previous[w] & mask[w];
     }
@@ -198,8 +217,8 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
       lo = at;
       return testBit(flooded, side.endBit);
     }
-    const Index length = side.length(j);
-    side.poll->add(kWords * (1 + static_cast<Index>(std::bit_width(length))));
+    const auto length = static_cast<Index>(lengths[lengthAt]);
+    lengthAt += lengthStep;
     Word fits[kWords];
     runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window);
     Word any = 0;
@@ -279,15 +298,30 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
 // the first at cell `start`) added to the cells that can be Black.
 template <Index kWords>
 inline void coverPlaces(const Word* places, Index start, Index length, Word* canBlack) {
-  if (length >= kWords * kWordBits) {
-    // Places less than a run's length apart: the run covers all from the first to the last
-    // one's end.
-    const Index firstPlace = firstMember(places, 0, kWords * kWordBits);
-    const Index lastPlace = lastMember(places, 0, kWords * kWordBits);
-    if (firstPlace != kWords * kWordBits) {
+  if (kWords == 1 || length > 2) {  // else at most one step below: cheaper than finding them
+    const auto [firstPlace, lastPlace] = firstAndLast<kWords>(places);
+    if (firstPlace == kWords * kWordBits) return;
+    const Index span = lastPlace - firstPlace;
+    if (length > span) {
+      // Places less than a run's length apart: the run covers all from the first to the last
+      // one's end.
       fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+      return;
     }
-    return;
+    if (span + length <= kWordBits) {
+      // The places and the cells they cover in one word from firstPlace.
+      const Index w = firstPlace / kWordBits;
+      const Index shift = firstPlace % kWordBits;
+      Word bits = places[w] >> shift;
+      if (shift != 0 && w + 1 < kWords) bits |= places[w + 1] << (kWordBits - shift);
+      for (Index covered = 1; covered < length;) {
+        const Index step = std::min(covered, length - covered);
+        bits |= bits << step;
+        covered += step;
+      }
+      orBitsAt(canBlack, start + firstPlace, &bits, kWordBits);
+      return;
+    }
   }
   // The places and the cells up to 64 * kWords - 1 past them; a step is under 64.
   Word bits[2 * kWords] = {};
@@ -611,22 +645,25 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   // Each run's window: its d = start + 1 - lo_j, in words.
   auto& windows = scratch.windows;
   windows.reserve(3 * k + 1);  // and room for the blocks' first gaps
-  windows.resize(2 * k);
-  Index lo = 1;
-  for (Index j = 0; j < k; ++j) {
-    const bool bounded = !left.empty();
-    windows[j] = bounded ? (left[j] + 1 - lo) / kWordBits : 0;
-    windows[k + j] = bounded ? (right[j] + 1 - lo) / kWordBits : words - 1;
-    assert(!bounded || (left[j] + 1 >= lo && right[j] + 1 - lo <= slack));
-    lo += static_cast<Index>(definition[j]) + 1;
+  if (words <= 2) {
+    // Every word for every run: a run in one of them costs little more in the fixed loops.
+    windows.assign(k, 0);
+    windows.resize(2 * k, words - 1);
+  } else {
+    windows.resize(2 * k);
+    Index lo = 1;
+    for (Index j = 0; j < k; ++j) {
+      const bool bounded = !left.empty();
+      windows[j] = bounded ? (left[j] + 1 - lo) / kWordBits : 0;
+      windows[k + j] = bounded ? (right[j] + 1 - lo) / kWordBits : words - 1;
+      assert(!bounded || (left[j] + 1 >= lo && right[j] + 1 - lo <= slack));
+      lo += static_cast<Index>(definition[j]) + 1;
+    }
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
   if (words == 1) {
     solveWindows<1>(runs, line, planes, out, slack, scratch, poll);
   } else if (words == 2) {
-    // Both words for every run: a run in one of them costs little more in the fixed loops.
-    std::fill(windows.begin(), windows.begin() + k, Index{0});
-    std::fill(windows.begin() + k, windows.end(), Index{1});
     solveWindows<2>(runs, line, planes, out, slack, scratch, poll);
   } else {
     solveWindows<0>(runs, line, planes, out, slack, scratch, poll);

@@ -1,6 +1,6 @@
 // The line solver on stretches whose runs have about one or two words of places each (slack
-// just under, at and over 64 and 128), where the sets take fixed-length paths: against the
-// state-by-state program, with and without the runs' bounds.
+// just under, at and over 64 and 128, and a few cells), where the sets take fixed-length paths:
+// against the state-by-state program, with and without the runs' bounds.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -53,7 +53,10 @@ Line pictureWithSlack(const LineDefinition& definition, nonogram::Index slack,
 TEST(SolveLine, AgreesWithStateByStateSolverAroundOneAndTwoWordsOfPlaces) {
   std::mt19937 random(64128);
   nonogram::LineScratch scratch;
-  const nonogram::Index slacks[] = {0, 1, 31, 62, 63, 64, 65, 100, 126, 127, 128, 129, 190};
+  // Slacks of a few cells put short runs on both sides of "longer than its places are wide",
+  // where the cells a run covers are one range.
+  const nonogram::Index slacks[] = {0,  1,  3,   7,   12,  31,  62,  63,
+                                    64, 65, 100, 126, 127, 128, 129, 190};
   int failures = 0;
   int rounds = 0;
   for (const nonogram::Index slack : slacks) {
