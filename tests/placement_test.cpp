@@ -38,6 +38,14 @@ std::vector<Index> runStarts(const Line& completion) {
   return starts;
 }
 
+// A picture of n cells, Black each with one chance drawn for the whole line (5 to 95 %).
+Line randomPicture(Index n, std::mt19937& random) {
+  const unsigned density = 5 + random() % 91;
+  Line picture(n);
+  for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+  return picture;
+}
+
 // Random lines of up to 14 cells: the bounds are the smallest and largest start of each run
 // over the matching completions, and fail exactly when none matches.
 TEST(Placement, BoundsAreExtremeStartsOfCompletions) {
@@ -170,9 +178,7 @@ TEST(SolveLine, PathsAgreeWithSlowSolvers) {
     for (const Shape shape : shapes) {
       for (int round = 0; round < lengths.rounds; ++round) {
         const Index n = lengths.shortest + random() % (lengths.longest - lengths.shortest + 1);
-        const unsigned density = 5 + random() % 91;
-        Line picture(n);
-        for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+        const Line picture = randomPicture(n, random);
         const Line line = makeLine(picture, shape, random);
         const LineDefinition definition = nonogram::blackRuns(picture);
         ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
@@ -199,9 +205,7 @@ TEST(SolveLine, WordBoundariesAgreeWithStateByStateSolver) {
   }
   for (const Index n : {Index{62}, Index{63}, Index{64}, Index{65}}) {
     for (int round = 0; round < 500; ++round) {
-      Line picture(n);
-      const unsigned density = 5 + random() % 91;
-      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const Line picture = randomPicture(n, random);
       const Line line = makeLine(picture, static_cast<Shape>(random() % 5), random);
       const LineDefinition definition = nonogram::blackRuns(picture);
       ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
@@ -232,9 +236,7 @@ TEST(SolveLine, WithoutBoundsAgreesWithSlowSolvers) {
   for (const Index longest : {Index{14}, Index{200}, Index{1500}}) {
     for (int round = 0; round < 1500; ++round) {
       const Index n = 1 + random() % longest;
-      const unsigned density = 5 + random() % 91;
-      Line picture(n);
-      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const Line picture = randomPicture(n, random);
       const Line line = makeLine(picture, static_cast<Shape>(random() % 5), random);
       const LineDefinition definition = nonogram::blackRuns(picture);
       std::vector<Index> left(definition.size());
@@ -372,9 +374,7 @@ TEST(Placement, UndecidedLinesAgreeWithSlowSolvers) {
     std::vector<LineDefinition> definitions = {{}, {static_cast<std::int32_t>(n) + 1}};
     if (n > 0) definitions.push_back({static_cast<std::int32_t>(n)});
     for (int round = 0; round < 6; ++round) {
-      Line picture(n);
-      const unsigned density = 5 + random() % 91;
-      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const Line picture = randomPicture(n, random);
       definitions.push_back(nonogram::blackRuns(picture));
       // The same runs packed with single gaps: no slack, or one cell too many.
       LineDefinition tight = definitions.back();
@@ -425,9 +425,7 @@ TEST(SolveLine, DecidedEndsAgreeWithSlowSolvers) {
   for (const Index longest : {Index{14}, Index{80}, Index{400}}) {
     for (int round = 0; round < 1500; ++round) {
       const Index n = random() % (longest + 1);
-      Line picture(n);
-      const unsigned density = 5 + random() % 91;
-      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const Line picture = randomPicture(n, random);
       const LineDefinition definition = nonogram::blackRuns(picture);
       const Index head = random() % (n + 1);
       const Index tail = random() % (n - head + 1);
@@ -489,9 +487,7 @@ TEST(SolveLine, ReportsAPartOutsideWhichTheResultIsClosed) {
   for (const Index longest : {Index{14}, Index{90}, Index{400}}) {
     for (int round = 0; round < 3000; ++round) {
       const Index n = random() % (longest + 1);
-      Line picture(n);
-      const unsigned density = 5 + random() % 91;
-      for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+      const Line picture = randomPicture(n, random);
       const LineDefinition definition = nonogram::blackRuns(picture);
       Line line = n == 0 ? Line{} : makeLine(picture, static_cast<Shape>(random() % 5), random);
       if (random() % 3 == 0) {
