@@ -105,14 +105,14 @@ test('the clues come back in decimal for the page to draw', async () => {
 test('progress during a long solve: cells decided and lines solved only grow', async () => {
   const reports = [];
   const module = await createNonogramModule({onProgress: (progress) => reports.push(progress)});
-  // Ten rows of 10,000 random cells: about a second of solving, reported every 100 ms.
-  const result = solvePuzzleText(module, noisePuzzle(10, 10000, 2));
+  // Ten rows of 20,000 random cells: about a second of solving here, reported every 100 ms.
+  const result = solvePuzzleText(module, noisePuzzle(10, 20000, 2));
   assert.equal(result.ok, true);
   const decided = result.grid.filter((byte) => byte === 46 || byte === 35).length;
   assert.ok(reports.length >= 2, `${reports.length} progress reports`);
   let last = {linesSolved: 0, cellsDecided: 0};
   for (const report of reports) {
-    assert.equal(report.cells, 100000);
+    assert.equal(report.cells, 200000);
     assert.ok(report.linesSolved >= last.linesSolved && report.cellsDecided >= last.cellsDecided &&
               report.cellsDecided <= decided, JSON.stringify([last, report, decided]));
     last = report;
