@@ -6,6 +6,8 @@
 // small pages, each costing more than filling it. In 2 MiB pages the same memory is backed a
 // few times instead. Blocks of tens or hundreds of KiB share such pages, so that each is not a
 // large page on its own; small blocks stay with the C library, which packs them.
+#include "frontend/Allocation.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,17 +16,6 @@
 #include <utility>
 
 #include "platform/Platform.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define NONOGRAM_OWN_ALLOCATION 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NONOGRAM_OWN_ALLOCATION 0
-#endif
-#endif
-#ifndef NONOGRAM_OWN_ALLOCATION
-#define NONOGRAM_OWN_ALLOCATION 1
-#endif
 
 // The sanitizers keep their own allocation functions, which watch every block.
 #if NONOGRAM_OWN_ALLOCATION

@@ -2,6 +2,8 @@
 // program: blocks of every size class (the C library's, cut from shared chunks, mapped on their
 // own, and around the limits between them) allocated and freed in random order must each hold
 // what was written to it until it is freed, and be aligned for any type.
+#include "frontend/Allocation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,16 +81,8 @@ TEST(Allocation, BlocksOfEverySizeKeepTheirBytesUntilFreed) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NONOGRAM_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NONOGRAM_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 TEST(Allocation, ASizeBeyondMemoryFailsAsTheLanguageSays) {
-#ifdef NONOGRAM_TEST_ADDRESS_SANITIZER
+#if !NONOGRAM_OWN_ALLOCATION
   GTEST_SKIP() << "AddressSanitizer's allocation functions stop the program on such a size";
 #endif
   for (const std::size_t size :
