@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kProgressInterval = 100;  // milliseconds between progress reports
-
 // What the last solve left for the caller to read.
 web::SolveResult result;
 
@@ -20,6 +18,13 @@ web::SolveResult result;
 // Tells the page how far the solve has come.
 EM_JS(void, reportProgress, (double linesSolved, double cellsDecided, double cells), {
   if (Module['onProgress']) Module['onProgress']({linesSolved, cellsDecided, cells});
+});
+
+// Milliseconds between progress reports: the module's option progressInterval, 100 unless set
+// (a test sets 0 to have a report at every chance, however fast the solve).
+EM_JS(double, progressInterval, (), {
+  const interval = Number(Module['progressInterval']);
+  return interval >= 0 ? interval : 100;
 });
 
 extern "C" {
@@ -31,12 +36,13 @@ EMSCRIPTEN_KEEPALIVE int solveText(const char* bytes, std::size_t size) {
   result = web::SolveResult();
   nonogram::Progress progress;
   unsigned checkpoints = 0;
+  const double interval = progressInterval();
   double lastReport = emscripten_get_now();
   const nonogram::Checkpoint checkpoint = [&] {
     // The clock only now and then: a checkpoint may come every few microseconds.
     if (++checkpoints % 64 != 0) return;
     const double now = emscripten_get_now();
-    if (now - lastReport >= kProgressInterval) {
+    if (now - lastReport >= interval) {
       lastReport = now;
       reportProgress(static_cast<double>(progress.linesSolved),
                      static_cast<double>(progress.cellsDecided),

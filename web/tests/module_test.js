@@ -102,17 +102,19 @@ test('the clues come back in decimal for the page to draw', async () => {
   assert.deepEqual([result.rows, result.cols], [3, 3]);
 });
 
-test('progress during a long solve: cells decided and lines solved only grow', async () => {
+test('progress during a solve: cells decided and lines solved only grow', async () => {
   const reports = [];
-  const module = await createNonogramModule({onProgress: (progress) => reports.push(progress)});
-  // Ten rows of 20,000 random cells: about a second of solving here, reported every 100 ms.
-  const result = solvePuzzleText(module, noisePuzzle(10, 20000, 2));
+  // Reports at every chance rather than every 100 ms, so that their number does not depend on
+  // how fast the solve is: ten rows of 2,000 random cells give dozens.
+  const module = await createNonogramModule(
+      {onProgress: (progress) => reports.push(progress), progressInterval: 0});
+  const result = solvePuzzleText(module, noisePuzzle(10, 2000, 2));
   assert.equal(result.ok, true);
   const decided = result.grid.filter((byte) => byte === 46 || byte === 35).length;
   assert.ok(reports.length >= 2, `${reports.length} progress reports`);
   let last = {linesSolved: 0, cellsDecided: 0};
   for (const report of reports) {
-    assert.equal(report.cells, 200000);
+    assert.equal(report.cells, 20000);
     assert.ok(report.linesSolved >= last.linesSolved && report.cellsDecided >= last.cellsDecided &&
               report.cellsDecided <= decided, JSON.stringify([last, report, decided]));
     last = report;
