@@ -94,47 +94,25 @@ Index countUnknown(const Cell* line, Index n) {
 }
 
 // Writes the `height` x `width` cells from `from` (rows `fromStride` apart) transposed to `to`
-// (rows `toStride` apart): to[j * toStride + i] = from[i * fromStride + j]. Blocks of 8 x 8
-// cells go through eight words (three rounds of swapping halves, quarters and eighths), the
-// edges cell by cell.
+// (rows `toStride` apart): to[j * toStride + i] = from[i * fromStride + j], for the columns j
+// whose bit is set in `columns` and maybe others. Blocks of 8 x 8 cells go through
+// bits::transposeBytes8x8, skipping eight columns none of which is wanted; the edges cell by
+// cell.
 void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride, Index height,
-                    Index width) {
-  Index blockHeight = 0;
-  Index blockWidth = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    blockHeight = height - height % 8;
-    blockWidth = width - width % 8;
+                    Index width, Word columns) {
+  const Index blockHeight = height - height % 8;
+  const Index blockWidth = width - width % 8;
+  for (Index j0 = 0; j0 < blockWidth; j0 += 8) {
+    if (((columns >> j0) & 0xFF) == 0) continue;
     for (Index i0 = 0; i0 < blockHeight; i0 += 8) {
-      for (Index j0 = 0; j0 < blockWidth; j0 += 8) {
-        Word x[8];
-        for (Index i = 0; i < 8; ++i) std::memcpy(&x[i], from + (i0 + i) * fromStride + j0, 8);
-        for (Index i = 0; i < 4; ++i) {
-          const Word a = x[i];
-          const Word b = x[i + 4];
-          x[i] = (a & 0x00000000FFFFFFFFULL) | (b << 32);
-          x[i + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ULL);
-        }
-        for (const Index i : {0, 1, 4, 5}) {
-          constexpr Word kLow = 0x0000FFFF0000FFFFULL;
-          const Word a = x[i];
-          const Word b = x[i + 2];
-          x[i] = (a & kLow) | ((b & kLow) << 16);
-          x[i + 2] = ((a >> 16) & kLow) | (b & ~kLow);
-        }
-        for (const Index i : {0, 2, 4, 6}) {
-          constexpr Word kLow = 0x00FF00FF00FF00FFULL;
-          const Word a = x[i];
-          const Word b = x[i + 1];
-          x[i] = (a & kLow) | ((b & kLow) << 8);
-          x[i + 1] = ((a >> 8) & kLow) | (b & ~kLow);
-        }
-        for (Index j = 0; j < 8; ++j) std::memcpy(to + (j0 + j) * toStride + i0, &x[j], 8);
-      }
+      bits::transposeBytes8x8(reinterpret_cast<const std::uint8_t*>(from + i0 * fromStride + j0),
+                              fromStride, reinterpret_cast<std::uint8_t*>(to + j0 * toStride + i0),
+                              toStride);
     }
   }
   for (Index i = 0; i < height; ++i) {
     for (Index j = i < blockHeight ? blockWidth : 0; j < width; ++j) {
-      to[j * toStride + i] = from[i * fromStride + j];
+      if (((columns >> j) & 1U) != 0) to[j * toStride + i] = from[i * fromStride + j];
     }
   }
 }
@@ -221,7 +199,8 @@ class GridState {
         bottom = std::max(bottom, part.end);
       }
       if (top < bottom) {
-        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, bottom - top, width);
+        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, bottom - top, width,
+                       flagged);
       }
       return;
     }
