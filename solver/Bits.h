@@ -74,6 +74,34 @@ inline unsigned equalBytes16(const std::uint8_t* bytes, std::uint8_t value) {
 #endif
 }
 
+// Bit i of the result tells whether a[i] != b[i], for the 16 bytes from `a` and from `b`.
+inline unsigned differingBytes16(const std::uint8_t* a, const std::uint8_t* b) {
+#if defined(NONOGRAM_BITS_SSE2)
+  const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(left, right))) ^ 0xFFFFU;
+#else
+  if constexpr (std::endian::native != std::endian::little) {
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 16; ++i) mask |= unsigned{a[i] != b[i]} << i;
+    return mask;
+  }
+  // Eight bytes a word: bit 7 of each byte of the difference set when the byte is not zero.
+  constexpr Word kLow7Bits = 0x7F7F7F7F7F7F7F7FULL;
+  unsigned mask = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    Word left;
+    Word right;
+    std::memcpy(&left, a + 8 * half, 8);
+    std::memcpy(&right, b + 8 * half, 8);
+    const Word difference = left ^ right;
+    const Word nonZero = (((difference & kLow7Bits) + kLow7Bits) | difference) & ~kLow7Bits;
+    mask |= lowBitOfEachByte(nonZero >> 7) << (8 * half);
+  }
+  return mask;
+#endif
+}
+
 // Writes the 8 x 8 bytes from `from` (rows `fromStride` apart) transposed to `to` (rows
 // `toStride` apart): to[j * toStride + i] = from[i * fromStride + j]. With SSE2, three rounds of
 // interleaving bytes, pairs and quadruples of two rows; else eight words that swap halves,

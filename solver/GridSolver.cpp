@@ -37,11 +37,11 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
-  // Flags line first + i for every bit i of the 8-bit `mask`.
-  void setEight(Index first, Word mask) {
+  // Flags line first + i for every bit i of the 16-bit `mask`.
+  void setSixteen(Index first, Word mask) {
     const Index shift = first % kWordBits;
     words_[first / kWordBits] |= mask << shift;
-    if (shift > kWordBits - 8) words_[first / kWordBits + 1] |= mask >> (kWordBits - shift);
+    if (shift > kWordBits - 16) words_[first / kWordBits + 1] |= mask >> (kWordBits - shift);
   }
 
   // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
@@ -305,32 +305,31 @@ class GridState {
       crossing.set(part.begin + j);
       ++decided;
     };
-    Index i = 0;
-    for (; i + sizeof(Word) <= n; i += sizeof(Word)) {
-      Word before;
-      Word after;
-      std::memcpy(&before, line + i, sizeof(Word));
-      std::memcpy(&after, out + i, sizeof(Word));
-      if (before == after) continue;
-      if constexpr (std::endian::native != std::endian::little) {
-        for (Index j = i; j < i + sizeof(Word); ++j) {
-          if (line[j] != out[j]) take(j);
-        }
-        continue;
-      }
-      // The whole word to the line (its unchanged cells are the same), the changed cells to
-      // the grid when the line is a copy, and their crossing lines flagged eight at a time.
-      const Word changedBytes = nonZeroBytes(before ^ after);
-      const unsigned changed = bits::lowBitOfEachByte(changedBytes);
-      std::memcpy(line + i, &after, sizeof(Word));
+    // Sixteen cells at a time, the last sixteen overlapping those before them, which agree by
+    // then.
+    constexpr Index kStep = 16;
+    const auto takeSixteen = [&](Index i) {
+      const unsigned changed =
+          bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(line + i),
+                                 reinterpret_cast<const std::uint8_t*>(out + i));
+      if (changed == 0) return;
+      // The whole sixteen to the line (its unchanged cells are the same), the changed cells to
+      // the grid when the line is a copy, and their crossing lines flagged sixteen at a time.
+      std::memcpy(line + i, out + i, kStep);
       if (cells != line) {
         for (unsigned left = changed; left != 0; left &= left - 1) {
           const Index j = i + static_cast<Index>(std::countr_zero(left));
           cells[j * stride] = out[j];
         }
       }
-      crossing.setEight(part.begin + i, changed);
-      decided += countBytes(changedBytes);
+      crossing.setSixteen(part.begin + i, changed);
+      decided += static_cast<Index>(std::popcount(changed));
+    };
+    Index i = 0;
+    for (; i + kStep <= n; i += kStep) takeSixteen(i);
+    if (i < n && n >= kStep) {
+      takeSixteen(n - kStep);
+      i = n;
     }
     for (; i < n; ++i) {
       if (line[i] != out[i]) take(i);

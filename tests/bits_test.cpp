@@ -53,6 +53,24 @@ TEST(Bits, EqualBytesMarksEachMatchingByte) {
   }
 }
 
+TEST(Bits, DifferingBytesMarksEachByteThatDiffers) {
+  // Few values, so that most bytes agree, and each byte of a word in turn the only one that
+  // differs.
+  std::mt19937 random(61);
+  for (int round = 0; round < 5000; ++round) {
+    std::uint8_t a[16];
+    std::uint8_t b[16];
+    for (unsigned i = 0; i < 16; ++i) {
+      a[i] = static_cast<std::uint8_t>(random() % 3);
+      b[i] = round < 16 ? a[i] : static_cast<std::uint8_t>(random() % 3);
+    }
+    if (round < 16) b[round] = static_cast<std::uint8_t>(a[round] ^ 0x80);
+    unsigned expected = 0;
+    for (unsigned i = 0; i < 16; ++i) expected |= unsigned{a[i] != b[i]} << i;
+    ASSERT_EQ(nonogram::bits::differingBytes16(a, b), expected) << "round " << round;
+  }
+}
+
 TEST(Bits, TransposeBytesMovesEachByteAcrossTheDiagonal) {
   // Rows of the source and the target at several distances, both longer than eight bytes, so
   // that a byte read or written out of place shows.
