@@ -80,6 +80,15 @@ Word nonZeroBytes(Word word) {
 // byte by the multiply. Without a population count instruction in every target's baseline.
 Index countBytes(Word flags) { return static_cast<Index>((flags * kLowBits) >> 56); }
 
+// The bits set in the 16-bit `mask`, by sums of neighbouring bit fields: without a population
+// count instruction in every target's baseline, std::popcount may be a library call.
+Index countSixteen(unsigned mask) {
+  mask -= (mask >> 1) & 0x5555U;
+  mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
+  mask = (mask + (mask >> 4)) & 0x0F0FU;
+  return (mask + (mask >> 8)) & 0x1FU;
+}
+
 // The Unknown cells of the `n` from `line`, eight at a time.
 Index countUnknown(const Cell* line, Index n) {
   Index count = 0;
@@ -323,7 +332,7 @@ class GridState {
         }
       }
       crossing.setSixteen(part.begin + i, changed);
-      decided += static_cast<Index>(std::popcount(changed));
+      decided += countSixteen(changed);
     };
     Index i = 0;
     for (; i + kStep <= n; i += kStep) takeSixteen(i);
