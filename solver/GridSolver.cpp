@@ -322,12 +322,14 @@ class GridState {
           bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(line + i),
                                  reinterpret_cast<const std::uint8_t*>(out + i));
       if (changed == 0) return;
-      // The whole sixteen to the line (its unchanged cells are the same), the changed cells to
-      // the grid when the line is a copy, and their crossing lines flagged sixteen at a time.
+      // The whole sixteen to the line (its unchanged cells are the same); to the grid, when the
+      // line is a copy, the cells from the first changed one to the last (writing the unchanged
+      // ones between as they are costs less than picking out the changed ones); and their
+      // crossing lines flagged sixteen at a time.
       std::memcpy(line + i, out + i, kStep);
       if (cells != line) {
-        for (unsigned left = changed; left != 0; left &= left - 1) {
-          const Index j = i + static_cast<Index>(std::countr_zero(left));
+        const Index last = i + 31 - static_cast<Index>(std::countl_zero(changed));
+        for (Index j = i + static_cast<Index>(std::countr_zero(changed)); j <= last; ++j) {
           cells[j * stride] = out[j];
         }
       }
