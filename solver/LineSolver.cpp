@@ -388,6 +388,9 @@ void paddedCells(std::span<const Cell> line, const CellPlanes& planes, Word* may
   } else {
     cellBits(line, mayBlack, mayWhite, words);
   }
+  // Shifted up one cell, a cell that is not White may be Black and one that is not Black may
+  // be White; then padded cell 0 White, and the cells from n + 1 White up to n + 1 and empty
+  // past it.
   Word carryBlack = 0;
   Word carryWhite = 0;
   for (Index w = 0; w < words; ++w) {
@@ -395,18 +398,17 @@ void paddedCells(std::span<const Cell> line, const CellPlanes& planes, Word* may
     const Word isWhite = (mayWhite[w] << 1) | carryWhite;
     carryBlack = mayBlack[w] >> (kWordBits - 1);
     carryWhite = mayWhite[w] >> (kWordBits - 1);
-    // Padded cells 1..n are the line's; 0 and n + 1 are White.
-    const Index first = w * kWordBits;
-    const Word fromOne = first == 0 ? ~Word{1} : ~Word{0};
-    const Word toN = first + kWordBits <= n + 1 ? ~Word{0}
-                     : first > n                ? Word{0}
-                                                : (Word{1} << (n + 1 - first)) - 1;
-    const Word inside = fromOne & toN;
-    Word padding = first == 0 ? Word{1} : Word{0};
-    if (n + 1 >= first && n + 1 < first + kWordBits) padding |= Word{1} << (n + 1 - first);
-    mayWhite[w] = (~isBlack & inside) | padding;
-    mayBlack[w] = ~isWhite & inside;
+    mayWhite[w] = ~isBlack;
+    mayBlack[w] = ~isWhite;
   }
+  mayWhite[0] |= 1;
+  mayBlack[0] &= ~Word{1};
+  const Index end = (n + 1) / kWordBits;  // the word of padded cell n + 1
+  const Word upToEnd = ~Word{0} >> (kWordBits - 1 - (n + 1) % kWordBits);
+  mayWhite[end] = (mayWhite[end] & upToEnd) | (Word{1} << ((n + 1) % kWordBits));
+  mayBlack[end] &= upToEnd >> 1;
+  std::fill(mayWhite + end + 1, mayWhite + words, 0);
+  std::fill(mayBlack + end + 1, mayBlack + words, 0);
 }
 
 // Writes the decided line: a given cell stays, an Unknown cell takes the one colour possible
