@@ -854,11 +854,11 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
     result = {middle->begin, middle->begin, middle->firstRun, middle->firstRun};
     return;
   }
-  Index neededHere = static_cast<Index>(needed);
-  if (runs.size() < k) {
-    neededHere = runs.size() - 1;
-    for (const std::int32_t entry : runs) neededHere += static_cast<Index>(entry);
-  }
+  // The runs cut off at the ends and their separators taken from the whole: the middle's runs
+  // are most of them.
+  Index neededHere = static_cast<Index>(needed) - (k - runs.size());
+  for (Index j = 0; j < middle->firstRun; ++j) neededHere -= static_cast<Index>(definition[j]);
+  for (Index j = middle->lastRun; j < k; ++j) neededHere -= static_cast<Index>(definition[j]);
   if (neededHere > cells.size()) throw NoSolution();
   const Index slack = cells.size() - neededHere;
   if (!placement::hasDecidedCell(cells)) {
