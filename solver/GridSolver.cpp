@@ -128,9 +128,9 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
 
 // Rows are solved where they lie in the row-major grid; columns are copied out 64 at a time (one
 // word of column flags) by 8 x 8 block transposes, or one by one when few of the 64 are
-// flagged. A line solve writes its result to a buffer, which is compared with the line eight
-// cells at a time; only the cells that changed are written to the grid, and only their
-// crossing lines are flagged.
+// flagged. A line solve writes its result to a buffer, which is compared with the line sixteen
+// cells at a time; only the cells that changed (and those between them in a sixteen) are
+// written to the grid, and only the crossing lines of changed cells are flagged.
 //
 // Decided cells never change, so once a solve leaves a line with decided ends that hold whole
 // runs (a prefix that ends in a White cell and holds the definition's first runs, and likewise

@@ -389,8 +389,7 @@ void paddedCells(std::span<const Cell> line, const CellPlanes& planes, Word* may
     cellBits(line, mayBlack, mayWhite, words);
   }
   // Shifted up one cell, a cell that is not White may be Black and one that is not Black may
-  // be White; then padded cell 0 White, and the cells from n + 1 White up to n + 1 and empty
-  // past it.
+  // be White; then the padding, cells 0 and n + 1, only White, and no cell past it possible.
   Word carryBlack = 0;
   Word carryWhite = 0;
   for (Index w = 0; w < words; ++w) {
