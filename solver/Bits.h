@@ -4,7 +4,10 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 #if !defined(NONOGRAM_PORTABLE_BITS)
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -68,6 +71,96 @@ inline unsigned equalBytes16(const std::uint8_t* bytes, std::uint8_t value) {
   unsigned mask = 0;
   for (unsigned i = 0; i < 16; ++i) mask |= unsigned{bytes[i] == value} << i;
   return mask;
+#endif
+}
+
+// Bit i of the result tells whether a[i] != b[i], for the 16 bytes from `a` and from `b`.
+inline unsigned differingBytes16(const std::uint8_t* a, const std::uint8_t* b) {
+#if defined(NONOGRAM_BITS_SSE2)
+  const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(left, right))) ^ 0xFFFFU;
+#else
+  if constexpr (std::endian::native != std::endian::little) {
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 16; ++i) mask |= unsigned{a[i] != b[i]} << i;
+    return mask;
+  }
+  // Eight bytes a word: bit 7 of each byte of the difference set when the byte is not zero.
+  constexpr Word kLow7Bits = 0x7F7F7F7F7F7F7F7FULL;
+  unsigned mask = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    Word left;
+    Word right;
+    std::memcpy(&left, a + 8 * half, 8);
+    std::memcpy(&right, b + 8 * half, 8);
+    const Word difference = left ^ right;
+    const Word nonZero = (((difference & kLow7Bits) + kLow7Bits) | difference) & ~kLow7Bits;
+    mask |= lowBitOfEachByte(nonZero >> 7) << (8 * half);
+  }
+  return mask;
+#endif
+}
+
+// Writes the 8 x 8 bytes from `from` (rows `fromStride` apart) transposed to `to` (rows
+// `toStride` apart): to[j * toStride + i] = from[i * fromStride + j]. With SSE2, three rounds of
+// interleaving bytes, pairs and quadruples of two rows; else eight words that swap halves,
+// quarters and eighths.
+inline void transposeBytes8x8(const std::uint8_t* from, std::size_t fromStride, std::uint8_t* to,
+                              std::size_t toStride) {
+#if defined(NONOGRAM_BITS_SSE2)
+  __m128i row[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    row[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i * fromStride));
+  }
+  // Bytes of rows 2i and 2i + 1 interleaved, then pairs of those, then quadruples: each result
+  // holds two columns, eight bytes each.
+  const __m128i rows01 = _mm_unpacklo_epi8(row[0], row[1]);
+  const __m128i rows23 = _mm_unpacklo_epi8(row[2], row[3]);
+  const __m128i rows45 = _mm_unpacklo_epi8(row[4], row[5]);
+  const __m128i rows67 = _mm_unpacklo_epi8(row[6], row[7]);
+  const __m128i low03 = _mm_unpacklo_epi16(rows01, rows23);
+  const __m128i high03 = _mm_unpackhi_epi16(rows01, rows23);
+  const __m128i low47 = _mm_unpacklo_epi16(rows45, rows67);
+  const __m128i high47 = _mm_unpackhi_epi16(rows45, rows67);
+  const __m128i columns[4] = {_mm_unpacklo_epi32(low03, low47), _mm_unpackhi_epi32(low03, low47),
+                              _mm_unpacklo_epi32(high03, high47),
+                              _mm_unpackhi_epi32(high03, high47)};
+  for (std::size_t j = 0; j < 4; ++j) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 2 * j * toStride), columns[j]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + (2 * j + 1) * toStride),
+                     _mm_srli_si128(columns[j], 8));
+  }
+#else
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      for (std::size_t j = 0; j < 8; ++j) to[j * toStride + i] = from[i * fromStride + j];
+    }
+    return;
+  }
+  Word x[8];
+  for (std::size_t i = 0; i < 8; ++i) std::memcpy(&x[i], from + i * fromStride, 8);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Word a = x[i];
+    const Word b = x[i + 4];
+    x[i] = (a & 0x00000000FFFFFFFFULL) | (b << 32);
+    x[i + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ULL);
+  }
+  for (const std::size_t i : {0, 1, 4, 5}) {
+    constexpr Word kLow = 0x0000FFFF0000FFFFULL;
+    const Word a = x[i];
+    const Word b = x[i + 2];
+    x[i] = (a & kLow) | ((b & kLow) << 16);
+    x[i + 2] = ((a >> 16) & kLow) | (b & ~kLow);
+  }
+  for (const std::size_t i : {0, 2, 4, 6}) {
+    constexpr Word kLow = 0x00FF00FF00FF00FFULL;
+    const Word a = x[i];
+    const Word b = x[i + 1];
+    x[i] = (a & kLow) | ((b & kLow) << 8);
+    x[i + 1] = ((a >> 8) & kLow) | (b & ~kLow);
+  }
+  for (std::size_t j = 0; j < 8; ++j) std::memcpy(to + j * toStride, &x[j], 8);
 #endif
 }
 

@@ -37,11 +37,11 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
-  // Flags line first + i for every bit i of the 8-bit `mask`.
-  void setEight(Index first, Word mask) {
+  // Flags line first + i for every bit i of the 16-bit `mask`.
+  void setSixteen(Index first, Word mask) {
     const Index shift = first % kWordBits;
     words_[first / kWordBits] |= mask << shift;
-    if (shift > kWordBits - 8) words_[first / kWordBits + 1] |= mask >> (kWordBits - shift);
+    if (shift > kWordBits - 16) words_[first / kWordBits + 1] |= mask >> (kWordBits - shift);
   }
 
   // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
@@ -80,6 +80,15 @@ Word nonZeroBytes(Word word) {
 // byte by the multiply. Without a population count instruction in every target's baseline.
 Index countBytes(Word flags) { return static_cast<Index>((flags * kLowBits) >> 56); }
 
+// The bits set in the 16-bit `mask`, by sums of neighbouring bit fields: without a population
+// count instruction in every target's baseline, std::popcount may be a library call.
+Index countSixteen(unsigned mask) {
+  mask -= (mask >> 1) & 0x5555U;
+  mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
+  mask = (mask + (mask >> 4)) & 0x0F0FU;
+  return (mask + (mask >> 8)) & 0x1FU;
+}
+
 // The Unknown cells of the `n` from `line`, eight at a time.
 Index countUnknown(const Cell* line, Index n) {
   Index count = 0;
@@ -94,56 +103,34 @@ Index countUnknown(const Cell* line, Index n) {
 }
 
 // Writes the `height` x `width` cells from `from` (rows `fromStride` apart) transposed to `to`
-// (rows `toStride` apart): to[j * toStride + i] = from[i * fromStride + j]. Blocks of 8 x 8
-// cells go through eight words (three rounds of swapping halves, quarters and eighths), the
-// edges cell by cell.
+// (rows `toStride` apart): to[j * toStride + i] = from[i * fromStride + j], for the columns j
+// whose bit is set in `columns` and maybe others. Blocks of 8 x 8 cells go through
+// bits::transposeBytes8x8, skipping eight columns none of which is wanted; the edges cell by
+// cell.
 void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride, Index height,
-                    Index width) {
-  Index blockHeight = 0;
-  Index blockWidth = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    blockHeight = height - height % 8;
-    blockWidth = width - width % 8;
+                    Index width, Word columns) {
+  const Index blockHeight = height - height % 8;
+  const Index blockWidth = width - width % 8;
+  for (Index j0 = 0; j0 < blockWidth; j0 += 8) {
+    if (((columns >> j0) & 0xFF) == 0) continue;
     for (Index i0 = 0; i0 < blockHeight; i0 += 8) {
-      for (Index j0 = 0; j0 < blockWidth; j0 += 8) {
-        Word x[8];
-        for (Index i = 0; i < 8; ++i) std::memcpy(&x[i], from + (i0 + i) * fromStride + j0, 8);
-        for (Index i = 0; i < 4; ++i) {
-          const Word a = x[i];
-          const Word b = x[i + 4];
-          x[i] = (a & 0x00000000FFFFFFFFULL) | (b << 32);
-          x[i + 4] = (a >> 32) | (b & 0xFFFFFFFF00000000ULL);
-        }
-        for (const Index i : {0, 1, 4, 5}) {
-          constexpr Word kLow = 0x0000FFFF0000FFFFULL;
-          const Word a = x[i];
-          const Word b = x[i + 2];
-          x[i] = (a & kLow) | ((b & kLow) << 16);
-          x[i + 2] = ((a >> 16) & kLow) | (b & ~kLow);
-        }
-        for (const Index i : {0, 2, 4, 6}) {
-          constexpr Word kLow = 0x00FF00FF00FF00FFULL;
-          const Word a = x[i];
-          const Word b = x[i + 1];
-          x[i] = (a & kLow) | ((b & kLow) << 8);
-          x[i + 1] = ((a >> 8) & kLow) | (b & ~kLow);
-        }
-        for (Index j = 0; j < 8; ++j) std::memcpy(to + (j0 + j) * toStride + i0, &x[j], 8);
-      }
+      bits::transposeBytes8x8(reinterpret_cast<const std::uint8_t*>(from + i0 * fromStride + j0),
+                              fromStride, reinterpret_cast<std::uint8_t*>(to + j0 * toStride + i0),
+                              toStride);
     }
   }
   for (Index i = 0; i < height; ++i) {
     for (Index j = i < blockHeight ? blockWidth : 0; j < width; ++j) {
-      to[j * toStride + i] = from[i * fromStride + j];
+      if (((columns >> j) & 1U) != 0) to[j * toStride + i] = from[i * fromStride + j];
     }
   }
 }
 
 // Rows are solved where they lie in the row-major grid; columns are copied out 64 at a time (one
 // word of column flags) by 8 x 8 block transposes, or one by one when few of the 64 are
-// flagged. A line solve writes its result to a buffer, which is compared with the line eight
-// cells at a time; only the cells that changed are written to the grid, and only their
-// crossing lines are flagged.
+// flagged. A line solve writes its result to a buffer, which is compared with the line sixteen
+// cells at a time; only the cells that changed (and those between them in a sixteen) are
+// written to the grid, and only the crossing lines of changed cells are flagged.
 //
 // Decided cells never change, so once a solve leaves a line with decided ends that hold whole
 // runs (a prefix that ends in a White cell and holds the definition's first runs, and likewise
@@ -221,7 +208,8 @@ class GridState {
         bottom = std::max(bottom, part.end);
       }
       if (top < bottom) {
-        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, bottom - top, width);
+        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, bottom - top, width,
+                       flagged);
       }
       return;
     }
@@ -326,32 +314,33 @@ class GridState {
       crossing.set(part.begin + j);
       ++decided;
     };
-    Index i = 0;
-    for (; i + sizeof(Word) <= n; i += sizeof(Word)) {
-      Word before;
-      Word after;
-      std::memcpy(&before, line + i, sizeof(Word));
-      std::memcpy(&after, out + i, sizeof(Word));
-      if (before == after) continue;
-      if constexpr (std::endian::native != std::endian::little) {
-        for (Index j = i; j < i + sizeof(Word); ++j) {
-          if (line[j] != out[j]) take(j);
-        }
-        continue;
-      }
-      // The whole word to the line (its unchanged cells are the same), the changed cells to
-      // the grid when the line is a copy, and their crossing lines flagged eight at a time.
-      const Word changedBytes = nonZeroBytes(before ^ after);
-      const unsigned changed = bits::lowBitOfEachByte(changedBytes);
-      std::memcpy(line + i, &after, sizeof(Word));
+    // Sixteen cells at a time, the last sixteen overlapping those before them, which agree by
+    // then.
+    constexpr Index kStep = 16;
+    const auto takeSixteen = [&](Index i) {
+      const unsigned changed =
+          bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(line + i),
+                                 reinterpret_cast<const std::uint8_t*>(out + i));
+      if (changed == 0) return;
+      // The whole sixteen to the line (its unchanged cells are the same); to the grid, when the
+      // line is a copy, the cells from the first changed one to the last (writing the unchanged
+      // ones between as they are costs less than picking out the changed ones); and their
+      // crossing lines flagged sixteen at a time.
+      std::memcpy(line + i, out + i, kStep);
       if (cells != line) {
-        for (unsigned left = changed; left != 0; left &= left - 1) {
-          const Index j = i + static_cast<Index>(std::countr_zero(left));
+        const Index last = i + 31 - static_cast<Index>(std::countl_zero(changed));
+        for (Index j = i + static_cast<Index>(std::countr_zero(changed)); j <= last; ++j) {
           cells[j * stride] = out[j];
         }
       }
-      crossing.setEight(part.begin + i, changed);
-      decided += countBytes(changedBytes);
+      crossing.setSixteen(part.begin + i, changed);
+      decided += countSixteen(changed);
+    };
+    Index i = 0;
+    for (; i + kStep <= n; i += kStep) takeSixteen(i);
+    if (i < n && n >= kStep) {
+      takeSixteen(n - kStep);
+      i = n;
     }
     for (; i < n; ++i) {
       if (line[i] != out[i]) take(i);

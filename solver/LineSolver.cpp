@@ -388,6 +388,8 @@ void paddedCells(std::span<const Cell> line, const CellPlanes& planes, Word* may
   } else {
     cellBits(line, mayBlack, mayWhite, words);
   }
+  // Shifted up one cell, a cell that is not White may be Black and one that is not Black may
+  // be White; then the padding, cells 0 and n + 1, only White, and no cell past it possible.
   Word carryBlack = 0;
   Word carryWhite = 0;
   for (Index w = 0; w < words; ++w) {
@@ -395,18 +397,17 @@ void paddedCells(std::span<const Cell> line, const CellPlanes& planes, Word* may
     const Word isWhite = (mayWhite[w] << 1) | carryWhite;
     carryBlack = mayBlack[w] >> (kWordBits - 1);
     carryWhite = mayWhite[w] >> (kWordBits - 1);
-    // Padded cells 1..n are the line's; 0 and n + 1 are White.
-    const Index first = w * kWordBits;
-    const Word fromOne = first == 0 ? ~Word{1} : ~Word{0};
-    const Word toN = first + kWordBits <= n + 1 ? ~Word{0}
-                     : first > n                ? Word{0}
-                                                : (Word{1} << (n + 1 - first)) - 1;
-    const Word inside = fromOne & toN;
-    Word padding = first == 0 ? Word{1} : Word{0};
-    if (n + 1 >= first && n + 1 < first + kWordBits) padding |= Word{1} << (n + 1 - first);
-    mayWhite[w] = (~isBlack & inside) | padding;
-    mayBlack[w] = ~isWhite & inside;
+    mayWhite[w] = ~isBlack;
+    mayBlack[w] = ~isWhite;
   }
+  mayWhite[0] |= 1;
+  mayBlack[0] &= ~Word{1};
+  const Index end = (n + 1) / kWordBits;  // the word of padded cell n + 1
+  const Word upToEnd = ~Word{0} >> (kWordBits - 1 - (n + 1) % kWordBits);
+  mayWhite[end] = (mayWhite[end] & upToEnd) | (Word{1} << ((n + 1) % kWordBits));
+  mayBlack[end] &= upToEnd >> 1;
+  std::fill(mayWhite + end + 1, mayWhite + words, 0);
+  std::fill(mayBlack + end + 1, mayBlack + words, 0);
 }
 
 // Writes the decided line: a given cell stays, an Unknown cell takes the one colour possible
@@ -852,11 +853,11 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
     result = {middle->begin, middle->begin, middle->firstRun, middle->firstRun};
     return;
   }
-  Index neededHere = static_cast<Index>(needed);
-  if (runs.size() < k) {
-    neededHere = runs.size() - 1;
-    for (const std::int32_t entry : runs) neededHere += static_cast<Index>(entry);
-  }
+  // The runs cut off at the ends and their separators taken from the whole: the middle's runs
+  // are most of them.
+  Index neededHere = static_cast<Index>(needed) - (k - runs.size());
+  for (Index j = 0; j < middle->firstRun; ++j) neededHere -= static_cast<Index>(definition[j]);
+  for (Index j = middle->lastRun; j < k; ++j) neededHere -= static_cast<Index>(definition[j]);
   if (neededHere > cells.size()) throw NoSolution();
   const Index slack = cells.size() - neededHere;
   if (!placement::hasDecidedCell(cells)) {

@@ -120,6 +120,14 @@ inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index
       blackWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
       whiteWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
     }
+    if (b < count && n >= 16) {
+      // The last cells from the sixteen that end with them.
+      const std::uint8_t* const last16 = cells + first + count - 16;
+      const Index drop = 16 - (count - b);
+      blackWord |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::Black)) >> drop} << b;
+      whiteWord |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::White)) >> drop} << b;
+      b = count;
+    }
     for (; b < count; ++b) {
       blackWord |= Word{line[first + b] == Cell::Black} << b;
       whiteWord |= Word{line[first + b] == Cell::White} << b;

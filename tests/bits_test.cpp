@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,43 @@ TEST(Bits, EqualBytesMarksEachMatchingByte) {
     unsigned expected = 0;
     for (unsigned i = 0; i < 16; ++i) expected |= unsigned{bytes[i] == value} << i;
     ASSERT_EQ(nonogram::bits::equalBytes16(bytes, value), expected) << "round " << round;
+  }
+}
+
+TEST(Bits, DifferingBytesMarksEachByteThatDiffers) {
+  // Few values, so that most bytes agree, and each byte of a word in turn the only one that
+  // differs.
+  std::mt19937 random(61);
+  for (int round = 0; round < 5000; ++round) {
+    std::uint8_t a[16];
+    std::uint8_t b[16];
+    for (unsigned i = 0; i < 16; ++i) {
+      a[i] = static_cast<std::uint8_t>(random() % 3);
+      b[i] = round < 16 ? a[i] : static_cast<std::uint8_t>(random() % 3);
+    }
+    if (round < 16) b[round] = static_cast<std::uint8_t>(a[round] ^ 0x80);
+    unsigned expected = 0;
+    for (unsigned i = 0; i < 16; ++i) expected |= unsigned{a[i] != b[i]} << i;
+    ASSERT_EQ(nonogram::bits::differingBytes16(a, b), expected) << "round " << round;
+  }
+}
+
+TEST(Bits, TransposeBytesMovesEachByteAcrossTheDiagonal) {
+  // Rows of the source and the target at several distances, both longer than eight bytes, so
+  // that a byte read or written out of place shows.
+  std::mt19937 random(88);
+  for (const std::size_t fromStride : {8, 9, 13, 64}) {
+    for (const std::size_t toStride : {8, 11, 40}) {
+      std::vector<std::uint8_t> from(8 * fromStride);
+      for (std::uint8_t& byte : from) byte = static_cast<std::uint8_t>(random());
+      std::vector<std::uint8_t> to(8 * toStride, 0xAA);
+      std::vector<std::uint8_t> expected = to;
+      for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t j = 0; j < 8; ++j) expected[j * toStride + i] = from[i * fromStride + j];
+      }
+      nonogram::bits::transposeBytes8x8(from.data(), fromStride, to.data(), toStride);
+      ASSERT_EQ(to, expected) << "strides " << fromStride << " and " << toStride;
+    }
   }
 }
 
