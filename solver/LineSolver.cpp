@@ -628,6 +628,89 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   if (!decideCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
 }
 
+// fits(d) for d in [0, slack]: no White cell (no member of `mayBlack`) under a run of `length`
+// cells from bit base + d. Bits above slack are as they fall.
+inline Word fitsInOneWord(const Word* mayBlack, Index base, Index length, Index slack) {
+  Word fits = 0;
+  if (slack + length > kWordBits) {
+    runFits<1>(mayBlack, base, length, 1, &fits, nullptr);
+    return fits;
+  }
+  // The places and the cells they cover lie in one word.
+  fits = wordAt(mayBlack, base);
+  for (Index covered = 1; covered < length;) {
+    const Index step = std::min(covered, length - covered);
+    fits &= fits >> step;
+    covered += step;
+  }
+  return fits;
+}
+
+// Exact line logic on a stretch whose slack is under 64, so that every set over d is one word.
+// The pass from the left is runPass's. The pass from the right goes over the same words in the
+// same order of d, without the mirrored line: gap(j) from the right holds e when runs j to
+// k - 1 fit with the gap White from cell lo_j + e - 1 up to run j's start, which is a flood of
+// the places run j may take downwards through the gap's mask (floodDown). A run's fits and a
+// gap's mask do not depend on the side, so the pass from the left reads them for both, and the
+// sets of the two sides meet without a reversal.
+void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                  const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
+                  Poll& poll) {
+  const Index n = line.size();
+  const Index k = definition.size();
+  const Index lineWords = wordsFor(n + 2);
+  const Index cellWords = lineWords + 3;  // with spare words for shifted reads and writes
+  auto& pool = scratch.words;
+  pool.resize(4 * cellWords + 4 * k + 2);
+  Word* mayWhite = pool.data();
+  Word* mayBlack = mayWhite + cellWords;
+  Word* canWhite = mayBlack + cellWords;
+  Word* canBlack = canWhite + cellWords;
+  Word* masks = canBlack + cellWords;  // gap j's mask: cell lo_j + e - 1 may be White
+  Word* leftGaps = masks + k + 1;      // gap(j) from the left
+  Word* fits = leftGaps + k + 1;       // run j fits at d
+  Word* leftRuns = fits + k;           // run(j) from the left
+  std::fill(mayWhite, masks, 0);
+  paddedCells(line, planes, mayWhite, mayBlack, lineWords);
+  poll.add(8 * (k + 1));
+
+  Index lo = 1;
+  Word previous = 1;  // run -1 stands at d = 0
+  for (Index j = 0;; ++j) {
+    const Word mask = wordAt(mayWhite, lo - 1);
+    const Word seeds = previous & mask;
+    Word gap = 0;
+    flood(&seeds, &mask, 1, &gap);
+    masks[j] = mask;
+    leftGaps[j] = gap;
+    if (j == k) {
+      if (((gap >> slack) & 1U) == 0) throw NoSolution();
+      break;
+    }
+    const auto length = static_cast<Index>(definition[j]);
+    fits[j] = fitsInOneWord(mayBlack, lo, length, slack);
+    previous = gap & fits[j];
+    if (previous == 0) throw NoSolution();
+    leftRuns[j] = previous;
+    lo += length + 1;
+  }
+
+  // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
+  Word fromRight = floodDown((Word{1} << slack) & masks[k], masks[k], slack);
+  Word white = leftGaps[k] & fromRight;
+  orBitsAt(canWhite, lo - 1, &white, kWordBits);
+  for (Index j = k; j-- > 0;) {
+    const auto length = static_cast<Index>(definition[j]);
+    lo -= length + 1;
+    const Word places = leftRuns[j] & fromRight;
+    coverPlaces<1>(&places, lo, length, canBlack);
+    fromRight = floodDown(fits[j] & fromRight & masks[j], masks[j], slack);
+    white = leftGaps[j] & fromRight;
+    orBitsAt(canWhite, lo - 1, &white, kWordBits);
+  }
+  if (!decideCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
+}
+
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
 // definition's entries are all at least 1 and fit the stretch. `left` and `right` bound each
 // run's start in the stretch, or are empty when unknown.
@@ -641,6 +724,10 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   assert(k > 0 && needed <= n);
   const Index slack = n - needed;
   const Index words = wordsFor(slack + 1);
+  if (words == 1) {
+    solveOneWord(definition, line, planes, out, slack, scratch, poll);
+    return;
+  }
 
   // Each run's window: its d = start + 1 - lo_j, in words.
   auto& windows = scratch.windows;
@@ -661,9 +748,7 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
     }
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
-  if (words == 1) {
-    solveWindows<1>(runs, line, planes, out, slack, scratch, poll);
-  } else if (words == 2) {
+  if (words == 2) {
     solveWindows<2>(runs, line, planes, out, slack, scratch, poll);
   } else {
     solveWindows<0>(runs, line, planes, out, slack, scratch, poll);

@@ -105,6 +105,21 @@ inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
   }
 }
 
+// The seeds flooded downwards through the mask, in one word: bit e of the result is set when
+// some seed d in [e, e + reach] has every bit from e to d in the mask. The seeds must be in the
+// mask. No carry runs downwards, so the stretch a seed reaches doubles with each step: bit e
+// first takes what lies 1 above it, then 2, 4, ..., through `through`, the bits whose next
+// `step` bits are all in the mask.
+inline Word floodDown(Word seeds, Word mask, Index reach) {
+  Word flooded = seeds;
+  Word through = mask;
+  for (Index step = 1; step <= reach; step *= 2) {
+    flooded |= through & (flooded >> step);
+    through &= through >> step;
+  }
+  return flooded;
+}
+
 // Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
 // up to `words` past the line's are cleared.
 inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
