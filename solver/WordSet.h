@@ -106,10 +106,10 @@ inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
 }
 
 // The seeds flooded downwards through the mask, in one word: bit e of the result is set when
-// some seed d in [e, e + reach] has every bit from e to d in the mask. The seeds must be in the
-// mask. No carry runs downwards, so the stretch a seed reaches doubles with each step: bit e
-// first takes what lies 1 above it, then 2, 4, ..., through `through`, the bits whose next
-// `step` bits are all in the mask.
+// some seed d >= e has every bit from e to d in the mask. The seeds must be in the mask and at
+// most `reach`, which bounds how far a flood goes. No carry runs downwards, so the stretch a seed
+// reaches doubles with each step: bit e first takes what lies 1 above it, then 2, 4, ..., through
+// `through`, the bits whose next `step` bits are all in the mask.
 inline Word floodDown(Word seeds, Word mask, Index reach) {
   Word flooded = seeds;
   Word through = mask;
