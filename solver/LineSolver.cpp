@@ -139,6 +139,23 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
     setRange(fits, words, from, nextWhite - base - length + 1);
     return;
   }
+  if constexpr (kWords > 1) {
+    if (length <= kWordBits + 1) {
+      // The places and the cells up to 64 past them, in one word more; a step is under 64.
+      Word bits[kWords + 1];
+      for (Index w = 0; w <= kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
+      for (Index covered = 1; covered < length;) {
+        const Index step = std::min(covered, length - covered);
+        for (Index w = 0; w < kWords; ++w) {
+          bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
+        }
+        bits[kWords] &= bits[kWords] >> step;
+        covered += step;
+      }
+      std::copy(bits, bits + kWords, fits);
+      return;
+    }
+  }
   if constexpr (kWords != 0) {
     // The places and the cells up to 64 * kWords - 1 past them, in twice as many words; a step
     // is at most half the run, under 64.
