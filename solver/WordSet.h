@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "solver/Bits.h"
@@ -135,9 +136,15 @@ inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index
       blackWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
       whiteWord |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
     }
-    for (; b < count; ++b) {
-      blackWord |= Word{line[first + b] == Cell::Black} << b;
-      whiteWord |= Word{line[first + b] == Cell::White} << b;
+    // The rest up to 8 at a time as the bytes of a word: Black is 1 and White 2, so the low bit
+    // of each byte tells Black and the next one White.
+    for (; b < count; b += 8) {
+      const Index take = std::min(Index{8}, count - b);
+      Word eight = 0;
+      std::memcpy(&eight, cells + first + b, take);
+      if constexpr (std::endian::native == std::endian::big) eight = bits::byteSwap(eight);
+      blackWord |= Word{bits::lowBitOfEachByte(eight)} << b;
+      whiteWord |= Word{bits::lowBitOfEachByte(eight >> 1)} << b;
     }
     black[w] = blackWord;
     white[w] = whiteWord;
