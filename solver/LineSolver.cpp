@@ -124,10 +124,11 @@ struct Side {
 };
 
 // fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
-// `length` cells from bit base + d. `scratch` takes 2 * words + 2 words.
+// `length` cells from bit base + d; with kWords, only d below `needed` is sure to be right.
+// `scratch` takes 2 * words + 2 words.
 template <Index kWords>
 inline void runFits(const Word* mayBlack, Index base, Index length, Index words, Word* fits,
-                    Word* scratch) {
+                    Word* scratch, Index needed = kWords * kWordBits) {
   if (length >= words * kWordBits) {
     // Every place covers the cells [base + 64 * words - 1, base + length): the places that
     // fit lie after the last White cell before base + length and end before the first White
@@ -140,6 +141,21 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
     return;
   }
   if constexpr (kWords > 1) {
+    if (needed + length - 1 <= kWords * kWordBits) {
+      // The places that matter and the cells they cover in kWords words.
+      Word bits[kWords];
+      for (Index w = 0; w < kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
+      for (Index covered = 1; covered < length;) {
+        const Index step = std::min(covered, length - covered);
+        for (Index w = 0; w + 1 < kWords; ++w) {
+          bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
+        }
+        bits[kWords - 1] &= bits[kWords - 1] >> step;
+        covered += step;
+      }
+      std::copy(bits, bits + kWords, fits);
+      return;
+    }
     if (length <= kWordBits + 1) {
       // The places and the cells up to 64 past them, in one word more; a step is under 64.
       Word bits[kWords + 1];
@@ -237,7 +253,8 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
     const auto length = static_cast<Index>(lengths[lengthAt]);
     lengthAt += lengthStep;
     Word fits[kWords];
-    runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window);
+    runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window,
+                    side.mirrored ? kWords * kWordBits : side.endBit + 1);
     Word any = 0;
     for (Index w = 0; w < kWords; ++w) {
       previous[w] = fits[w] & flooded[w];
