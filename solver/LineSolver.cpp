@@ -107,6 +107,10 @@ struct Side {
   Word* seeds;    // scratch of `words` words
   Word* window;   // scratch of 2 * words + 2 words
   Poll* poll;
+  // With fixed windows, where the pass from the left keeps each run's fits (by the run's index
+  // in the definition) and the pass from the right reads them reversed, as the fits of a run do
+  // not depend on the side; or nothing, and each pass finds its own.
+  Word* sharedFits;
 
   Index count() const { return runs->count(); }
   Index length(Index j) const { return runs->length(mirrored ? count() - 1 - j : j); }
@@ -251,10 +255,20 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
       return testBit(flooded, side.endBit);
     }
     const auto length = static_cast<Index>(lengths[lengthAt]);
-    lengthAt += lengthStep;
     Word fits[kWords];
-    runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window,
-                    side.mirrored ? kWords * kWordBits : side.endBit + 1);
+    if (side.sharedFits != nullptr && side.mirrored) {
+      // Bit d of this side is bit 64 * kWords - 1 - d of the other; the other side's fits are
+      // right up to the slack, which is all this side's places.
+      const Word* const other = side.sharedFits + lengthAt * kWords;
+      for (Index w = 0; w < kWords; ++w) fits[w] = bits::reverse(other[kWords - 1 - w]);
+    } else {
+      runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window,
+                      side.mirrored ? kWords * kWordBits : side.endBit + 1);
+      if (side.sharedFits != nullptr) {
+        std::copy(fits, fits + kWords, side.sharedFits + lengthAt * kWords);
+      }
+    }
+    lengthAt += lengthStep;
     Word any = 0;
     for (Index w = 0; w < kWords; ++w) {
       previous[w] = fits[w] & flooded[w];
@@ -528,7 +542,11 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
 
   const Index cellWords = wordsFor(n + 2) + 8;  // with spare words for shifted reads
   auto& pool = scratch.words;
-  pool.resize(6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns + words);
+  // With fixed windows and one block, the pass from the left goes first and the pass from the
+  // right reuses its fits.
+  const bool shareFits = kWords != 0 && blocks == 1;
+  pool.resize(6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns + words +
+              (shareFits ? k * words : 0));
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* mayWhiteReversed = mayBlack + cellWords;
@@ -542,6 +560,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   Word* leftRuns = leftGaps + keptGaps;   // run(j) of one block and the one before it
   Word* rightGaps = leftRuns + keptRuns;  // gap(k - j) of one block from the right
   Word* rightRun = rightGaps + keptGaps;  // the latest run from the right
+  Word* sharedFits = shareFits ? rightRun + words : nullptr;
 
   // The padded line, and the same reversed word by word one word up: padded cell p of the
   // reversed line is at bit p + shift. The six cell sets lie one after the other: one clearing
@@ -556,10 +575,19 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   const Index shift = (lineWords + 1) * kWordBits - (n + 2);
   const Index lift = words * kWordBits - 1 - slack;  // c above
 
-  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0, 0, slack, seeds, window, &poll};
-  const Side fromRight{&runs,        true, mayWhiteReversed,      mayBlackReversed,
-                       shift - lift, lift, words * kWordBits - 1, seeds,
-                       window,       &poll};
+  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0,         0,
+                      slack, seeds, window,   &poll,    sharedFits};
+  const Side fromRight{&runs,
+                       true,
+                       mayWhiteReversed,
+                       mayBlackReversed,
+                       shift - lift,
+                       lift,
+                       words * kWordBits - 1,
+                       seeds,
+                       window,
+                       &poll,
+                       sharedFits};
   if (blocks > 1) {
     Index lo = 1;
     Index startAt = 0;
@@ -589,6 +617,11 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
     Index lo = loAfter;
     for (Index j = first; j < std::min(last + 1, k); ++j) lo -= runs.length(j) + 1;
     loAfter = lo;
+    Index leftLo = lo;
+    if (shareFits &&
+        !runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
+      throw NoSolution();
+    }
     if (!runPass<kWords>(fromRight, k - last, k - first, rightLo, rightGaps, true, rightRun,
                          false)) {
       throw NoSolution();
@@ -598,8 +631,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
       startAt -= size;
       std::copy(starts + startAt, starts + startAt + size, leftRuns);
     }
-    Index leftLo = lo;
-    if (!runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
+    if (!shareFits &&
+        !runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
       throw NoSolution();
     }
 
