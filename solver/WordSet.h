@@ -114,6 +114,14 @@ inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
 inline Word floodDown(Word seeds, Word mask, Index reach) {
   Word flooded = seeds;
   Word through = mask;
+  if (reach >= 16) {
+    // All six steps, written out: cheaper than counting them.
+    for (Index step = 1; step < kWordBits; step *= 2) {
+      flooded |= through & (flooded >> step);
+      through &= through >> step;
+    }
+    return flooded;
+  }
   for (Index step = 1; step <= reach; step *= 2) {
     flooded |= through & (flooded >> step);
     through &= through >> step;
