@@ -362,11 +362,7 @@ inline void coverPlaces(const Word* places, Index start, Index length, Word* can
       const Index shift = firstPlace % kWordBits;
       Word bits = places[w] >> shift;
       if (shift != 0 && w + 1 < kWords) bits |= places[w + 1] << (kWordBits - shift);
-      for (Index covered = 1; covered < length;) {
-        const Index step = std::min(covered, length - covered);
-        bits |= bits << step;
-        covered += step;
-      }
+      bits = anyOfPrevious(bits, length);
       orBitsAt(canBlack, start + firstPlace, &bits, kWordBits);
       return;
     }
@@ -698,19 +694,13 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
 // fits(d) for d in [0, slack]: no White cell (no member of `mayBlack`) under a run of `length`
 // cells from bit base + d. Bits above slack are as they fall.
 inline Word fitsInOneWord(const Word* mayBlack, Index base, Index length, Index slack) {
-  Word fits = 0;
   if (slack + length > kWordBits) {
+    Word fits = 0;
     runFits<1>(mayBlack, base, length, 1, &fits, nullptr);
     return fits;
   }
   // The places and the cells they cover lie in one word.
-  fits = wordAt(mayBlack, base);
-  for (Index covered = 1; covered < length;) {
-    const Index step = std::min(covered, length - covered);
-    fits &= fits >> step;
-    covered += step;
-  }
-  return fits;
+  return allOfNext(wordAt(mayBlack, base), length);
 }
 
 // Exact line logic on a stretch whose slack is under 64, so that every set over d is one word.

@@ -106,6 +106,32 @@ inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
   }
 }
 
+// Bit d of the result tells whether bits d to d + count - 1 of `bits` are all set, the bits
+// from 64 on read as clear; count in [1, 64]. The run of bits checked doubles with each step up
+// to the largest power of two in count, and one more step checks the rest: O(log count) with
+// constant shifts.
+inline Word allOfNext(Word bits, Index count) {
+  Index covered = 1;
+  for (Index step = 1; step < kWordBits / 2 && 2 * step <= count; step *= 2) {
+    bits &= bits >> step;
+    covered = 2 * step;
+  }
+  if (count > covered) bits &= bits >> (count - covered);
+  return bits;
+}
+
+// Bit d of the result tells whether any of bits d - count + 1 to d of `bits` is set; count in
+// [1, 64]. As allOfNext, upwards.
+inline Word anyOfPrevious(Word bits, Index count) {
+  Index covered = 1;
+  for (Index step = 1; step < kWordBits / 2 && 2 * step <= count; step *= 2) {
+    bits |= bits << step;
+    covered = 2 * step;
+  }
+  if (count > covered) bits |= bits << (count - covered);
+  return bits;
+}
+
 // The seeds flooded downwards through the mask, in one word: bit e of the result is set when
 // some seed d >= e has every bit from e to d in the mask. The seeds must be in the mask and at
 // most `reach`, which bounds how far a flood goes. No carry runs downwards, so the stretch a seed

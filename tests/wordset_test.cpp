@@ -1,4 +1,5 @@
-// The operations of solver/WordSet.h against plain loops over the members, on random sets.
+// The one-word operations of solver/WordSet.h against plain loops over the bits, on random
+// words.
 #include "solver/WordSet.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,43 @@ Word slowFloodDown(Word seeds, Word mask) {
     }
   }
   return flooded;
+}
+
+// Bit d set when bits d to d + count - 1 are all set (bits from 64 on clear), and when any of
+// bits d - count + 1 to d is.
+Word slowAllOfNext(Word bits, Index count) {
+  Word all = 0;
+  for (Index d = 0; d < 64; ++d) {
+    bool set = true;
+    for (Index i = d; i < d + count; ++i) set = set && i < 64 && ((bits >> i) & 1U) != 0;
+    if (set) all |= Word{1} << d;
+  }
+  return all;
+}
+
+Word slowAnyOfPrevious(Word bits, Index count) {
+  Word any = 0;
+  for (Index d = 0; d < 64; ++d) {
+    for (Index i = d + 1 > count ? d + 1 - count : 0; i <= d; ++i) {
+      if (((bits >> i) & 1U) != 0) any |= Word{1} << d;
+    }
+  }
+  return any;
+}
+
+// Every count from 1 to 64, on words from sparse to nearly full.
+TEST(WordSet, ShiftedAndsAndOrsAgreeWithLoopsOverTheBits) {
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    Word bits = random();
+    for (int i = 0; i < round % 4; ++i) bits = round % 8 < 4 ? bits & random() : bits | random();
+    for (Index count = 1; count <= 64; ++count) {
+      ASSERT_EQ(nonogram::wordset::allOfNext(bits, count), slowAllOfNext(bits, count))
+          << bits << " over " << count;
+      ASSERT_EQ(nonogram::wordset::anyOfPrevious(bits, count), slowAnyOfPrevious(bits, count))
+          << bits << " over " << count;
+    }
+  }
 }
 
 // The downward flood within a word, its seeds up to a random highest one: masks from empty to
