@@ -127,6 +127,19 @@ struct Side {
   }
 };
 
+// Calls step(s) for the shifts that grow runs of 1 bit into runs of `length` bits (under
+// 128): 1, 2, 4, ... while they double them, then one for the rest; each under 64. Written so
+// that the compiler can unroll it into shifts of constant width.
+template <class Step>
+inline void doublingSteps(Index length, const Step& step) {
+  Index covered = 1;
+  for (Index s = 1; s < kWordBits && 2 * s <= length; s *= 2) {
+    step(s);
+    covered = 2 * s;
+  }
+  if (length > covered) step(length - covered);
+}
+
 // fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
 // `length` cells from bit base + d; with kWords, only d below `needed` is sure to be right.
 // `scratch` takes 2 * words + 2 words.
@@ -149,14 +162,12 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
       // The places that matter and the cells they cover in kWords words.
       Word bits[kWords];
       for (Index w = 0; w < kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
-      for (Index covered = 1; covered < length;) {
-        const Index step = std::min(covered, length - covered);
+      doublingSteps(length, [&](Index step) {
         for (Index w = 0; w + 1 < kWords; ++w) {
           bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
         }
         bits[kWords - 1] &= bits[kWords - 1] >> step;
-        covered += step;
-      }
+      });
       std::copy(bits, bits + kWords, fits);
       return;
     }
@@ -164,14 +175,12 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
       // The places and the cells up to 64 past them, in one word more; a step is under 64.
       Word bits[kWords + 1];
       for (Index w = 0; w <= kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
-      for (Index covered = 1; covered < length;) {
-        const Index step = std::min(covered, length - covered);
+      doublingSteps(length, [&](Index step) {
         for (Index w = 0; w < kWords; ++w) {
           bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
         }
         bits[kWords] &= bits[kWords] >> step;
-        covered += step;
-      }
+      });
       std::copy(bits, bits + kWords, fits);
       return;
     }
@@ -181,14 +190,12 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
     // is at most half the run, under 64.
     Word bits[2 * kWords];
     for (Index w = 0; w < 2 * kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
-    for (Index covered = 1; covered < length;) {
-      const Index step = std::min(covered, length - covered);
+    doublingSteps(length, [&](Index step) {
       for (Index w = 0; w + 1 < 2 * kWords; ++w) {
         bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
       }
       bits[2 * kWords - 1] &= bits[2 * kWords - 1] >> step;
-      covered += step;
-    }
+    });
     std::copy(bits, bits + kWords, fits);
     return;
   }
@@ -370,14 +377,12 @@ inline void coverPlaces(const Word* places, Index start, Index length, Word* can
   // The places and the cells up to 64 * kWords - 1 past them; a step is under 64.
   Word bits[2 * kWords] = {};
   std::copy(places, places + kWords, bits);
-  for (Index covered = 1; covered < length;) {
-    const Index step = std::min(covered, length - covered);
+  doublingSteps(length, [&](Index step) {
     for (Index w = 2 * kWords - 1; w > 0; --w) {
       bits[w] |= (bits[w] << step) | (bits[w - 1] >> (kWordBits - step));
     }
     bits[0] |= bits[0] << step;
-    covered += step;
-  }
+  });
   orBitsAt(canBlack, start, bits, 2 * kWords * kWordBits);
 }
 
