@@ -708,6 +708,51 @@ inline Word fitsInOneWord(const Word* mayBlack, Index base, Index length, Index 
   return allOfNext(wordAt(mayBlack, base), length);
 }
 
+// The line as bit sets with its cells word-aligned: `mayWhite` and `mayBlack` for the cells
+// each colour is possible for, cell i at bit i + 64, so that padded cell p is at bit p + 63 and
+// the padding, White, at bits 63 and n + 64. The words must be clear on entry. The line's cells
+// are read from `planes` when it has them.
+void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* mayWhite,
+                  Word* mayBlack) {
+  const Index n = line.size();
+  const Index words = wordsFor(n);
+  // The Black and the White cells, for now.
+  if (planes.white != nullptr && n > 0) {
+    extractBits(planes.black, planes.first, n, mayBlack + 1);
+    extractBits(planes.white, planes.first, n, mayWhite + 1);
+  } else {
+    cellBits(line, mayBlack + 1, mayWhite + 1, words);
+  }
+  for (Index w = 1; w <= words; ++w) {
+    const Word inside = w < words ? ~Word{0} : lowMask(n);
+    const Word black = mayBlack[w];
+    mayBlack[w] = ~mayWhite[w] & inside;
+    mayWhite[w] = ~black & inside;
+  }
+  mayWhite[0] = Word{1} << (kWordBits - 1);
+  mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
+}
+
+// decideCells over sets whose cells are word-aligned as alignedCells leaves them.
+bool decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const Word* mayWhite,
+                        const Word* mayBlack, const Word* canBlack, const Word* canWhite) {
+  const Index n = line.size();
+  if (out.data() != line.data()) std::copy(line.begin(), line.end(), out.begin());
+  for (Index w = 1; (w - 1) * kWordBits < n; ++w) {
+    const Word unknown = mayWhite[w] & mayBlack[w];
+    if (unknown == 0) continue;
+    if ((unknown & ~canBlack[w] & ~canWhite[w]) != 0) return false;
+    const Word black = unknown & canBlack[w] & ~canWhite[w];
+    const Word white = unknown & canWhite[w] & ~canBlack[w];
+    const Index first = (w - 1) * kWordBits;
+    for (Word decided = black | white; decided != 0; decided &= decided - 1) {
+      const auto bit = static_cast<Index>(std::countr_zero(decided));
+      out[first + bit] = ((black >> bit) & 1U) != 0 ? Cell::Black : Cell::White;
+    }
+  }
+  return true;
+}
+
 // Exact line logic on a stretch whose slack is under 64, so that every set over d is one word.
 // The pass from the left is runPass's. The pass from the right goes over the same words in the
 // same order of d, without the mirrored line: gap(j) from the right holds e when runs j to
@@ -720,8 +765,9 @@ void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell
                   Poll& poll) {
   const Index n = line.size();
   const Index k = definition.size();
-  const Index lineWords = wordsFor(n + 2);
-  const Index cellWords = lineWords + 3;  // with spare words for shifted reads and writes
+  // Padded cell p at bit p + kPad (alignedCells), and spare words for shifted reads and writes.
+  constexpr Index kPad = kWordBits - 1;
+  const Index cellWords = wordsFor(n) + 4;
   auto& pool = scratch.words;
   pool.resize(4 * cellWords + 4 * k + 2);
   Word* mayWhite = pool.data();
@@ -733,13 +779,13 @@ void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell
   Word* fits = leftGaps + k + 1;       // run j fits at d
   Word* leftRuns = fits + k;           // run(j) from the left
   std::fill(mayWhite, masks, 0);
-  paddedCells(line, planes, mayWhite, mayBlack, lineWords);
+  alignedCells(line, planes, mayWhite, mayBlack);
   poll.add(8 * (k + 1));
 
   Index lo = 1;
   Word previous = 1;  // run -1 stands at d = 0
   for (Index j = 0;; ++j) {
-    const Word mask = wordAt(mayWhite, lo - 1);
+    const Word mask = wordAt(mayWhite, lo - 1 + kPad);
     const Word seeds = previous & mask;
     Word gap = 0;
     flood(&seeds, &mask, 1, &gap);
@@ -750,7 +796,7 @@ void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell
       break;
     }
     const auto length = static_cast<Index>(definition[j]);
-    fits[j] = fitsInOneWord(mayBlack, lo, length, slack);
+    fits[j] = fitsInOneWord(mayBlack, lo + kPad, length, slack);
     previous = gap & fits[j];
     if (previous == 0) throw NoSolution();
     leftRuns[j] = previous;
@@ -760,17 +806,17 @@ void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell
   // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
   Word fromRight = floodDown((Word{1} << slack) & masks[k], masks[k], slack);
   Word white = leftGaps[k] & fromRight;
-  orBitsAt(canWhite, lo - 1, &white, kWordBits);
+  orBitsAt(canWhite, lo - 1 + kPad, &white, kWordBits);
   for (Index j = k; j-- > 0;) {
     const auto length = static_cast<Index>(definition[j]);
     lo -= length + 1;
     const Word places = leftRuns[j] & fromRight;
-    coverPlaces<1>(&places, lo, length, canBlack);
+    coverPlaces<1>(&places, lo + kPad, length, canBlack);
     fromRight = floodDown(fits[j] & fromRight & masks[j], masks[j], slack);
     white = leftGaps[j] & fromRight;
-    orBitsAt(canWhite, lo - 1, &white, kWordBits);
+    orBitsAt(canWhite, lo - 1 + kPad, &white, kWordBits);
   }
-  if (!decideCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
+  if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
 }
 
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
