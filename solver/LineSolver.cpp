@@ -94,6 +94,16 @@ struct Runs {
   }
 };
 
+// The 64 * kWords bits of `words` in the opposite order, to `out`.
+template <Index kWords>
+inline void reverseWords(const Word* words, Word* out) {
+  if constexpr (kWords == 2) {
+    bits::reverse128(words, out);
+  } else {
+    for (Index w = 0; w < kWords; ++w) out[w] = bits::reverse(words[kWords - 1 - w]);
+  }
+}
+
 // One direction of the solve: the padded line (from the left) or the reversed one, with run j
 // of this direction at lo_j + d stored from bit lo_j + d + cellShift of the cell sets.
 struct Side {
@@ -267,7 +277,7 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
       // Bit d of this side is bit 64 * kWords - 1 - d of the other; the other side's fits are
       // right up to the slack, which is all this side's places.
       const Word* const other = side.sharedFits + lengthAt * kWords;
-      for (Index w = 0; w < kWords; ++w) fits[w] = bits::reverse(other[kWords - 1 - w]);
+      reverseWords<kWords>(other, fits);
     } else {
       runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window,
                       side.mirrored ? kWords * kWordBits : side.endBit + 1);
@@ -400,7 +410,7 @@ void combineFixed(const Runs& runs, Index first, Index last, Index lo, const Wor
   for (Index j = first; j <= last; ++j, rightGap -= kWords, leftGaps += kWords) {
     // gap(j) from the right, in this pass's words.
     Word fromRight[kWords];
-    for (Index i = 0; i < kWords; ++i) fromRight[i] = bits::reverse(rightGap[kWords - 1 - i]);
+    reverseWords<kWords>(rightGap, fromRight);
     if (j > 0) {
       const Index length = runs.length(j - 1);
       Word places[kWords];
@@ -569,9 +579,14 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   const Index lineWords = wordsFor(n + 2);
   std::fill(mayWhite, mayWhite + 6 * cellWords, 0);
   paddedCells(line, planes, mayWhite, mayBlack, lineWords);
-  for (Index w = 0; w < lineWords; ++w) {
-    mayWhiteReversed[lineWords - w] = bits::reverse(mayWhite[w]);
-    mayBlackReversed[lineWords - w] = bits::reverse(mayBlack[w]);
+  Index w = 0;
+  for (; w + 2 <= lineWords; w += 2) {
+    bits::reverse128(mayWhite + w, mayWhiteReversed + lineWords - w - 1);
+    bits::reverse128(mayBlack + w, mayBlackReversed + lineWords - w - 1);
+  }
+  if (w < lineWords) {
+    mayWhiteReversed[1] = bits::reverse(mayWhite[w]);
+    mayBlackReversed[1] = bits::reverse(mayBlack[w]);
   }
   const Index shift = (lineWords + 1) * kWordBits - (n + 2);
   const Index lift = words * kWordBits - 1 - slack;  // c above
