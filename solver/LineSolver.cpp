@@ -835,17 +835,13 @@ void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell
 }
 
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
-// definition's entries are all at least 1 and fit the stretch. `left` and `right` bound each
-// run's start in the stretch, or are empty when unknown.
-void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
+// definition's entries are all at least 1 and fit the stretch with `slack` cells to spare.
+// `left` and `right` bound each run's start in the stretch, or are empty when unknown.
+void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line, Index slack,
                   const CellPlanes& planes, std::span<Cell> out, std::span<const Index> left,
                   std::span<const Index> right, LineScratch& scratch, Poll& poll) {
-  const Index n = line.size();
   const Index k = definition.size();
-  Index needed = k - 1;
-  for (const std::int32_t entry : definition) needed += static_cast<Index>(entry);
-  assert(k > 0 && needed <= n);
-  const Index slack = n - needed;
+  assert(k > 0 && slack <= line.size());
   const Index words = wordsFor(slack + 1);
   if (words == 1) {
     solveOneWord(definition, line, planes, out, slack, scratch, poll);
@@ -924,7 +920,7 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
   const bool oneWord = n + 2 <= kWordBits || slack < kWordBits;
   const bool twoShortWords = slack < 2 * kWordBits && n <= 4 * kWordBits;
   if ((oneWord || twoShortWords) && !pushes) {
-    solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
+    solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
     return whole;
   }
   scratch.starts.resize(2 * k);
@@ -934,7 +930,7 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
       placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   if (bounds == placement::Bounds::TooCostly) {
-    solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
+    solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
     return whole;
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
@@ -988,13 +984,16 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
         std::fill(out.begin() + right[first], out.begin() + begin + runLength, Cell::Black);
       }
     } else {
+      const Index runs = last - first + 1;
+      Index needed = runs - 1;
       for (Index run = first; run <= last; ++run) {
         left[run] -= begin;
         right[run] -= begin;
+        needed += length(run);
       }
-      const Index runs = last - first + 1;
-      solveStretch(definition.subspan(first, runs), cells, {white, black, begin}, outCells,
-                   left.subspan(first, runs), right.subspan(first, runs), scratch, poll);
+      solveStretch(definition.subspan(first, runs), cells, cells.size() - needed,
+                   {white, black, begin}, outCells, left.subspan(first, runs),
+                   right.subspan(first, runs), scratch, poll);
     }
     whiteFrom = end;
     first = last + 1;
