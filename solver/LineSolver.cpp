@@ -556,8 +556,9 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   // With fixed windows and one block, the pass from the left goes first and the pass from the
   // right reuses its fits.
   const bool shareFits = kWords != 0 && blocks == 1;
-  pool.resize(6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns + words +
-              (shareFits ? k * words : 0));
+  const Index poolWords = 6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns +
+                          words + (shareFits ? k * words : 0);
+  if (pool.size() < poolWords) pool.resize(poolWords);  // grown, never shrunk, as below
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* mayWhiteReversed = mayBlack + cellWords;
@@ -784,7 +785,9 @@ void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell
   constexpr Index kPad = kWordBits - 1;
   const Index cellWords = wordsFor(n) + 4;
   auto& pool = scratch.words;
-  pool.resize(4 * cellWords + 4 * k + 2);
+  // Grown, never shrunk: a shrinking resize would make the next larger line clear its words
+  // twice.
+  if (pool.size() < 4 * cellWords + 4 * k + 2) pool.resize(4 * cellWords + 4 * k + 2);
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* canWhite = mayBlack + cellWords;
