@@ -370,7 +370,12 @@ inline void coverPlaces(const Word* places, Index start, Index length, Word* can
     if (length > span) {
       // Places less than a run's length apart: the run covers all from the first to the last
       // one's end.
-      fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+      if (span + length <= kWordBits) {
+        const Word covered = lowMask(span + length);
+        orBitsAt(canBlack, start + firstPlace, &covered, kWordBits);
+      } else {
+        fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+      }
       return;
     }
     if (span + length <= kWordBits) {
