@@ -55,6 +55,35 @@ inline Word reverse(Word word) {
 #endif
 }
 
+// The 128 bits of words[0] (low) and words[1] (high) in the opposite order, to out[0] and
+// out[1]: out[0] is reverse(words[1]) and out[1] is reverse(words[0]). `out` may be `words`.
+inline void reverse128(const Word* words, Word* out) {
+#if defined(NONOGRAM_BITS_SSE2)
+  // The bits of each byte reversed by three swaps, then the 16 bytes: swapped within each
+  // 16-bit lane, and the 8 lanes reversed.
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+  const __m128i ones = _mm_set1_epi8(0x55);
+  const __m128i pairs = _mm_set1_epi8(0x33);
+  const __m128i nibbles = _mm_set1_epi8(0x0F);
+  x = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(x, 1), ones),
+                   _mm_slli_epi64(_mm_and_si128(x, ones), 1));
+  x = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(x, 2), pairs),
+                   _mm_slli_epi64(_mm_and_si128(x, pairs), 2));
+  x = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(x, 4), nibbles),
+                   _mm_slli_epi64(_mm_and_si128(x, nibbles), 4));
+  x = _mm_or_si128(_mm_srli_epi16(x, 8), _mm_slli_epi16(x, 8));
+  x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(0, 1, 2, 3));
+  x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(0, 1, 2, 3));
+  x = _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+#else
+  const Word low = reverse(words[1]);
+  const Word high = reverse(words[0]);
+  out[0] = low;
+  out[1] = high;
+#endif
+}
+
 // Bit i of the result is bit 0 of byte i of `word` (byte i holding bits 8i to 8i + 7): the
 // multiplication moves bit 8i to bit 56 + i, and no two partial products meet below bit 56.
 inline unsigned lowBitOfEachByte(Word word) {

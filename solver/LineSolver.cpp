@@ -94,6 +94,16 @@ struct Runs {
   }
 };
 
+// The 64 * kWords bits of `words` in the opposite order, to `out`.
+template <Index kWords>
+inline void reverseWords(const Word* words, Word* out) {
+  if constexpr (kWords == 2) {
+    bits::reverse128(words, out);
+  } else {
+    for (Index w = 0; w < kWords; ++w) out[w] = bits::reverse(words[kWords - 1 - w]);
+  }
+}
+
 // One direction of the solve: the padded line (from the left) or the reversed one, with run j
 // of this direction at lo_j + d stored from bit lo_j + d + cellShift of the cell sets.
 struct Side {
@@ -107,6 +117,10 @@ struct Side {
   Word* seeds;    // scratch of `words` words
   Word* window;   // scratch of 2 * words + 2 words
   Poll* poll;
+  // With fixed windows, where the pass from the left keeps each run's fits (by the run's index
+  // in the definition) and the pass from the right reads them reversed, as the fits of a run do
+  // not depend on the side; or nothing, and each pass finds its own.
+  Word* sharedFits;
 
   Index count() const { return runs->count(); }
   Index length(Index j) const { return runs->length(mirrored ? count() - 1 - j : j); }
@@ -123,11 +137,25 @@ struct Side {
   }
 };
 
+// Calls step(s) for the shifts that grow runs of 1 bit into runs of `length` bits (under
+// 128): 1, 2, 4, ... while they double them, then one for the rest; each under 64. Written so
+// that the compiler can unroll it into shifts of constant width.
+template <class Step>
+inline void doublingSteps(Index length, const Step& step) {
+  Index covered = 1;
+  for (Index s = 1; s < kWordBits && 2 * s <= length; s *= 2) {
+    step(s);
+    covered = 2 * s;
+  }
+  if (length > covered) step(length - covered);
+}
+
 // fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
-// `length` cells from bit base + d. `scratch` takes 2 * words + 2 words.
+// `length` cells from bit base + d; with kWords, only d below `needed` is sure to be right.
+// `scratch` takes 2 * words + 2 words.
 template <Index kWords>
 inline void runFits(const Word* mayBlack, Index base, Index length, Index words, Word* fits,
-                    Word* scratch) {
+                    Word* scratch, Index needed = kWords * kWordBits) {
   if (length >= words * kWordBits) {
     // Every place covers the cells [base + 64 * words - 1, base + length): the places that
     // fit lie after the last White cell before base + length and end before the first White
@@ -139,19 +167,45 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
     setRange(fits, words, from, nextWhite - base - length + 1);
     return;
   }
+  if constexpr (kWords > 1) {
+    if (needed + length - 1 <= kWords * kWordBits) {
+      // The places that matter and the cells they cover in kWords words.
+      Word bits[kWords];
+      for (Index w = 0; w < kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
+      doublingSteps(length, [&](Index step) {
+        for (Index w = 0; w + 1 < kWords; ++w) {
+          bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
+        }
+        bits[kWords - 1] &= bits[kWords - 1] >> step;
+      });
+      std::copy(bits, bits + kWords, fits);
+      return;
+    }
+    if (length <= kWordBits + 1) {
+      // The places and the cells up to 64 past them, in one word more; a step is under 64.
+      Word bits[kWords + 1];
+      for (Index w = 0; w <= kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
+      doublingSteps(length, [&](Index step) {
+        for (Index w = 0; w < kWords; ++w) {
+          bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
+        }
+        bits[kWords] &= bits[kWords] >> step;
+      });
+      std::copy(bits, bits + kWords, fits);
+      return;
+    }
+  }
   if constexpr (kWords != 0) {
     // The places and the cells up to 64 * kWords - 1 past them, in twice as many words; a step
     // is at most half the run, under 64.
     Word bits[2 * kWords];
     for (Index w = 0; w < 2 * kWords; ++w) bits[w] = wordAt(mayBlack, base + w * kWordBits);
-    for (Index covered = 1; covered < length;) {
-      const Index step = std::min(covered, length - covered);
+    doublingSteps(length, [&](Index step) {
       for (Index w = 0; w + 1 < 2 * kWords; ++w) {
         bits[w] &= (bits[w] >> step) | (bits[w + 1] << (kWordBits - step));
       }
       bits[2 * kWords - 1] &= bits[2 * kWords - 1] >> step;
-      covered += step;
-    }
+    });
     std::copy(bits, bits + kWords, fits);
     return;
   }
@@ -218,9 +272,20 @@ bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* ga
       return testBit(flooded, side.endBit);
     }
     const auto length = static_cast<Index>(lengths[lengthAt]);
-    lengthAt += lengthStep;
     Word fits[kWords];
-    runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window);
+    if (side.sharedFits != nullptr && side.mirrored) {
+      // Bit d of this side is bit 64 * kWords - 1 - d of the other; the other side's fits are
+      // right up to the slack, which is all this side's places.
+      const Word* const other = side.sharedFits + lengthAt * kWords;
+      reverseWords<kWords>(other, fits);
+    } else {
+      runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window,
+                      side.mirrored ? kWords * kWordBits : side.endBit + 1);
+      if (side.sharedFits != nullptr) {
+        std::copy(fits, fits + kWords, side.sharedFits + lengthAt * kWords);
+      }
+    }
+    lengthAt += lengthStep;
     Word any = 0;
     for (Index w = 0; w < kWords; ++w) {
       previous[w] = fits[w] & flooded[w];
@@ -305,7 +370,12 @@ inline void coverPlaces(const Word* places, Index start, Index length, Word* can
     if (length > span) {
       // Places less than a run's length apart: the run covers all from the first to the last
       // one's end.
-      fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+      if (span + length <= kWordBits) {
+        const Word covered = lowMask(span + length);
+        orBitsAt(canBlack, start + firstPlace, &covered, kWordBits);
+      } else {
+        fillRange(canBlack, start + firstPlace, start + lastPlace + length);
+      }
       return;
     }
     if (span + length <= kWordBits) {
@@ -314,11 +384,7 @@ inline void coverPlaces(const Word* places, Index start, Index length, Word* can
       const Index shift = firstPlace % kWordBits;
       Word bits = places[w] >> shift;
       if (shift != 0 && w + 1 < kWords) bits |= places[w + 1] << (kWordBits - shift);
-      for (Index covered = 1; covered < length;) {
-        const Index step = std::min(covered, length - covered);
-        bits |= bits << step;
-        covered += step;
-      }
+      bits = anyOfPrevious(bits, length);
       orBitsAt(canBlack, start + firstPlace, &bits, kWordBits);
       return;
     }
@@ -326,14 +392,12 @@ inline void coverPlaces(const Word* places, Index start, Index length, Word* can
   // The places and the cells up to 64 * kWords - 1 past them; a step is under 64.
   Word bits[2 * kWords] = {};
   std::copy(places, places + kWords, bits);
-  for (Index covered = 1; covered < length;) {
-    const Index step = std::min(covered, length - covered);
+  doublingSteps(length, [&](Index step) {
     for (Index w = 2 * kWords - 1; w > 0; --w) {
       bits[w] |= (bits[w] << step) | (bits[w - 1] >> (kWordBits - step));
     }
     bits[0] |= bits[0] << step;
-    covered += step;
-  }
+  });
   orBitsAt(canBlack, start, bits, 2 * kWords * kWordBits);
 }
 
@@ -351,7 +415,7 @@ void combineFixed(const Runs& runs, Index first, Index last, Index lo, const Wor
   for (Index j = first; j <= last; ++j, rightGap -= kWords, leftGaps += kWords) {
     // gap(j) from the right, in this pass's words.
     Word fromRight[kWords];
-    for (Index i = 0; i < kWords; ++i) fromRight[i] = bits::reverse(rightGap[kWords - 1 - i]);
+    reverseWords<kWords>(rightGap, fromRight);
     if (j > 0) {
       const Index length = runs.length(j - 1);
       Word places[kWords];
@@ -495,7 +559,12 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
 
   const Index cellWords = wordsFor(n + 2) + 8;  // with spare words for shifted reads
   auto& pool = scratch.words;
-  pool.resize(6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns + words);
+  // With fixed windows and one block, the pass from the left goes first and the pass from the
+  // right reuses its fits.
+  const bool shareFits = kWords != 0 && blocks == 1;
+  const Index poolWords = 6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns +
+                          words + (shareFits ? k * words : 0);
+  if (pool.size() < poolWords) pool.resize(poolWords);  // grown, never shrunk, as below
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* mayWhiteReversed = mayBlack + cellWords;
@@ -509,6 +578,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   Word* leftRuns = leftGaps + keptGaps;   // run(j) of one block and the one before it
   Word* rightGaps = leftRuns + keptRuns;  // gap(k - j) of one block from the right
   Word* rightRun = rightGaps + keptGaps;  // the latest run from the right
+  Word* sharedFits = shareFits ? rightRun + words : nullptr;
 
   // The padded line, and the same reversed word by word one word up: padded cell p of the
   // reversed line is at bit p + shift. The six cell sets lie one after the other: one clearing
@@ -516,17 +586,31 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   const Index lineWords = wordsFor(n + 2);
   std::fill(mayWhite, mayWhite + 6 * cellWords, 0);
   paddedCells(line, planes, mayWhite, mayBlack, lineWords);
-  for (Index w = 0; w < lineWords; ++w) {
-    mayWhiteReversed[lineWords - w] = bits::reverse(mayWhite[w]);
-    mayBlackReversed[lineWords - w] = bits::reverse(mayBlack[w]);
+  Index w = 0;
+  for (; w + 2 <= lineWords; w += 2) {
+    bits::reverse128(mayWhite + w, mayWhiteReversed + lineWords - w - 1);
+    bits::reverse128(mayBlack + w, mayBlackReversed + lineWords - w - 1);
+  }
+  if (w < lineWords) {
+    mayWhiteReversed[1] = bits::reverse(mayWhite[w]);
+    mayBlackReversed[1] = bits::reverse(mayBlack[w]);
   }
   const Index shift = (lineWords + 1) * kWordBits - (n + 2);
   const Index lift = words * kWordBits - 1 - slack;  // c above
 
-  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0, 0, slack, seeds, window, &poll};
-  const Side fromRight{&runs,        true, mayWhiteReversed,      mayBlackReversed,
-                       shift - lift, lift, words * kWordBits - 1, seeds,
-                       window,       &poll};
+  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0,         0,
+                      slack, seeds, window,   &poll,    sharedFits};
+  const Side fromRight{&runs,
+                       true,
+                       mayWhiteReversed,
+                       mayBlackReversed,
+                       shift - lift,
+                       lift,
+                       words * kWordBits - 1,
+                       seeds,
+                       window,
+                       &poll,
+                       sharedFits};
   if (blocks > 1) {
     Index lo = 1;
     Index startAt = 0;
@@ -556,6 +640,11 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
     Index lo = loAfter;
     for (Index j = first; j < std::min(last + 1, k); ++j) lo -= runs.length(j) + 1;
     loAfter = lo;
+    Index leftLo = lo;
+    if (shareFits &&
+        !runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
+      throw NoSolution();
+    }
     if (!runPass<kWords>(fromRight, k - last, k - first, rightLo, rightGaps, true, rightRun,
                          false)) {
       throw NoSolution();
@@ -565,8 +654,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
       startAt -= size;
       std::copy(starts + startAt, starts + startAt + size, leftRuns);
     }
-    Index leftLo = lo;
-    if (!runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
+    if (!shareFits &&
+        !runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
       throw NoSolution();
     }
 
@@ -629,19 +718,144 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   if (!decideCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
 }
 
-// Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
-// definition's entries are all at least 1 and fit the stretch. `left` and `right` bound each
-// run's start in the stretch, or are empty when unknown.
-void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                  const CellPlanes& planes, std::span<Cell> out, std::span<const Index> left,
-                  std::span<const Index> right, LineScratch& scratch, Poll& poll) {
+// fits(d) for d in [0, slack]: no White cell (no member of `mayBlack`) under a run of `length`
+// cells from bit base + d. Bits above slack are as they fall.
+inline Word fitsInOneWord(const Word* mayBlack, Index base, Index length, Index slack) {
+  if (slack + length > kWordBits) {
+    Word fits = 0;
+    runFits<1>(mayBlack, base, length, 1, &fits, nullptr);
+    return fits;
+  }
+  // The places and the cells they cover lie in one word.
+  return allOfNext(wordAt(mayBlack, base), length);
+}
+
+// The line as bit sets with its cells word-aligned: `mayWhite` and `mayBlack` for the cells
+// each colour is possible for, cell i at bit i + 64, so that padded cell p is at bit p + 63 and
+// the padding, White, at bits 63 and n + 64. The words must be clear on entry. The line's cells
+// are read from `planes` when it has them.
+void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* mayWhite,
+                  Word* mayBlack) {
+  const Index n = line.size();
+  const Index words = wordsFor(n);
+  // The Black and the White cells, for now.
+  if (planes.white != nullptr && n > 0) {
+    extractBits(planes.black, planes.first, n, mayBlack + 1);
+    extractBits(planes.white, planes.first, n, mayWhite + 1);
+  } else {
+    cellBits(line, mayBlack + 1, mayWhite + 1, words);
+  }
+  for (Index w = 1; w <= words; ++w) {
+    const Word inside = w < words ? ~Word{0} : lowMask(n);
+    const Word black = mayBlack[w];
+    mayBlack[w] = ~mayWhite[w] & inside;
+    mayWhite[w] = ~black & inside;
+  }
+  mayWhite[0] = Word{1} << (kWordBits - 1);
+  mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
+}
+
+// decideCells over sets whose cells are word-aligned as alignedCells leaves them.
+bool decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const Word* mayWhite,
+                        const Word* mayBlack, const Word* canBlack, const Word* canWhite) {
+  const Index n = line.size();
+  if (out.data() != line.data()) std::copy(line.begin(), line.end(), out.begin());
+  for (Index w = 1; (w - 1) * kWordBits < n; ++w) {
+    const Word unknown = mayWhite[w] & mayBlack[w];
+    if (unknown == 0) continue;
+    if ((unknown & ~canBlack[w] & ~canWhite[w]) != 0) return false;
+    const Word black = unknown & canBlack[w] & ~canWhite[w];
+    const Word white = unknown & canWhite[w] & ~canBlack[w];
+    const Index first = (w - 1) * kWordBits;
+    for (Word decided = black | white; decided != 0; decided &= decided - 1) {
+      const auto bit = static_cast<Index>(std::countr_zero(decided));
+      out[first + bit] = ((black >> bit) & 1U) != 0 ? Cell::Black : Cell::White;
+    }
+  }
+  return true;
+}
+
+// Exact line logic on a stretch whose slack is under 64, so that every set over d is one word.
+// The pass from the left is runPass's. The pass from the right goes over the same words in the
+// same order of d, without the mirrored line: gap(j) from the right holds e when runs j to
+// k - 1 fit with the gap White from cell lo_j + e - 1 up to run j's start, which is a flood of
+// the places run j may take downwards through the gap's mask (floodDown). A run's fits and a
+// gap's mask do not depend on the side, so the pass from the left reads them for both, and the
+// sets of the two sides meet without a reversal.
+void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                  const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
+                  Poll& poll) {
   const Index n = line.size();
   const Index k = definition.size();
-  Index needed = k - 1;
-  for (const std::int32_t entry : definition) needed += static_cast<Index>(entry);
-  assert(k > 0 && needed <= n);
-  const Index slack = n - needed;
+  // Padded cell p at bit p + kPad (alignedCells), and spare words for shifted reads and writes.
+  constexpr Index kPad = kWordBits - 1;
+  const Index cellWords = wordsFor(n) + 4;
+  auto& pool = scratch.words;
+  // Grown, never shrunk: a shrinking resize would make the next larger line clear its words
+  // twice.
+  if (pool.size() < 4 * cellWords + 4 * k + 2) pool.resize(4 * cellWords + 4 * k + 2);
+  Word* mayWhite = pool.data();
+  Word* mayBlack = mayWhite + cellWords;
+  Word* canWhite = mayBlack + cellWords;
+  Word* canBlack = canWhite + cellWords;
+  Word* masks = canBlack + cellWords;  // gap j's mask: cell lo_j + e - 1 may be White
+  Word* leftGaps = masks + k + 1;      // gap(j) from the left
+  Word* fits = leftGaps + k + 1;       // run j fits at d
+  Word* leftRuns = fits + k;           // run(j) from the left
+  std::fill(mayWhite, masks, 0);
+  alignedCells(line, planes, mayWhite, mayBlack);
+  poll.add(8 * (k + 1));
+
+  Index lo = 1;
+  Word previous = 1;  // run -1 stands at d = 0
+  for (Index j = 0;; ++j) {
+    const Word mask = wordAt(mayWhite, lo - 1 + kPad);
+    const Word seeds = previous & mask;
+    Word gap = 0;
+    flood(&seeds, &mask, 1, &gap);
+    masks[j] = mask;
+    leftGaps[j] = gap;
+    if (j == k) {
+      if (((gap >> slack) & 1U) == 0) throw NoSolution();
+      break;
+    }
+    const auto length = static_cast<Index>(definition[j]);
+    fits[j] = fitsInOneWord(mayBlack, lo + kPad, length, slack);
+    previous = gap & fits[j];
+    if (previous == 0) throw NoSolution();
+    leftRuns[j] = previous;
+    lo += length + 1;
+  }
+
+  // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
+  Word fromRight = floodDown((Word{1} << slack) & masks[k], masks[k], slack);
+  Word white = leftGaps[k] & fromRight;
+  orBitsAt(canWhite, lo - 1 + kPad, &white, kWordBits);
+  for (Index j = k; j-- > 0;) {
+    const auto length = static_cast<Index>(definition[j]);
+    lo -= length + 1;
+    const Word places = leftRuns[j] & fromRight;
+    coverPlaces<1>(&places, lo + kPad, length, canBlack);
+    fromRight = floodDown(fits[j] & fromRight & masks[j], masks[j], slack);
+    white = leftGaps[j] & fromRight;
+    orBitsAt(canWhite, lo - 1 + kPad, &white, kWordBits);
+  }
+  if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
+}
+
+// Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
+// definition's entries are all at least 1 and fit the stretch with `slack` cells to spare.
+// `left` and `right` bound each run's start in the stretch, or are empty when unknown.
+void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell> line, Index slack,
+                  const CellPlanes& planes, std::span<Cell> out, std::span<const Index> left,
+                  std::span<const Index> right, LineScratch& scratch, Poll& poll) {
+  const Index k = definition.size();
+  assert(k > 0 && slack <= line.size());
   const Index words = wordsFor(slack + 1);
+  if (words == 1) {
+    solveOneWord(definition, line, planes, out, slack, scratch, poll);
+    return;
+  }
 
   // Each run's window: its d = start + 1 - lo_j, in words.
   auto& windows = scratch.windows;
@@ -662,9 +876,7 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
     }
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
-  if (words == 1) {
-    solveWindows<1>(runs, line, planes, out, slack, scratch, poll);
-  } else if (words == 2) {
+  if (words == 2) {
     solveWindows<2>(runs, line, planes, out, slack, scratch, poll);
   } else {
     solveWindows<0>(runs, line, planes, out, slack, scratch, poll);
@@ -676,19 +888,20 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // (placement::cutDecidedEnds), and a Black cell at either end of the middle fixes the run that
 // starts or ends there (placement::placeEndRuns). A middle without decided cells is decided by the
 // overlap of its runs packed to the left and to the right (placement::decideUndecided), at the cost
-// of reading it. A middle whose runs' places fit in one word (its slack is under 64) goes whole to
-// the bit-parallel solve, one word per run: on such lines the bounds cost about as much as the
-// stretches they cut off. Otherwise the middle is bounded: the leftmost and rightmost placements
-// give every run a range of starts [left_j, right_j] that holds in every completion. A cell that no
-// run can reach is White; a cell that run j covers at both ends of its range is Black. Where run
-// j's latest end comes before run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell
-// between is White in every completion and the runs on either side cannot meet: the line falls
-// apart into stretches that are solved one by one. A run fixed in place (left_j == right_j) is such
-// a stretch of its own. A stretch without decided cells needs nothing more: every start in
-// each run's range extends to a completion (the other runs packed to the left and the right of
-// it), so the cells the ranges reach can be Black, and each cell between two cores can be White.
-// A stretch of one run is decided by its White cells alone (below). Only a stretch of several
-// runs holding decided cells goes to the bit-parallel solve.
+// of reading it. A middle whose runs' places fit in one word (its slack is under 64), or in two
+// when it is at most 256 cells long, goes whole to the bit-parallel solve, one or two words per
+// run: on such lines the bounds cost about as much as the stretches they cut off. Otherwise the
+// middle is bounded: the leftmost and rightmost placements give every run a range of starts
+// [left_j, right_j] that holds in every completion. A cell that no run can reach is White; a cell
+// that run j covers at both ends of its range is Black. Where run j's latest end comes before run j
+// + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is White in every completion
+// and the runs on either side cannot meet: the line falls apart into stretches that are solved one
+// by one. A run fixed in place (left_j == right_j) is such a stretch of its own. A stretch without
+// decided cells needs nothing more: every start in each run's range extends to a completion (the
+// other runs packed to the left and the right of it), so the cells the ranges reach can be Black,
+// and each cell between two cores can be White. A stretch of one run is decided by its White cells
+// alone (below). Only a stretch of several runs holding decided cells goes to the bit-parallel
+// solve.
 //
 // Example (as if the line were too long for one word): definition [2, 1] on UUUUUWUUBU (cells
 // 0-9). Leftmost starts 0, 8 (run 1 is pushed onto the Black cell 8); rightmost 3, 8. Run 0
@@ -710,9 +923,13 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
   // A line whose runs' places fit in one word (it fits in one word with its padding, or its
   // slack is under 64) is solved whole, one word per run: the bounds would cost about as much
   // as the stretches they cut off, or more (measured on real pictures, whose lines mostly have
-  // such slack).
-  if ((n + 2 <= kWordBits || slack < kWordBits) && !pushes) {
-    solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
+  // such slack). So is a line of up to 256 cells whose places fit in two words: on longer ones
+  // the stretches the bounds leave are the cheaper way (measured on a 200 and a 512 cells wide
+  // picture).
+  const bool oneWord = n + 2 <= kWordBits || slack < kWordBits;
+  const bool twoShortWords = slack < 2 * kWordBits && n <= 4 * kWordBits;
+  if ((oneWord || twoShortWords) && !pushes) {
+    solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
     return whole;
   }
   scratch.starts.resize(2 * k);
@@ -722,7 +939,7 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
       placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) throw NoSolution();
   if (bounds == placement::Bounds::TooCostly) {
-    solveStretch(definition, line, {}, out, {}, {}, scratch, poll);
+    solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
     return whole;
   }
   const Index planeWords = std::max(wordsFor(n), Index{1});
@@ -776,13 +993,16 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
         std::fill(out.begin() + right[first], out.begin() + begin + runLength, Cell::Black);
       }
     } else {
+      const Index runs = last - first + 1;
+      Index needed = runs - 1;
       for (Index run = first; run <= last; ++run) {
         left[run] -= begin;
         right[run] -= begin;
+        needed += length(run);
       }
-      const Index runs = last - first + 1;
-      solveStretch(definition.subspan(first, runs), cells, {white, black, begin}, outCells,
-                   left.subspan(first, runs), right.subspan(first, runs), scratch, poll);
+      solveStretch(definition.subspan(first, runs), cells, cells.size() - needed,
+                   {white, black, begin}, outCells, left.subspan(first, runs),
+                   right.subspan(first, runs), scratch, poll);
     }
     whiteFrom = end;
     first = last + 1;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "solver/Bits.h"
@@ -105,6 +106,55 @@ inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
   }
 }
 
+// Bit d of the result tells whether bits d to d + count - 1 of `bits` are all set, the bits
+// from 64 on read as clear; count in [1, 64]. The run of bits checked doubles with each step up
+// to the largest power of two in count, and one more step checks the rest: O(log count) with
+// constant shifts.
+inline Word allOfNext(Word bits, Index count) {
+  Index covered = 1;
+  for (Index step = 1; step < kWordBits / 2 && 2 * step <= count; step *= 2) {
+    bits &= bits >> step;
+    covered = 2 * step;
+  }
+  if (count > covered) bits &= bits >> (count - covered);
+  return bits;
+}
+
+// Bit d of the result tells whether any of bits d - count + 1 to d of `bits` is set; count in
+// [1, 64]. As allOfNext, upwards.
+inline Word anyOfPrevious(Word bits, Index count) {
+  Index covered = 1;
+  for (Index step = 1; step < kWordBits / 2 && 2 * step <= count; step *= 2) {
+    bits |= bits << step;
+    covered = 2 * step;
+  }
+  if (count > covered) bits |= bits << (count - covered);
+  return bits;
+}
+
+// The seeds flooded downwards through the mask, in one word: bit e of the result is set when
+// some seed d >= e has every bit from e to d in the mask. The seeds must be in the mask and at
+// most `reach`, which bounds how far a flood goes. No carry runs downwards, so the stretch a seed
+// reaches doubles with each step: bit e first takes what lies 1 above it, then 2, 4, ..., through
+// `through`, the bits whose next `step` bits are all in the mask.
+inline Word floodDown(Word seeds, Word mask, Index reach) {
+  Word flooded = seeds;
+  Word through = mask;
+  if (reach >= 16) {
+    // All six steps, written out: cheaper than counting them.
+    for (Index step = 1; step < kWordBits; step *= 2) {
+      flooded |= through & (flooded >> step);
+      through &= through >> step;
+    }
+    return flooded;
+  }
+  for (Index step = 1; step <= reach; step *= 2) {
+    flooded |= through & (flooded >> step);
+    through &= through >> step;
+  }
+  return flooded;
+}
+
 // Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
 // up to `words` past the line's are cleared.
 inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
@@ -128,9 +178,15 @@ inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index
       whiteWord |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::White)) >> drop} << b;
       b = count;
     }
-    for (; b < count; ++b) {
-      blackWord |= Word{line[first + b] == Cell::Black} << b;
-      whiteWord |= Word{line[first + b] == Cell::White} << b;
+    // The rest of a line under 16 cells up to 8 at a time as the bytes of a word: Black is 1
+    // and White 2, so the low bit of each byte tells Black and the next one White.
+    for (; b < count; b += 8) {
+      const Index take = std::min(Index{8}, count - b);
+      Word eight = 0;
+      std::memcpy(&eight, cells + first + b, take);
+      if constexpr (std::endian::native == std::endian::big) eight = bits::byteSwap(eight);
+      blackWord |= Word{bits::lowBitOfEachByte(eight)} << b;
+      whiteWord |= Word{bits::lowBitOfEachByte(eight >> 1)} << b;
     }
     black[w] = blackWord;
     white[w] = whiteWord;

@@ -38,6 +38,11 @@ TEST(Bits, AgreeWithLoopsOverTheBits) {
     ASSERT_EQ(nonogram::bits::byteSwap(word), slowByteSwap(word)) << word;
     ASSERT_EQ(nonogram::bits::reverse(word), slowReverse(word)) << word;
     ASSERT_EQ(nonogram::bits::lowBitOfEachByte(word), slowLowBitOfEachByte(word)) << word;
+    const Word pair[2] = {word, round % 3 == 0 ? ~word : Word{random()}};
+    Word reversed[2];
+    nonogram::bits::reverse128(pair, reversed);
+    ASSERT_EQ(reversed[0], slowReverse(pair[1])) << pair[0] << " " << pair[1];
+    ASSERT_EQ(reversed[1], slowReverse(pair[0])) << pair[0] << " " << pair[1];
   }
 }
 
