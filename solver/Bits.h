@@ -10,6 +10,11 @@
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <stdlib.h>  // _byteswap_uint64
 #endif
+// Every x64 processor has add-with-carry; the intrinsic comes with the SSE2 header's family.
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>  // _addcarry_u64
+#define NONOGRAM_BITS_ADDCARRY 1
+#endif
 // MSVC never defines __SSE2__; every x64 processor has SSE2.
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -49,6 +54,21 @@ inline Word reverse(Word word) {
   word = ((word >> 2) & 0x3333333333333333ULL) | ((word & 0x3333333333333333ULL) << 2);
   word = ((word >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((word & 0x0F0F0F0F0F0F0F0FULL) << 4);
   return byteSwap(word);
+#endif
+}
+
+// a + b + carry, for a carry of 0 or 1; `carry` receives the carry out. One add-with-carry on
+// x64, so that a chain of these additions waits one instruction per word.
+inline Word addWithCarry(Word a, Word b, Word& carry) {
+#if defined(NONOGRAM_BITS_ADDCARRY)
+  unsigned long long sum;
+  carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
+  return sum;
+#else
+  const Word partial = a + b;
+  const Word sum = partial + carry;
+  carry = (partial < a) | (sum < partial) ? 1 : 0;
+  return sum;
 #endif
 }
 

@@ -252,7 +252,6 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
   }
   // Windows of any size from here on.
   const Index k = side.count();
-  Word* const seeds = side.seeds;
   Index gapAt = 0;
   Index runAt = 0;  // where run(j - 1) is
   for (Index j = first; j <= last; ++j) {
@@ -262,17 +261,15 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
     // The mask: cell lo_j + e - 1 may be White.
     extractBits(side.mayWhite, lo - 1 + g.first * kWordBits + side.cellShift, words * kWordBits,
                 gap);
-    std::fill(seeds, seeds + words, 0);
+    // The seeds: run(j - 1), whose window starts where the gap's does.
     if (j == 0) {
-      seeds[0] = gap[0] & (Word{1} << side.seedBit);  // gap 0 starts at word 0
+      const Word seed = Word{1} << side.seedBit;  // gap 0 starts at word 0
+      floodMask(gap, words, &seed, 1);
     } else {
       const Window r = side.run<kWords>(j - 1);
-      const Word* before = runs + runAt;
-      for (Index w = r.first; w <= r.last; ++w) {
-        seeds[w - g.first] = before[w - r.first] & gap[w - g.first];
-      }
+      assert(r.first == g.first && r.last <= g.last);
+      floodMask(gap, words, runs + runAt, r.size());
     }
-    flood(seeds, gap, words, gap);
     if (j == k) return testBit(gap, side.endBit - g.first * kWordBits);
 
     const Window r = side.run<kWords>(j);
