@@ -124,7 +124,7 @@ struct Side {
 };
 
 // fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
-// `length` cells from bit base + d. `scratch` takes 2 * words + 2 words.
+// `length` cells from bit base + d. `scratch` takes 2 * words + 2 words; `fits` may be `scratch`.
 template <Index kWords>
 inline void runFits(const Word* mayBlack, Index base, Index length, Index words, Word* fits,
                     Word* scratch) {
@@ -163,7 +163,7 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
     andShiftedDown(scratch, spanWords, step);
     covered += step;
   }
-  std::copy(scratch, scratch + words, fits);
+  if (fits != scratch) std::copy(scratch, scratch + words, fits);
 }
 
 // The first and the last member of a set of kWords words, both 64 * kWords when it is empty.
@@ -277,11 +277,13 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
     if (keepRuns && j > 0) runAt += side.run<kWords>(j - 1).size();
     Word* here = runs + runAt;
     side.poll->add(words + r.size() * static_cast<Index>(std::bit_width(length)));
+    // The places that fit, left in the scratch words, and those the gap reaches.
+    Word* const fits = side.window;
     runFits<kWords>(side.mayBlack, lo + r.first * kWordBits + side.cellShift, length, r.size(),
-                    here, side.window);
+                    fits, fits);
     Word any = 0;
     for (Index w = r.first; w <= r.last; ++w) {
-      here[w - r.first] &= gap[w - g.first];
+      here[w - r.first] = fits[w - r.first] & gap[w - g.first];
       any |= here[w - r.first];
     }
     if (any == 0) return false;
