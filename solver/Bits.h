@@ -67,7 +67,8 @@ inline Word addWithCarry(Word a, Word b, Word& carry) {
 #else
   const Word partial = a + b;
   const Word sum = partial + carry;
-  carry = (partial < a) | (sum < partial) ? 1 : 0;
+  // At most one of the two additions carries.
+  carry = static_cast<Word>(partial < a) + static_cast<Word>(sum < partial);
   return sum;
 #endif
 }
