@@ -122,7 +122,10 @@ inline void flood(const Word* seeds, const Word* mask, Index words, Word* out) {
   Word carry = 0;
   for (Index i = 0; i < words; ++i) {
     const Word propagate = mask[i] & ~seeds[i];
-    const Word sum = bits::addWithCarry(seeds[i] | mask[i], seeds[i], carry);
+    const Word x = seeds[i] | mask[i];
+    const Word partial = x + seeds[i];
+    const Word sum = partial + carry;
+    carry = (partial < x || sum < partial) ? 1 : 0;
     out[i] = seeds[i] | (propagate & (sum ^ propagate));
   }
 }
