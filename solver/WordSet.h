@@ -59,9 +59,18 @@ inline void extractBits(const Word* src, Index offset, Index count, Word* dst) {
 // Bits [offset, offset + count) of dst |= src; dst must hold one word past the last written.
 inline void orBitsAt(Word* dst, Index offset, const Word* src, Index count) {
   const Index words = wordsFor(count);
-  if (words == 0) return;
   Word* to = dst + offset / kWordBits;
   const Index shift = offset % kWordBits;
+  if (words <= 2) {
+    // The one- and two-word sets, whose count is known when this is inlined.
+    for (Index i = 0; i < words; ++i) {
+      const Word value = i + 1 == words ? src[i] & lowMask(count) : src[i];
+      to[i] |= value << shift;
+      if (shift != 0) to[i + 1] |= value >> (kWordBits - shift);
+    }
+    return;
+  }
+  // Longer sets: the tests once, out of the loop.
   const Word last = src[words - 1] & lowMask(count);
   if (shift == 0) {
     for (Index i = 0; i + 1 < words; ++i) to[i] |= src[i];
