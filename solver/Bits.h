@@ -10,7 +10,7 @@
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <stdlib.h>  // _byteswap_uint64
 #endif
-// Every x64 processor has add-with-carry; the intrinsic comes with the SSE2 header's family.
+// Every x64 processor has add-with-carry, and every x64 compiler declares its intrinsic here.
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>  // _addcarry_u64
 #define NONOGRAM_BITS_ADDCARRY 1
