@@ -13,6 +13,11 @@
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <stdlib.h>  // _byteswap_uint64
 #endif
+// Every x64 processor has add-with-carry, and every x64 compiler declares its intrinsic here.
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>  // _addcarry_u64
+#define NONOGRAM_BITS_ADDCARRY 1
+#endif
 // MSVC never defines __SSE2__; every x64 processor has SSE2.
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -81,6 +86,22 @@ inline void reverse128(const Word* words, Word* out) {
   const Word high = reverse(words[0]);
   out[0] = low;
   out[1] = high;
+#endif
+}
+
+// a + b + carry, for a carry of 0 or 1; `carry` receives the carry out. One add-with-carry on
+// x64, so that a chain of these additions waits one instruction per word.
+inline Word addWithCarry(Word a, Word b, Word& carry) {
+#if defined(NONOGRAM_BITS_ADDCARRY)
+  unsigned long long sum;
+  carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
+  return sum;
+#else
+  const Word partial = a + b;
+  const Word sum = partial + carry;
+  // At most one of the two additions carries.
+  carry = static_cast<Word>(partial < a) + static_cast<Word>(sum < partial);
+  return sum;
 #endif
 }
 

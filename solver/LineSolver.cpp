@@ -152,7 +152,7 @@ inline void doublingSteps(Index length, const Step& step) {
 
 // fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
 // `length` cells from bit base + d; with kWords, only d below `needed` is sure to be right.
-// `scratch` takes 2 * words + 2 words.
+// `scratch` takes 2 * words + 2 words; `fits` may be `scratch`.
 template <Index kWords>
 inline void runFits(const Word* mayBlack, Index base, Index length, Index words, Word* fits,
                     Word* scratch, Index needed = kWords * kWordBits) {
@@ -217,7 +217,7 @@ inline void runFits(const Word* mayBlack, Index base, Index length, Index words,
     andShiftedDown(scratch, spanWords, step);
     covered += step;
   }
-  std::copy(scratch, scratch + words, fits);
+  if (fits != scratch) std::copy(scratch, scratch + words, fits);
 }
 
 // The first and the last member of a set of kWords words, both 64 * kWords when it is empty.
@@ -317,7 +317,6 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
   }
   // Windows of any size from here on.
   const Index k = side.count();
-  Word* const seeds = side.seeds;
   Index gapAt = 0;
   Index runAt = 0;  // where run(j - 1) is
   for (Index j = first; j <= last; ++j) {
@@ -327,17 +326,15 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
     // The mask: cell lo_j + e - 1 may be White.
     extractBits(side.mayWhite, lo - 1 + g.first * kWordBits + side.cellShift, words * kWordBits,
                 gap);
-    std::fill(seeds, seeds + words, 0);
+    // The seeds: run(j - 1), whose window starts where the gap's does.
     if (j == 0) {
-      seeds[0] = gap[0] & (Word{1} << side.seedBit);  // gap 0 starts at word 0
+      const Word seed = Word{1} << side.seedBit;  // gap 0 starts at word 0
+      floodMask(gap, words, &seed, 1);
     } else {
       const Window r = side.run<kWords>(j - 1);
-      const Word* before = runs + runAt;
-      for (Index w = r.first; w <= r.last; ++w) {
-        seeds[w - g.first] = before[w - r.first] & gap[w - g.first];
-      }
+      assert(r.first == g.first && r.last <= g.last);
+      floodMask(gap, words, runs + runAt, r.size());
     }
-    flood(seeds, gap, words, gap);
     if (j == k) return testBit(gap, side.endBit - g.first * kWordBits);
 
     const Window r = side.run<kWords>(j);
@@ -345,11 +342,13 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
     if (keepRuns && j > 0) runAt += side.run<kWords>(j - 1).size();
     Word* here = runs + runAt;
     side.poll->add(words + r.size() * static_cast<Index>(std::bit_width(length)));
+    // The places that fit, left in the scratch words, and those the gap reaches.
+    Word* const fits = side.window;
     runFits<kWords>(side.mayBlack, lo + r.first * kWordBits + side.cellShift, length, r.size(),
-                    here, side.window);
+                    fits, fits);
     Word any = 0;
     for (Index w = r.first; w <= r.last; ++w) {
-      here[w - r.first] &= gap[w - g.first];
+      here[w - r.first] = fits[w - r.first] & gap[w - g.first];
       any |= here[w - r.first];
     }
     if (any == 0) return false;

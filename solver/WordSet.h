@@ -62,17 +62,43 @@ inline void orBitsAt(Word* dst, Index offset, const Word* src, Index count) {
   const Index words = wordsFor(count);
   Word* to = dst + offset / kWordBits;
   const Index shift = offset % kWordBits;
-  for (Index i = 0; i < words; ++i) {
-    const Word value = i + 1 == words ? src[i] & lowMask(count) : src[i];
-    to[i] |= value << shift;
-    if (shift != 0) to[i + 1] |= value >> (kWordBits - shift);
+  if (words <= 2) {
+    // The one- and two-word sets, whose count is known when this is inlined.
+    for (Index i = 0; i < words; ++i) {
+      const Word value = i + 1 == words ? src[i] & lowMask(count) : src[i];
+      to[i] |= value << shift;
+      if (shift != 0) to[i + 1] |= value >> (kWordBits - shift);
+    }
+    return;
   }
+  // Longer sets: the tests once, out of the loop.
+  const Word last = src[words - 1] & lowMask(count);
+  if (shift == 0) {
+    for (Index i = 0; i + 1 < words; ++i) to[i] |= src[i];
+    to[words - 1] |= last;
+    return;
+  }
+  Word spill = 0;  // the bits of the word before that reach this one
+  for (Index i = 0; i + 1 < words; ++i) {
+    to[i] |= (src[i] << shift) | spill;
+    spill = src[i] >> (kWordBits - shift);
+  }
+  to[words - 1] |= (last << shift) | spill;
+  to[words] |= last >> (kWordBits - shift);
 }
 
 // bits(d) &= bits(d + shift), for the `words` words of bits (zero above them).
 inline void andShiftedDown(Word* bits, Index words, Index shift) {
   const Index skip = shift / kWordBits;
   const Index rest = shift % kWordBits;
+  if (skip == 0 && rest != 0 && words > 0) {
+    // Each word takes the bits it needs above it from the next one, not yet changed.
+    for (Index i = 0; i + 1 < words; ++i) {
+      bits[i] &= (bits[i] >> rest) | (bits[i + 1] << (kWordBits - rest));
+    }
+    bits[words - 1] &= bits[words - 1] >> rest;
+    return;
+  }
   for (Index i = 0; i < words; ++i) {
     const Word low = i + skip < words ? bits[i + skip] : 0;
     const Word high = i + skip + 1 < words ? bits[i + skip + 1] : 0;
@@ -84,6 +110,14 @@ inline void andShiftedDown(Word* bits, Index words, Index shift) {
 inline void orShiftedUp(Word* bits, Index words, Index shift) {
   const Index skip = shift / kWordBits;
   const Index rest = shift % kWordBits;
+  if (skip == 0 && rest != 0 && words > 0) {
+    // From the top down, so that each word reads the one below it unchanged.
+    for (Index i = words - 1; i > 0; --i) {
+      bits[i] |= (bits[i] << rest) | (bits[i - 1] >> (kWordBits - rest));
+    }
+    bits[0] |= bits[0] << rest;
+    return;
+  }
   for (Index i = words; i-- > skip;) {
     const Word low = bits[i - skip];
     const Word lower = i > skip ? bits[i - skip - 1] : 0;
@@ -153,6 +187,24 @@ inline Word floodDown(Word seeds, Word mask, Index reach) {
     through &= through >> step;
   }
   return flooded;
+}
+
+// mask = the flood through `mask` (of `words` words) of its members that are also members of
+// `seeds`, a set of the first seedWords <= words words: flood(mask & seeds, mask), in place.
+// Above the seeds' words only the carry goes on, through the mask.
+inline void floodMask(Word* mask, Index words, const Word* seeds, Index seedWords) {
+  Word carry = 0;
+  Index i = 0;
+  for (; i < seedWords; ++i) {
+    const Word seed = seeds[i] & mask[i];
+    const Word propagate = mask[i] & ~seed;
+    const Word sum = bits::addWithCarry(mask[i], seed, carry);
+    mask[i] = seed | (propagate & (sum ^ propagate));
+  }
+  for (; i < words; ++i) {
+    const Word sum = bits::addWithCarry(mask[i], 0, carry);
+    mask[i] &= sum ^ mask[i];
+  }
 }
 
 // Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words

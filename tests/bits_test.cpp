@@ -46,6 +46,34 @@ TEST(Bits, AgreeWithLoopsOverTheBits) {
   }
 }
 
+// a + b + carry bit by bit, as a schoolbook addition.
+Word slowAddWithCarry(Word a, Word b, Word& carry) {
+  Word sum = 0;
+  for (int bit = 0; bit < 64; ++bit) {
+    const Word total = ((a >> bit) & 1U) + ((b >> bit) & 1U) + carry;
+    sum |= (total & 1U) << bit;
+    carry = total >> 1;
+  }
+  return sum;
+}
+
+TEST(Bits, AddWithCarryAgreesWithASchoolbookAddition) {
+  std::mt19937_64 random(64);
+  const Word edges[] = {0, 1, ~Word{0}, ~Word{0} - 1, Word{1} << 63};
+  for (int round = 0; round < 20000; ++round) {
+    // Words at the edges of a carry first, then random ones.
+    const Word a = round < 50 ? edges[round % 5] : random();
+    const Word b = round < 50 ? edges[round / 5 % 5] : random();
+    for (const Word carryIn : {Word{0}, Word{1}}) {
+      Word carry = carryIn;
+      Word expectedCarry = carryIn;
+      const Word sum = nonogram::bits::addWithCarry(a, b, carry);
+      ASSERT_EQ(sum, slowAddWithCarry(a, b, expectedCarry)) << a << " + " << b << " + " << carryIn;
+      ASSERT_EQ(carry, expectedCarry) << a << " + " << b << " + " << carryIn;
+    }
+  }
+}
+
 TEST(Bits, EqualBytesMarksEachMatchingByte) {
   std::mt19937 random(16);
   for (int round = 0; round < 5000; ++round) {

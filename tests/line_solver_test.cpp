@@ -201,16 +201,20 @@ TEST(SolveLine, AgreesWithEnumerationOnRandomLines) {
 }
 
 // Random lines too long to enumerate, against the plain dynamic program: up to 400 cells, and
-// thousands of cells and runs, whose sets the solver keeps only in part.
+// thousands of cells and runs, whose sets the solver keeps only in part. Pictures of cells
+// drawn one by one, and pictures of runs and gaps up to `piece` cells long, whose runs span
+// words of places and whose shifts move sets by whole words.
 TEST(SolveLine, AgreesWithStateByStateSolverOnLongLines) {
   struct Lengths {
     std::size_t shortest;
     std::size_t longest;
     int rounds;
+    std::size_t piece;  // 0: cells drawn one by one
   };
   std::mt19937 random(4242);
   nonogram::LineScratch scratch;
-  for (const Lengths lengths : {Lengths{13, 400, 3000}, Lengths{6000, 12000, 20}}) {
+  for (const Lengths lengths :
+       {Lengths{13, 400, 3000, 0}, Lengths{6000, 12000, 20, 0}, Lengths{300, 3000, 150, 300}}) {
     for (int round = 0; round < lengths.rounds; ++round) {
       const std::size_t length =
           lengths.shortest + random() % (lengths.longest - lengths.shortest + 1);
@@ -218,8 +222,19 @@ TEST(SolveLine, AgreesWithStateByStateSolverOnLongLines) {
       const unsigned givenPercent = random() % 100;
       Line picture(length);
       Line line(length);
+      Cell colour = random() % 2 ? Cell::Black : Cell::White;
+      std::size_t pieceLeft = 0;
       for (std::size_t i = 0; i < length; ++i) {
-        picture[i] = random() % 100 < density ? Cell::Black : Cell::White;
+        if (lengths.piece == 0) {
+          picture[i] = random() % 100 < density ? Cell::Black : Cell::White;
+        } else {
+          if (pieceLeft == 0) {
+            colour = colour == Cell::Black ? Cell::White : Cell::Black;
+            pieceLeft = 1 + random() % lengths.piece;
+          }
+          picture[i] = colour;
+          --pieceLeft;
+        }
         line[i] = random() % 100 < givenPercent ? picture[i] : Cell::Unknown;
         if (random() % 200 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
       }
