@@ -114,7 +114,6 @@ struct Side {
   Index cellShift;
   Index seedBit;  // d of run -1
   Index endBit;   // d of run k
-  Word* seeds;    // scratch of `words` words
   Word* window;   // scratch of 2 * words + 2 words
   Poll* poll;
   // With fixed windows, where the pass from the left keeps each run's fits (by the run's index
@@ -597,19 +596,10 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   const Index shift = (lineWords + 1) * kWordBits - (n + 2);
   const Index lift = words * kWordBits - 1 - slack;  // c above
 
-  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0,         0,
-                      slack, seeds, window,   &poll,    sharedFits};
-  const Side fromRight{&runs,
-                       true,
-                       mayWhiteReversed,
-                       mayBlackReversed,
-                       shift - lift,
-                       lift,
-                       words * kWordBits - 1,
-                       seeds,
-                       window,
-                       &poll,
-                       sharedFits};
+  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0, 0, slack, window, &poll, sharedFits};
+  const Side fromRight{&runs,        true,      mayWhiteReversed,      mayBlackReversed,
+                       shift - lift, lift,      words * kWordBits - 1, window,
+                       &poll,        sharedFits};
   if (blocks > 1) {
     Index lo = 1;
     Index startAt = 0;
