@@ -727,6 +727,33 @@ void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* ma
                   Word* mayBlack) {
   const Index n = line.size();
   const Index words = wordsFor(n);
+  mayWhite[0] = Word{1} << (kWordBits - 1);
+  if (planes.white == nullptr && n >= 16) {
+    // Sixteen cells at a time, the last sixteen of a word ending with its last cell: a cell
+    // may be Black unless it is White, and White unless it is Black.
+    const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
+    for (Index first = 0, w = 1; first < n; first += kWordBits, ++w) {
+      const Index count = std::min(kWordBits, n - first);
+      Word black = 0;
+      Word white = 0;
+      Index b = 0;
+      for (; b + 16 <= count; b += 16) {
+        black |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
+        white |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
+      }
+      if (b < count) {
+        const std::uint8_t* const last16 = cells + first + count - 16;
+        const Index drop = 16 - (count - b);
+        black |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::Black)) >> drop} << b;
+        white |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::White)) >> drop} << b;
+      }
+      const Word inside = lowMask(count);
+      mayBlack[w] = ~white & inside;
+      mayWhite[w] = ~black & inside;
+    }
+    mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
+    return;
+  }
   // The Black and the White cells, for now.
   if (planes.white != nullptr && n > 0) {
     extractBits(planes.black, planes.first, n, mayBlack + 1);
@@ -740,7 +767,6 @@ void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* ma
     mayBlack[w] = ~mayWhite[w] & inside;
     mayWhite[w] = ~black & inside;
   }
-  mayWhite[0] = Word{1} << (kWordBits - 1);
   mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
 }
 
@@ -832,6 +858,92 @@ void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell
   if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
 }
 
+// floodDown over a set of two words: the high word first, then what reaches bit 0 of it goes on
+// into the low word from bit 63, when the mask has it. The seeds must be in the mask; those of
+// the high word at most 64 + `reach`.
+inline void floodDownTwoWords(const Word* seeds, const Word* mask, Index reach, Word* out) {
+  out[1] = floodDown(seeds[1], mask[1], reach);
+  const Word carry = (out[1] << (kWordBits - 1)) & mask[0];
+  out[0] = floodDown(seeds[0] | carry, mask[0], kWordBits);
+}
+
+// solveOneWord for a stretch whose slack is under 128: every set over d is two words, and the
+// carries between them are written out. The pass from the left floods upwards by addition with
+// a carry; the pass from the right floods each word downwards, the high word first.
+void solveTwoWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                   const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
+                   Poll& poll) {
+  const Index n = line.size();
+  const Index k = definition.size();
+  assert(slack >= kWordBits && slack < 2 * kWordBits);
+  // Padded cell p at bit p + kPad (alignedCells), and spare words for the reads of runFits<2>
+  // (four words past a run's first place) and the writes of coverPlaces<2>.
+  constexpr Index kPad = kWordBits - 1;
+  const Index cellWords = wordsFor(n) + 8;
+  auto& pool = scratch.words;
+  const Index poolWords = 4 * cellWords + 2 * (4 * k + 2);
+  if (pool.size() < poolWords) pool.resize(poolWords);  // grown, never shrunk
+  Word* mayWhite = pool.data();
+  Word* mayBlack = mayWhite + cellWords;
+  Word* canWhite = mayBlack + cellWords;
+  Word* canBlack = canWhite + cellWords;
+  Word* masks = canBlack + cellWords;    // gap j's mask: cell lo_j + e - 1 may be White
+  Word* leftGaps = masks + 2 * (k + 1);  // gap(j) from the left
+  Word* fits = leftGaps + 2 * (k + 1);   // run j fits at d
+  Word* leftRuns = fits + 2 * k;         // run(j) from the left
+  std::fill(mayWhite, masks, 0);
+  alignedCells(line, planes, mayWhite, mayBlack);
+  poll.add(16 * (k + 1));
+
+  Index lo = 1;
+  Word previous[2] = {1, 0};  // run -1 stands at d = 0
+  for (Index j = 0;; ++j) {
+    Word* const mask = masks + 2 * j;
+    Word* const gap = leftGaps + 2 * j;
+    mask[0] = wordAt(mayWhite, lo - 1 + kPad);
+    mask[1] = wordAt(mayWhite, lo - 1 + kPad + kWordBits);
+    const Word seeds[2] = {previous[0] & mask[0], previous[1] & mask[1]};
+    flood(seeds, mask, 2, gap);
+    if (j == k) {
+      if (!testBit(gap, slack)) throw NoSolution();
+      break;
+    }
+    const auto length = static_cast<Index>(definition[j]);
+    Word* const fit = fits + 2 * j;
+    runFits<2>(mayBlack, lo + kPad, length, 2, fit, nullptr, slack + 1);
+    previous[0] = gap[0] & fit[0];
+    previous[1] = gap[1] & fit[1];
+    if ((previous[0] | previous[1]) == 0) throw NoSolution();
+    leftRuns[2 * j] = previous[0];
+    leftRuns[2 * j + 1] = previous[1];
+    lo += length + 1;
+  }
+
+  // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
+  const Index highReach = slack - kWordBits;
+  Word fromRight[2];
+  {
+    const Word* const mask = masks + 2 * k;
+    const Word seeds[2] = {0, (Word{1} << highReach) & mask[1]};
+    floodDownTwoWords(seeds, mask, highReach, fromRight);
+    const Word white[2] = {leftGaps[2 * k] & fromRight[0], leftGaps[2 * k + 1] & fromRight[1]};
+    orBitsAt(canWhite, lo - 1 + kPad, white, 2 * kWordBits);
+  }
+  for (Index j = k; j-- > 0;) {
+    const auto length = static_cast<Index>(definition[j]);
+    lo -= length + 1;
+    const Word places[2] = {leftRuns[2 * j] & fromRight[0], leftRuns[2 * j + 1] & fromRight[1]};
+    coverPlaces<2>(places, lo + kPad, length, canBlack);
+    const Word* const mask = masks + 2 * j;
+    const Word* const fit = fits + 2 * j;
+    const Word seeds[2] = {fit[0] & fromRight[0] & mask[0], fit[1] & fromRight[1] & mask[1]};
+    floodDownTwoWords(seeds, mask, highReach, fromRight);
+    const Word white[2] = {leftGaps[2 * j] & fromRight[0], leftGaps[2 * j + 1] & fromRight[1]};
+    orBitsAt(canWhite, lo - 1 + kPad, white, 2 * kWordBits);
+  }
+  if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
+}
+
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
 // definition's entries are all at least 1 and fit the stretch with `slack` cells to spare.
 // `left` and `right` bound each run's start in the stretch, or are empty when unknown.
@@ -845,31 +957,25 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
     solveOneWord(definition, line, planes, out, slack, scratch, poll);
     return;
   }
+  if (words == 2) {
+    solveTwoWords(definition, line, planes, out, slack, scratch, poll);
+    return;
+  }
 
   // Each run's window: its d = start + 1 - lo_j, in words.
   auto& windows = scratch.windows;
   windows.reserve(3 * k + 1);  // and room for the blocks' first gaps
-  if (words <= 2) {
-    // Every word for every run: a run in one of them costs little more in the fixed loops.
-    windows.assign(k, 0);
-    windows.resize(2 * k, words - 1);
-  } else {
-    windows.resize(2 * k);
-    Index lo = 1;
-    for (Index j = 0; j < k; ++j) {
-      const bool bounded = !left.empty();
-      windows[j] = bounded ? (left[j] + 1 - lo) / kWordBits : 0;
-      windows[k + j] = bounded ? (right[j] + 1 - lo) / kWordBits : words - 1;
-      assert(!bounded || (left[j] + 1 >= lo && right[j] + 1 - lo <= slack));
-      lo += static_cast<Index>(definition[j]) + 1;
-    }
+  windows.resize(2 * k);
+  Index lo = 1;
+  for (Index j = 0; j < k; ++j) {
+    const bool bounded = !left.empty();
+    windows[j] = bounded ? (left[j] + 1 - lo) / kWordBits : 0;
+    windows[k + j] = bounded ? (right[j] + 1 - lo) / kWordBits : words - 1;
+    assert(!bounded || (left[j] + 1 >= lo && right[j] + 1 - lo <= slack));
+    lo += static_cast<Index>(definition[j]) + 1;
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
-  if (words == 2) {
-    solveWindows<2>(runs, line, planes, out, slack, scratch, poll);
-  } else {
-    solveWindows<0>(runs, line, planes, out, slack, scratch, poll);
-  }
+  solveWindows<0>(runs, line, planes, out, slack, scratch, poll);
 }
 
 // The line is first cut to its middle: its decided ends, up to the last White cell before the

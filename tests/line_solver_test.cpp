@@ -250,43 +250,60 @@ TEST(SolveLine, AgreesWithStateByStateSolverOnLongLines) {
   }
 }
 
-// Lines whose slack lies near 64 cells, on either side, so that the places of each run fill
-// one word or just overflow it: runs short and longer than a word, the line given in part
-// (from its ends too), as a few stretches that its White cells split, or contradicted.
-TEST(SolveLine, AgreesWithStateByStateSolverWhenTheSlackNearlyFillsAWord) {
-  std::mt19937 random(6364);
+// Lines whose slack lies near 64 or 128 cells, on either side, or anywhere between, so that
+// the places of each run fill one word or two or just overflow them: runs short and longer
+// than a word or two, the line given in part (from its ends too), as a few stretches that its
+// White cells split, or contradicted.
+TEST(SolveLine, AgreesWithStateByStateSolverWhenTheSlackNearlyFillsAWordOrTwo) {
+  struct Slacks {
+    std::size_t smallest;
+    std::size_t count;    // slacks in [smallest, smallest + count)
+    std::size_t maxRuns;  // runs in [1, maxRuns]
+    std::size_t longRun;  // a long run's length in [longRun, 2.5 * longRun)
+    unsigned seed;
+    int rounds;
+  };
+  const Slacks cases[] = {
+      {48, 24, 6, 40, 6364, 3000},   // about one word
+      {112, 24, 6, 64, 1284, 2000},  // about two words
+      {64, 64, 12, 40, 6465, 2000},  // two words, long lines that fall into stretches
+  };
   nonogram::LineScratch scratch;
-  for (int round = 0; round < 3000; ++round) {
-    const std::size_t runs = 1 + random() % 6;
-    const std::size_t slack = 48 + random() % 24;
-    LineDefinition definition;
-    for (std::size_t j = 0; j < runs; ++j) {
-      definition.push_back(
-          static_cast<std::int32_t>(random() % 3 == 0 ? 40 + random() % 60 : 1 + random() % 8));
+  for (const Slacks& slacks : cases) {
+    std::mt19937 random(slacks.seed);
+    for (int round = 0; round < slacks.rounds; ++round) {
+      const std::size_t runs = 1 + random() % slacks.maxRuns;
+      const std::size_t slack = slacks.smallest + random() % slacks.count;
+      LineDefinition definition;
+      for (std::size_t j = 0; j < runs; ++j) {
+        definition.push_back(static_cast<std::int32_t>(
+            random() % 3 == 0 ? slacks.longRun + random() % (3 * slacks.longRun / 2)
+                              : 1 + random() % 8));
+      }
+      // A completion: the slack spread over the gaps.
+      std::vector<std::size_t> extra(runs + 1, 0);
+      for (std::size_t cell = 0; cell < slack; ++cell) ++extra[random() % (runs + 1)];
+      Line picture;
+      for (std::size_t j = 0; j <= runs; ++j) {
+        picture.insert(picture.end(), extra[j] + (j > 0 && j < runs ? 1 : 0), Cell::White);
+        if (j < runs) picture.insert(picture.end(), definition[j], Cell::Black);
+      }
+      const unsigned givenPercent = random() % 4 == 0 ? 100 : random() % 60;
+      const std::size_t givenEnds = random() % 3 == 0 ? random() % 40 : 0;
+      Line line(picture.size());
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const bool atEnd = i < givenEnds || i + givenEnds >= line.size();
+        line[i] = atEnd || random() % 100 < givenPercent ? picture[i] : Cell::Unknown;
+        if (random() % 150 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
+      }
+      std::string expected;
+      try {
+        expected = letters(reference::solveLineByStates(definition, line));
+      } catch (const nonogram::NoSolution&) {
+        expected = "fail";
+      }
+      ASSERT_EQ(fastAnswer(definition, line, scratch), expected) << describe(definition, line);
     }
-    // A completion: the slack spread over the gaps.
-    std::vector<std::size_t> extra(runs + 1, 0);
-    for (std::size_t cell = 0; cell < slack; ++cell) ++extra[random() % (runs + 1)];
-    Line picture;
-    for (std::size_t j = 0; j <= runs; ++j) {
-      picture.insert(picture.end(), extra[j] + (j > 0 && j < runs ? 1 : 0), Cell::White);
-      if (j < runs) picture.insert(picture.end(), definition[j], Cell::Black);
-    }
-    const unsigned givenPercent = random() % 4 == 0 ? 100 : random() % 60;
-    const std::size_t givenEnds = random() % 3 == 0 ? random() % 40 : 0;
-    Line line(picture.size());
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const bool atEnd = i < givenEnds || i + givenEnds >= line.size();
-      line[i] = atEnd || random() % 100 < givenPercent ? picture[i] : Cell::Unknown;
-      if (random() % 150 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
-    }
-    std::string expected;
-    try {
-      expected = letters(reference::solveLineByStates(definition, line));
-    } catch (const nonogram::NoSolution&) {
-      expected = "fail";
-    }
-    ASSERT_EQ(fastAnswer(definition, line, scratch), expected) << describe(definition, line);
   }
 }
 
