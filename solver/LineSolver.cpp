@@ -94,16 +94,6 @@ struct Runs {
   }
 };
 
-// The 64 * kWords bits of `words` in the opposite order, to `out`.
-template <Index kWords>
-inline void reverseWords(const Word* words, Word* out) {
-  if constexpr (kWords == 2) {
-    bits::reverse128(words, out);
-  } else {
-    for (Index w = 0; w < kWords; ++w) out[w] = bits::reverse(words[kWords - 1 - w]);
-  }
-}
-
 // One direction of the solve: the padded line (from the left) or the reversed one, with run j
 // of this direction at lo_j + d stored from bit lo_j + d + cellShift of the cell sets.
 struct Side {
@@ -116,24 +106,12 @@ struct Side {
   Index endBit;   // d of run k
   Word* window;   // scratch of 2 * words + 2 words
   Poll* poll;
-  // With fixed windows, where the pass from the left keeps each run's fits (by the run's index
-  // in the definition) and the pass from the right reads them reversed, as the fits of a run do
-  // not depend on the side; or nothing, and each pass finds its own.
-  Word* sharedFits;
 
   Index count() const { return runs->count(); }
   Index length(Index j) const { return runs->length(mirrored ? count() - 1 - j : j); }
   Window mirror(Window w) const { return {runs->words - 1 - w.last, runs->words - 1 - w.first}; }
-  template <Index kWords>
-  Window run(Index j) const {
-    if constexpr (kWords != 0) return {0, kWords - 1};
-    return mirrored ? mirror(runs->run(count() - 1 - j)) : runs->run(j);
-  }
-  template <Index kWords>
-  Window gap(Index j) const {
-    if constexpr (kWords != 0) return {0, kWords - 1};
-    return mirrored ? mirror(runs->gap(count() - j)) : runs->gap(j);
-  }
+  Window run(Index j) const { return mirrored ? mirror(runs->run(count() - 1 - j)) : runs->run(j); }
+  Window gap(Index j) const { return mirrored ? mirror(runs->gap(count() - j)) : runs->gap(j); }
 };
 
 // Calls step(s) for the shifts that grow runs of 1 bit into runs of `length` bits (under
@@ -230,96 +208,18 @@ inline std::pair<Index, Index> firstAndLast(const Word* bits) {
   return {firstMember(bits, 0, kWords * kWordBits), lastMember(bits, 0, kWords * kWordBits)};
 }
 
-// runPass for sets of a fixed kWords words each: the same steps over sets held in registers,
-// written out one after the other.
-template <Index kWords>
-bool runPassFixed(const Side& side, Index first, Index last, Index& lo, Word* gaps, bool keepGaps,
-                  Word* runs, bool keepRuns) {
-  const Index k = side.count();
-  const Word* const mayWhite = side.mayWhite;
-  const Word* const mayBlack = side.mayBlack;
-  const Index cellShift = side.cellShift;
-  // The lengths in this direction's order, read through a local pointer: the stores to the
-  // sets would otherwise make the compiler read the span again for every run.
-  const std::int32_t* const lengths = side.runs->lengths.data();
-  Index lengthAt = side.mirrored ? k - 1 - first : first;         // run j's index in `lengths`
-  const Index lengthStep = side.mirrored ? ~Index{0} : Index{1};  // -1 or +1, wrapping
-  const Index seedBit = side.seedBit;
-  side.poll->add(kWords * 8 * (last - first + 1));  // at most 6 steps of two words a run
-  Word previous[kWords] = {};                       // run(j - 1)
-  if (first > 0) std::copy(runs, runs + kWords, previous);
-  Word* gap = gaps;
-  Word* here = runs + (keepRuns && first > 0 ? kWords : 0);
-  Index at = lo;
-  for (Index j = first; j <= last; ++j) {
-    // The mask: cell lo_j + e - 1 may be White.
-    Word mask[kWords];
-    Word seeds[kWords] = {};
-    for (Index w = 0; w < kWords; ++w) {
-      mask[w] = wordAt(mayWhite, at - 1 + w * kWordBits + cellShift);
-    }
-    if (j == 0) {
-      seeds[0] = mask[0] & (Word{1} << seedBit);
-    } else {
-      for (Index w = 0; w < kWords; ++w) seeds[w] = previous[w] & mask[w];
-    }
-    Word flooded[kWords];
-    flood(seeds, mask, kWords, flooded);
-    std::copy(flooded, flooded + kWords, gap);
-    if (j == k) {
-      lo = at;
-      return testBit(flooded, side.endBit);
-    }
-    const auto length = static_cast<Index>(lengths[lengthAt]);
-    Word fits[kWords];
-    if (side.sharedFits != nullptr && side.mirrored) {
-      // Bit d of this side is bit 64 * kWords - 1 - d of the other; the other side's fits are
-      // right up to the slack, which is all this side's places.
-      const Word* const other = side.sharedFits + lengthAt * kWords;
-      reverseWords<kWords>(other, fits);
-    } else {
-      runFits<kWords>(mayBlack, at + cellShift, length, kWords, fits, side.window,
-                      side.mirrored ? kWords * kWordBits : side.endBit + 1);
-      if (side.sharedFits != nullptr) {
-        std::copy(fits, fits + kWords, side.sharedFits + lengthAt * kWords);
-      }
-    }
-    lengthAt += lengthStep;
-    Word any = 0;
-    for (Index w = 0; w < kWords; ++w) {
-      previous[w] = fits[w] & flooded[w];
-      any |= previous[w];
-    }
-    std::copy(previous, previous + kWords, here);
-    if (any == 0) {
-      lo = at;
-      return false;
-    }
-    if (keepGaps) gap += kWords;
-    if (keepRuns) here += kWords;
-    at += length + 1;
-  }
-  lo = at;
-  return true;
-}
-
 // Steps `side` through gaps j in [first, last]. `gaps` receives gap(j), one after the other
 // when keepGaps is set, else each over the one before; `runs` likewise receives run(j) for
 // j <= last, after run(first - 1), which it holds on entry unless first is 0. `lo` is
 // lo_first and ends as the lo of the gap after `last`. Returns false when the runs cannot be
 // placed.
-template <Index kWords>
 bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, bool keepGaps,
              Word* runs, bool keepRuns) {
-  if constexpr (kWords != 0) {
-    return runPassFixed<kWords>(side, first, last, lo, gaps, keepGaps, runs, keepRuns);
-  }
-  // Windows of any size from here on.
   const Index k = side.count();
   Index gapAt = 0;
   Index runAt = 0;  // where run(j - 1) is
   for (Index j = first; j <= last; ++j) {
-    const Window g = side.gap<kWords>(j);
+    const Window g = side.gap(j);
     const Index words = g.size();
     Word* gap = gaps + gapAt;
     // The mask: cell lo_j + e - 1 may be White.
@@ -330,21 +230,21 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
       const Word seed = Word{1} << side.seedBit;  // gap 0 starts at word 0
       floodMask(gap, words, &seed, 1);
     } else {
-      const Window r = side.run<kWords>(j - 1);
+      const Window r = side.run(j - 1);
       assert(r.first == g.first && r.last <= g.last);
       floodMask(gap, words, runs + runAt, r.size());
     }
     if (j == k) return testBit(gap, side.endBit - g.first * kWordBits);
 
-    const Window r = side.run<kWords>(j);
+    const Window r = side.run(j);
     const Index length = side.length(j);
-    if (keepRuns && j > 0) runAt += side.run<kWords>(j - 1).size();
+    if (keepRuns && j > 0) runAt += side.run(j - 1).size();
     Word* here = runs + runAt;
     side.poll->add(words + r.size() * static_cast<Index>(std::bit_width(length)));
     // The places that fit, left in the scratch words, and those the gap reaches.
     Word* const fits = side.window;
-    runFits<kWords>(side.mayBlack, lo + r.first * kWordBits + side.cellShift, length, r.size(),
-                    fits, fits);
+    runFits<0>(side.mayBlack, lo + r.first * kWordBits + side.cellShift, length, r.size(), fits,
+               fits);
     Word any = 0;
     for (Index w = r.first; w <= r.last; ++w) {
       here[w - r.first] = fits[w - r.first] & gap[w - g.first];
@@ -397,34 +297,6 @@ inline void coverPlaces(const Word* places, Index start, Index length, Word* can
     bits[0] |= bits[0] << step;
   });
   orBitsAt(canBlack, start, bits, 2 * kWords * kWordBits);
-}
-
-// Combines, for gaps j in [first, last] and the runs before them, the sets of the two passes
-// into the cells that can be Black and White, every set kWords words: run(j) from the left in
-// `leftRuns` from run(first - 1) (unless first is 0), gap(j) from the left in `leftGaps`, and
-// gap(k - j) from the right in `rightGaps`, from gap(k - last). `lo` is lo_first.
-template <Index kWords>
-void combineFixed(const Runs& runs, Index first, Index last, Index lo, const Word* leftGaps,
-                  const Word* leftRuns, const Word* rightGaps, Word* canBlack, Word* canWhite,
-                  Poll& poll) {
-  const Index k = runs.count();
-  const Word* rightGap = rightGaps + (last - first) * kWords;
-  poll.add(2 * kWords * (last - first + 1));
-  for (Index j = first; j <= last; ++j, rightGap -= kWords, leftGaps += kWords) {
-    // gap(j) from the right, in this pass's words.
-    Word fromRight[kWords];
-    reverseWords<kWords>(rightGap, fromRight);
-    if (j > 0) {
-      const Index length = runs.length(j - 1);
-      Word places[kWords];
-      for (Index w = 0; w < kWords; ++w) places[w] = leftRuns[w] & fromRight[w];
-      leftRuns += kWords;
-      coverPlaces<kWords>(places, lo - length - 1, length, canBlack);
-    }
-    for (Index i = 0; i < kWords; ++i) fromRight[i] &= leftGaps[i];
-    orBitsAt(canWhite, lo - 1, fromRight, kWords * kWordBits);
-    if (j < k) lo += runs.length(j) + 1;
-  }
 }
 
 // The White and Black cells of a whole line as bit sets, when they are at hand, and the bit of
@@ -499,10 +371,7 @@ bool decideCells(std::span<const Cell> line, std::span<Cell> out, const Word* ma
 }
 
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further, with the
-// runs' windows given; kWords, when not 0, the words of every set: the stretch's slack is
-// under 64 * kWords and every window is all of them, so that the loops over words have a fixed
-// length.
-template <Index kWords>
+// runs' windows given.
 void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes& planes,
                   std::span<Cell> out, Index slack, LineScratch& scratch, Poll& poll) {
   const Index n = line.size();
@@ -517,14 +386,10 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   // O(sqrt(total * words)) words.
   // The totals and the budget in 64 bits: on a long line they outgrow a 32-bit Index.
   constexpr Index kKeptWords = Index{1} << 15;
-  std::uint64_t gapTotal = (k + 1) * kWords;
-  std::uint64_t runTotal = k * kWords;
-  if constexpr (kWords == 0) {
-    gapTotal = 0;
-    runTotal = 0;
-    for (Index j = 0; j <= k; ++j) gapTotal += runs.gap(j).size();
-    for (Index j = 0; j < k; ++j) runTotal += runs.run(j).size();
-  }
+  std::uint64_t gapTotal = 0;
+  std::uint64_t runTotal = 0;
+  for (Index j = 0; j <= k; ++j) gapTotal += runs.gap(j).size();
+  for (Index j = 0; j < k; ++j) runTotal += runs.run(j).size();
   // The blocks: their first gaps, and where their first run(j) is kept.
   auto& blockFirst = scratch.windows;  // after runFirst and runLast, whose room it reserved
   assert(blockFirst.size() == 2 * k && blockFirst.capacity() >= 3 * k + 1);
@@ -557,11 +422,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
 
   const Index cellWords = wordsFor(n + 2) + 8;  // with spare words for shifted reads
   auto& pool = scratch.words;
-  // With fixed windows and one block, the pass from the left goes first and the pass from the
-  // right reuses its fits.
-  const bool shareFits = kWords != 0 && blocks == 1;
-  const Index poolWords = 6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns +
-                          words + (shareFits ? k * words : 0);
+  const Index poolWords =
+      6 * cellWords + 3 * words + 2 + startWords + 2 * keptGaps + keptRuns + words;
   if (pool.size() < poolWords) pool.resize(poolWords);  // grown, never shrunk, as below
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
@@ -569,14 +431,13 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   Word* mayBlackReversed = mayWhiteReversed + cellWords;
   Word* canWhite = mayBlackReversed + cellWords;
   Word* canBlack = canWhite + cellWords;
-  Word* seeds = canBlack + cellWords;
-  Word* window = seeds + words;
+  Word* gapFromRight = canBlack + cellWords;  // gap(j) from the right, in this pass's words
+  Word* window = gapFromRight + words;
   Word* starts = window + 2 * words + 2;  // run(j - 1) where block b > 0 starts
   Word* leftGaps = starts + startWords;   // gap(j) of one block
   Word* leftRuns = leftGaps + keptGaps;   // run(j) of one block and the one before it
   Word* rightGaps = leftRuns + keptRuns;  // gap(k - j) of one block from the right
   Word* rightRun = rightGaps + keptGaps;  // the latest run from the right
-  Word* sharedFits = shareFits ? rightRun + words : nullptr;
 
   // The padded line, and the same reversed word by word one word up: padded cell p of the
   // reversed line is at bit p + shift. The six cell sets lie one after the other: one clearing
@@ -596,17 +457,17 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   const Index shift = (lineWords + 1) * kWordBits - (n + 2);
   const Index lift = words * kWordBits - 1 - slack;  // c above
 
-  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0, 0, slack, window, &poll, sharedFits};
-  const Side fromRight{&runs,        true,      mayWhiteReversed,      mayBlackReversed,
-                       shift - lift, lift,      words * kWordBits - 1, window,
-                       &poll,        sharedFits};
+  const Side fromLeft{&runs, false, mayWhite, mayBlack, 0, 0, slack, window, &poll};
+  const Side fromRight{&runs,        true, mayWhiteReversed,      mayBlackReversed,
+                       shift - lift, lift, words * kWordBits - 1, window,
+                       &poll};
   if (blocks > 1) {
     Index lo = 1;
     Index startAt = 0;
     for (Index b = 0; b < blocks; ++b) {
       const Index first = blockStart(b);
       const Index last = b + 1 < blocks ? blockStart(b + 1) - 1 : k;
-      if (!runPass<kWords>(fromLeft, first, last, lo, leftGaps, false, leftRuns, false)) {
+      if (!runPass(fromLeft, first, last, lo, leftGaps, false, leftRuns, false)) {
         throw NoSolution();
       }
       if (b + 1 < blocks) {
@@ -630,12 +491,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
     for (Index j = first; j < std::min(last + 1, k); ++j) lo -= runs.length(j) + 1;
     loAfter = lo;
     Index leftLo = lo;
-    if (shareFits &&
-        !runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
-      throw NoSolution();
-    }
-    if (!runPass<kWords>(fromRight, k - last, k - first, rightLo, rightGaps, true, rightRun,
-                         false)) {
+    if (!runPass(fromRight, k - last, k - first, rightLo, rightGaps, true, rightRun, false)) {
       throw NoSolution();
     }
     if (b > 0) {
@@ -643,16 +499,10 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
       startAt -= size;
       std::copy(starts + startAt, starts + startAt + size, leftRuns);
     }
-    if (!shareFits &&
-        !runPass<kWords>(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
+    if (!runPass(fromLeft, first, last, leftLo, leftGaps, true, leftRuns, true)) {
       throw NoSolution();
     }
 
-    if constexpr (kWords != 0) {
-      combineFixed<kWords>(runs, first, last, lo, leftGaps, leftRuns, rightGaps, canBlack, canWhite,
-                           poll);
-      continue;
-    }
     Index leftGapAt = 0;
     Index leftRunAt = 0;
     Index rightGapEnd = 0;
@@ -662,10 +512,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
       const Index gapSize = g.size();
       poll.add(2 * gapSize);
       rightGapEnd -= gapSize;
-      // gap(j) from the right, in this pass's words.
-      Word* const fromRightHere = seeds;
       for (Index i = 0; i < gapSize; ++i) {
-        fromRightHere[i] = bits::reverse(rightGaps[rightGapEnd + gapSize - 1 - i]);
+        gapFromRight[i] = bits::reverse(rightGaps[rightGapEnd + gapSize - 1 - i]);
       }
       if (j > 0) {
         const Window r = runs.run(j - 1);
@@ -674,7 +522,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
         const Word* at = leftRuns + leftRunAt;
         leftRunAt += r.size();
         for (Index w = r.first; w <= r.last; ++w) {
-          window[w - r.first] = at[w - r.first] & fromRightHere[w - g.first];
+          window[w - r.first] = at[w - r.first] & gapFromRight[w - g.first];
         }
         if (length >= r.size() * kWordBits) {
           // Places less than a run's length apart: the run covers all from the first to the
@@ -698,8 +546,8 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
       }
       const Word* gap = leftGaps + leftGapAt;
       leftGapAt += gapSize;
-      for (Index i = 0; i < gapSize; ++i) fromRightHere[i] &= gap[i];
-      orBitsAt(canWhite, lo - 1 + g.first * kWordBits, fromRightHere, gapSize * kWordBits);
+      for (Index i = 0; i < gapSize; ++i) gapFromRight[i] &= gap[i];
+      orBitsAt(canWhite, lo - 1 + g.first * kWordBits, gapFromRight, gapSize * kWordBits);
       if (j < k) lo += runs.length(j) + 1;
     }
   }
@@ -975,7 +823,7 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
     lo += static_cast<Index>(definition[j]) + 1;
   }
   const Runs runs{definition, windows.data(), windows.data() + k, words};
-  solveWindows<0>(runs, line, planes, out, slack, scratch, poll);
+  solveWindows(runs, line, planes, out, slack, scratch, poll);
 }
 
 // The line is first cut to its middle: its decided ends, up to the last White cell before the
