@@ -24,6 +24,15 @@ std::string referenceAnswer(const LineDefinition& definition, const Line& line) 
   return solved ? letters(*solved) : "fail";
 }
 
+// The same from the solver that keeps one flag per state, for lines too long to enumerate.
+std::string stateByStateAnswer(const LineDefinition& definition, const Line& line) {
+  try {
+    return letters(reference::solveLineByStates(definition, line));
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+}
+
 TEST(SolveLine, WorkedCases) {
   struct Case {
     LineDefinition definition;
@@ -239,13 +248,8 @@ TEST(SolveLine, AgreesWithStateByStateSolverOnLongLines) {
         if (random() % 200 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
       }
       const LineDefinition definition = nonogram::blackRuns(picture);
-      std::string expected;
-      try {
-        expected = letters(reference::solveLineByStates(definition, line));
-      } catch (const nonogram::NoSolution&) {
-        expected = "fail";
-      }
-      ASSERT_EQ(fastAnswer(definition, line, scratch), expected) << describe(definition, line);
+      ASSERT_EQ(fastAnswer(definition, line, scratch), stateByStateAnswer(definition, line))
+          << describe(definition, line);
     }
   }
 }
@@ -296,13 +300,8 @@ TEST(SolveLine, AgreesWithStateByStateSolverWhenTheSlackNearlyFillsAWordOrTwo) {
         line[i] = atEnd || random() % 100 < givenPercent ? picture[i] : Cell::Unknown;
         if (random() % 150 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
       }
-      std::string expected;
-      try {
-        expected = letters(reference::solveLineByStates(definition, line));
-      } catch (const nonogram::NoSolution&) {
-        expected = "fail";
-      }
-      ASSERT_EQ(fastAnswer(definition, line, scratch), expected) << describe(definition, line);
+      ASSERT_EQ(fastAnswer(definition, line, scratch), stateByStateAnswer(definition, line))
+          << describe(definition, line);
     }
   }
 }
