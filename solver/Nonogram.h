@@ -239,10 +239,11 @@ struct LineScratch {
 // std::invalid_argument when `out` is not as long as `line`.
 // For n cells and k entries: a line without decided cells costs about n / 8 + k word
 // operations (its runs packed to either end decide it). Otherwise a line whose runs' places fit
-// in one word (fewer than 64 cells of slack) costs about k * log2(longest entry); a longer one
-// is bounded first, at about n / 8 + k, and each stretch that the bounds leave with decided
-// cells costs about (r / 64 + k') * log2(longest entry) more, for its k' entries and the sum r
-// of the widths of their ranges of starts.
+// in one word (fewer than 64 cells of slack), or in two on a line of at most 256 cells, costs
+// about k * log2(longest entry) word operations a word; a longer one is bounded first, at
+// about n / 8 + k, and each stretch that the bounds leave with decided cells costs about
+// (r / 64 + k') * log2(longest entry) more, for its k' entries and the sum r of the widths of
+// their ranges of starts.
 void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line,
                std::span<Cell> out, LineScratch& scratch);
 
