@@ -577,24 +577,14 @@ void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* ma
   const Index words = wordsFor(n);
   mayWhite[0] = Word{1} << (kWordBits - 1);
   if (planes.white == nullptr && n >= 16) {
-    // Sixteen cells at a time, the last sixteen of a word ending with its last cell: a cell
-    // may be Black unless it is White, and White unless it is Black.
+    // A word of cells at a time, straight into what each may be: a cell may be Black unless it
+    // is White, and White unless it is Black.
     const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
     for (Index first = 0, w = 1; first < n; first += kWordBits, ++w) {
       const Index count = std::min(kWordBits, n - first);
-      Word black = 0;
-      Word white = 0;
-      Index b = 0;
-      for (; b + 16 <= count; b += 16) {
-        black |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
-        white |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
-      }
-      if (b < count) {
-        const std::uint8_t* const last16 = cells + first + count - 16;
-        const Index drop = 16 - (count - b);
-        black |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::Black)) >> drop} << b;
-        white |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::White)) >> drop} << b;
-      }
+      Word black;
+      Word white;
+      cellWord(cells, first, count, black, white);
       const Word inside = lowMask(count);
       mayBlack[w] = ~white & inside;
       mayWhite[w] = ~black & inside;
