@@ -628,156 +628,121 @@ bool decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const W
   return true;
 }
 
-// Exact line logic on a stretch whose slack is under 64, so that every set over d is one word.
-// The pass from the left is runPass's. The pass from the right goes over the same words in the
-// same order of d, without the mirrored line: gap(j) from the right holds e when runs j to
-// k - 1 fit with the gap White from cell lo_j + e - 1 up to run j's start, which is a flood of
-// the places run j may take downwards through the gap's mask (floodDown). A run's fits and a
-// gap's mask do not depend on the side, so the pass from the left reads them for both, and the
-// sets of the two sides meet without a reversal.
-void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell> line,
+// The sets of one stretch whose slack is under 64 * kWords, kWords words each: a run's places
+// that fit, and the downward flood of the pass from the right. For two words the carries
+// between them are written out: the high word is flooded first, then what reaches its bit 0
+// goes on into the low word from bit 63, when the mask has it.
+template <Index kWords>
+inline void fitsInWords(const Word* mayBlack, Index base, Index length, Index slack, Word* fits) {
+  if constexpr (kWords == 1) {
+    fits[0] = fitsInOneWord(mayBlack, base, length, slack);
+  } else {
+    runFits<kWords>(mayBlack, base, length, kWords, fits, nullptr, slack + 1);
+  }
+}
+
+template <Index kWords>
+inline void floodDownInWords(const Word* seeds, const Word* mask, Index slack, Word* out) {
+  if constexpr (kWords == 1) {
+    out[0] = floodDown(seeds[0], mask[0], slack);
+  } else {
+    static_assert(kWords == 2);
+    out[1] = floodDown(seeds[1], mask[1], slack - kWordBits);
+    const Word carry = (out[1] << (kWordBits - 1)) & mask[0];
+    out[0] = floodDown(seeds[0] | carry, mask[0], kWordBits);
+  }
+}
+
+// Exact line logic on a stretch whose slack is under 64 * kWords (one or two words), so that
+// every set over d is kWords words. The pass from the left is runPass's, flooding upwards by
+// addition with a carry. The pass from the right goes over the same words in the same order of
+// d, without the mirrored line: gap(j) from the right holds e when runs j to k - 1 fit with the
+// gap White from cell lo_j + e - 1 up to run j's start, which is a flood of the places run j
+// may take downwards through the gap's mask (floodDownInWords). A run's fits and a gap's mask
+// do not depend on the side, so the pass from the left reads them for both, and the sets of
+// the two sides meet without a reversal.
+template <Index kWords>
+void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
                   const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
                   Poll& poll) {
+  static_assert(kWords == 1 || kWords == 2);
   const Index n = line.size();
   const Index k = definition.size();
-  // Padded cell p at bit p + kPad (alignedCells), and spare words for shifted reads and writes.
+  assert(slack < kWords * kWordBits && (kWords == 1 || slack >= kWordBits));
+  // Padded cell p at bit p + kPad (alignedCells), and spare words for shifted reads and writes
+  // (runFits reads up to four words past a run's first place, coverPlaces writes two words
+  // past a run's last).
   constexpr Index kPad = kWordBits - 1;
-  const Index cellWords = wordsFor(n) + 4;
+  const Index cellWords = wordsFor(n) + 4 * kWords;
   auto& pool = scratch.words;
+  const Index poolWords = 4 * cellWords + kWords * (4 * k + 2);
   // Grown, never shrunk: a shrinking resize would make the next larger line clear its words
   // twice.
-  if (pool.size() < 4 * cellWords + 4 * k + 2) pool.resize(4 * cellWords + 4 * k + 2);
+  if (pool.size() < poolWords) pool.resize(poolWords);
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* canWhite = mayBlack + cellWords;
   Word* canBlack = canWhite + cellWords;
-  Word* masks = canBlack + cellWords;  // gap j's mask: cell lo_j + e - 1 may be White
-  Word* leftGaps = masks + k + 1;      // gap(j) from the left
-  Word* fits = leftGaps + k + 1;       // run j fits at d
-  Word* leftRuns = fits + k;           // run(j) from the left
+  Word* masks = canBlack + cellWords;         // gap j's mask: cell lo_j + e - 1 may be White
+  Word* leftGaps = masks + kWords * (k + 1);  // gap(j) from the left
+  Word* fits = leftGaps + kWords * (k + 1);   // run j fits at d
+  Word* leftRuns = fits + kWords * k;         // run(j) from the left
   std::fill(mayWhite, masks, 0);
   alignedCells(line, planes, mayWhite, mayBlack);
-  poll.add(8 * (k + 1));
+  poll.add(8 * kWords * (k + 1));
 
   Index lo = 1;
-  Word previous = 1;  // run -1 stands at d = 0
+  Word previous[kWords] = {1};  // run -1 stands at d = 0
   for (Index j = 0;; ++j) {
-    const Word mask = wordAt(mayWhite, lo - 1 + kPad);
-    const Word seeds = previous & mask;
-    Word gap = 0;
-    flood(&seeds, &mask, 1, &gap);
-    masks[j] = mask;
-    leftGaps[j] = gap;
-    if (j == k) {
-      if (((gap >> slack) & 1U) == 0) throw NoSolution();
-      break;
+    Word* const mask = masks + kWords * j;
+    Word* const gap = leftGaps + kWords * j;
+    Word seeds[kWords];
+    for (Index w = 0; w < kWords; ++w) {
+      mask[w] = wordAt(mayWhite, lo - 1 + kPad + w * kWordBits);
+      seeds[w] = previous[w] & mask[w];
     }
-    const auto length = static_cast<Index>(definition[j]);
-    fits[j] = fitsInOneWord(mayBlack, lo + kPad, length, slack);
-    previous = gap & fits[j];
-    if (previous == 0) throw NoSolution();
-    leftRuns[j] = previous;
-    lo += length + 1;
-  }
-
-  // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
-  Word fromRight = floodDown((Word{1} << slack) & masks[k], masks[k], slack);
-  Word white = leftGaps[k] & fromRight;
-  orBitsAt(canWhite, lo - 1 + kPad, &white, kWordBits);
-  for (Index j = k; j-- > 0;) {
-    const auto length = static_cast<Index>(definition[j]);
-    lo -= length + 1;
-    const Word places = leftRuns[j] & fromRight;
-    coverPlaces<1>(&places, lo + kPad, length, canBlack);
-    fromRight = floodDown(fits[j] & fromRight & masks[j], masks[j], slack);
-    white = leftGaps[j] & fromRight;
-    orBitsAt(canWhite, lo - 1 + kPad, &white, kWordBits);
-  }
-  if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
-}
-
-// floodDown over a set of two words: the high word first, then what reaches bit 0 of it goes on
-// into the low word from bit 63, when the mask has it. The seeds must be in the mask; those of
-// the high word at most 64 + `reach`.
-inline void floodDownTwoWords(const Word* seeds, const Word* mask, Index reach, Word* out) {
-  out[1] = floodDown(seeds[1], mask[1], reach);
-  const Word carry = (out[1] << (kWordBits - 1)) & mask[0];
-  out[0] = floodDown(seeds[0] | carry, mask[0], kWordBits);
-}
-
-// solveOneWord for a stretch whose slack is under 128: every set over d is two words, and the
-// carries between them are written out. The pass from the left floods upwards by addition with
-// a carry; the pass from the right floods each word downwards, the high word first.
-void solveTwoWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                   const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
-                   Poll& poll) {
-  const Index n = line.size();
-  const Index k = definition.size();
-  assert(slack >= kWordBits && slack < 2 * kWordBits);
-  // Padded cell p at bit p + kPad (alignedCells), and spare words for the reads of runFits<2>
-  // (four words past a run's first place) and the writes of coverPlaces<2>.
-  constexpr Index kPad = kWordBits - 1;
-  const Index cellWords = wordsFor(n) + 8;
-  auto& pool = scratch.words;
-  const Index poolWords = 4 * cellWords + 2 * (4 * k + 2);
-  if (pool.size() < poolWords) pool.resize(poolWords);  // grown, never shrunk
-  Word* mayWhite = pool.data();
-  Word* mayBlack = mayWhite + cellWords;
-  Word* canWhite = mayBlack + cellWords;
-  Word* canBlack = canWhite + cellWords;
-  Word* masks = canBlack + cellWords;    // gap j's mask: cell lo_j + e - 1 may be White
-  Word* leftGaps = masks + 2 * (k + 1);  // gap(j) from the left
-  Word* fits = leftGaps + 2 * (k + 1);   // run j fits at d
-  Word* leftRuns = fits + 2 * k;         // run(j) from the left
-  std::fill(mayWhite, masks, 0);
-  alignedCells(line, planes, mayWhite, mayBlack);
-  poll.add(16 * (k + 1));
-
-  Index lo = 1;
-  Word previous[2] = {1, 0};  // run -1 stands at d = 0
-  for (Index j = 0;; ++j) {
-    Word* const mask = masks + 2 * j;
-    Word* const gap = leftGaps + 2 * j;
-    mask[0] = wordAt(mayWhite, lo - 1 + kPad);
-    mask[1] = wordAt(mayWhite, lo - 1 + kPad + kWordBits);
-    const Word seeds[2] = {previous[0] & mask[0], previous[1] & mask[1]};
-    flood(seeds, mask, 2, gap);
+    flood(seeds, mask, kWords, gap);
     if (j == k) {
       if (!testBit(gap, slack)) throw NoSolution();
       break;
     }
     const auto length = static_cast<Index>(definition[j]);
-    Word* const fit = fits + 2 * j;
-    runFits<2>(mayBlack, lo + kPad, length, 2, fit, nullptr, slack + 1);
-    previous[0] = gap[0] & fit[0];
-    previous[1] = gap[1] & fit[1];
-    if ((previous[0] | previous[1]) == 0) throw NoSolution();
-    leftRuns[2 * j] = previous[0];
-    leftRuns[2 * j + 1] = previous[1];
+    Word* const fit = fits + kWords * j;
+    fitsInWords<kWords>(mayBlack, lo + kPad, length, slack, fit);
+    Word any = 0;
+    for (Index w = 0; w < kWords; ++w) {
+      previous[w] = gap[w] & fit[w];
+      leftRuns[kWords * j + w] = previous[w];
+      any |= previous[w];
+    }
+    if (any == 0) throw NoSolution();
     lo += length + 1;
   }
 
   // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
-  const Index highReach = slack - kWordBits;
-  Word fromRight[2];
+  Word fromRight[kWords];
+  Word white[kWords];
   {
-    const Word* const mask = masks + 2 * k;
-    const Word seeds[2] = {0, (Word{1} << highReach) & mask[1]};
-    floodDownTwoWords(seeds, mask, highReach, fromRight);
-    const Word white[2] = {leftGaps[2 * k] & fromRight[0], leftGaps[2 * k + 1] & fromRight[1]};
-    orBitsAt(canWhite, lo - 1 + kPad, white, 2 * kWordBits);
+    const Word* const mask = masks + kWords * k;
+    Word seeds[kWords] = {};
+    seeds[slack / kWordBits] = (Word{1} << (slack % kWordBits)) & mask[slack / kWordBits];
+    floodDownInWords<kWords>(seeds, mask, slack, fromRight);
+    for (Index w = 0; w < kWords; ++w) white[w] = leftGaps[kWords * k + w] & fromRight[w];
+    orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   }
   for (Index j = k; j-- > 0;) {
     const auto length = static_cast<Index>(definition[j]);
     lo -= length + 1;
-    const Word places[2] = {leftRuns[2 * j] & fromRight[0], leftRuns[2 * j + 1] & fromRight[1]};
-    coverPlaces<2>(places, lo + kPad, length, canBlack);
-    const Word* const mask = masks + 2 * j;
-    const Word* const fit = fits + 2 * j;
-    const Word seeds[2] = {fit[0] & fromRight[0] & mask[0], fit[1] & fromRight[1] & mask[1]};
-    floodDownTwoWords(seeds, mask, highReach, fromRight);
-    const Word white[2] = {leftGaps[2 * j] & fromRight[0], leftGaps[2 * j + 1] & fromRight[1]};
-    orBitsAt(canWhite, lo - 1 + kPad, white, 2 * kWordBits);
+    Word places[kWords];
+    for (Index w = 0; w < kWords; ++w) places[w] = leftRuns[kWords * j + w] & fromRight[w];
+    coverPlaces<kWords>(places, lo + kPad, length, canBlack);
+    const Word* const mask = masks + kWords * j;
+    const Word* const fit = fits + kWords * j;
+    Word seeds[kWords];
+    for (Index w = 0; w < kWords; ++w) seeds[w] = fit[w] & fromRight[w] & mask[w];
+    floodDownInWords<kWords>(seeds, mask, slack, fromRight);
+    for (Index w = 0; w < kWords; ++w) white[w] = leftGaps[kWords * j + w] & fromRight[w];
+    orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   }
   if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
 }
@@ -792,11 +757,11 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   assert(k > 0 && slack <= line.size());
   const Index words = wordsFor(slack + 1);
   if (words == 1) {
-    solveOneWord(definition, line, planes, out, slack, scratch, poll);
+    solveInWords<1>(definition, line, planes, out, slack, scratch, poll);
     return;
   }
   if (words == 2) {
-    solveTwoWords(definition, line, planes, out, slack, scratch, poll);
+    solveInWords<2>(definition, line, planes, out, slack, scratch, poll);
     return;
   }
 
