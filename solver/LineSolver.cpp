@@ -114,9 +114,10 @@ struct Side {
   Window gap(Index j) const { return mirrored ? mirror(runs->gap(count() - j)) : runs->gap(j); }
 };
 
-// Calls step(s) for the shifts that grow runs of 1 bit into runs of `length` bits (under
-// 128): 1, 2, 4, ... while they double them, then one for the rest; each under 64. Written so
-// that the compiler can unroll it into shifts of constant width.
+// Calls step(s) for the shifts that grow runs of 1 bit into runs of `length` bits: 1, 2, 4, ...
+// while they double them, then the rest in steps of at most 63, so that every step is under
+// 64 (one step for a length under 128). Written so that the compiler can unroll it into shifts
+// of constant width.
 template <class Step>
 inline void doublingSteps(Index length, const Step& step) {
   Index covered = 1;
@@ -124,7 +125,15 @@ inline void doublingSteps(Index length, const Step& step) {
     step(s);
     covered = 2 * s;
   }
-  if (length > covered) step(length - covered);
+  if (length - covered < kWordBits) {
+    if (length > covered) step(length - covered);
+    return;
+  }
+  while (length > covered) {
+    const Index s = std::min(length - covered, kWordBits - 1);
+    step(s);
+    covered += s;
+  }
 }
 
 // fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
@@ -629,9 +638,9 @@ bool decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const W
 }
 
 // The sets of one stretch whose slack is under 64 * kWords, kWords words each: a run's places
-// that fit, and the downward flood of the pass from the right. For two words the carries
-// between them are written out: the high word is flooded first, then what reaches its bit 0
-// goes on into the low word from bit 63, when the mask has it.
+// that fit, and the downward flood of the pass from the right. Over several words the carries
+// between them are written out: the highest word is flooded first, then what reaches its bit 0
+// goes on into the word below from bit 63, when the mask has it, and so on down.
 template <Index kWords>
 inline void fitsInWords(const Word* mayBlack, Index base, Index length, Index slack, Word* fits) {
   if constexpr (kWords == 1) {
@@ -643,35 +652,33 @@ inline void fitsInWords(const Word* mayBlack, Index base, Index length, Index sl
 
 template <Index kWords>
 inline void floodDownInWords(const Word* seeds, const Word* mask, Index slack, Word* out) {
-  if constexpr (kWords == 1) {
-    out[0] = floodDown(seeds[0], mask[0], slack);
-  } else {
-    static_assert(kWords == 2);
-    out[1] = floodDown(seeds[1], mask[1], slack - kWordBits);
-    const Word carry = (out[1] << (kWordBits - 1)) & mask[0];
-    out[0] = floodDown(seeds[0] | carry, mask[0], kWordBits);
+  out[kWords - 1] =
+      floodDown(seeds[kWords - 1], mask[kWords - 1], slack - (kWords - 1) * kWordBits);
+  for (Index w = kWords - 1; w-- > 0;) {
+    const Word carry = (out[w + 1] << (kWordBits - 1)) & mask[w];
+    out[w] = floodDown(seeds[w] | carry, mask[w], kWordBits);
   }
 }
 
-// Exact line logic on a stretch whose slack is under 64 * kWords (one or two words), so that
-// every set over d is kWords words. The pass from the left is runPass's, flooding upwards by
-// addition with a carry. The pass from the right goes over the same words in the same order of
-// d, without the mirrored line: gap(j) from the right holds e when runs j to k - 1 fit with the
-// gap White from cell lo_j + e - 1 up to run j's start, which is a flood of the places run j
-// may take downwards through the gap's mask (floodDownInWords). A run's fits and a gap's mask
-// do not depend on the side, so the pass from the left reads them for both, and the sets of
-// the two sides meet without a reversal.
+// Exact line logic on a stretch whose slack is under 64 * kWords but not under
+// 64 * (kWords - 1) (one to four words), so that every set over d is kWords words. The pass from
+// the left is runPass's, flooding upwards by addition with a carry. The pass from the right goes
+// over the same words in the same order of d, without the mirrored line: gap(j) from the right
+// holds e when runs j to k - 1 fit with the gap White from cell lo_j + e - 1 up to run j's start,
+// which is a flood of the places run j may take downwards through the gap's mask
+// (floodDownInWords). A run's fits and a gap's mask do not depend on the side, so the pass from the
+// left reads them for both, and the sets of the two sides meet without a reversal.
 template <Index kWords>
 void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
                   const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
                   Poll& poll) {
-  static_assert(kWords == 1 || kWords == 2);
+  static_assert(kWords >= 1 && kWords <= 4);
   const Index n = line.size();
   const Index k = definition.size();
-  assert(slack < kWords * kWordBits && (kWords == 1 || slack >= kWordBits));
+  assert(slack < kWords * kWordBits && slack >= (kWords - 1) * kWordBits);
   // Padded cell p at bit p + kPad (alignedCells), and spare words for shifted reads and writes
-  // (runFits reads up to four words past a run's first place, coverPlaces writes two words
-  // past a run's last).
+  // (runFits reads up to 2 * kWords words from a run's first place, coverPlaces writes as
+  // many).
   constexpr Index kPad = kWordBits - 1;
   const Index cellWords = wordsFor(n) + 4 * kWords;
   auto& pool = scratch.words;
@@ -756,13 +763,22 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   const Index k = definition.size();
   assert(k > 0 && slack <= line.size());
   const Index words = wordsFor(slack + 1);
-  if (words == 1) {
-    solveInWords<1>(definition, line, planes, out, slack, scratch, poll);
-    return;
-  }
-  if (words == 2) {
-    solveInWords<2>(definition, line, planes, out, slack, scratch, poll);
-    return;
+  // Up to four words a set, every set whole; beyond, each run's window of words.
+  switch (words) {
+    case 1:
+      solveInWords<1>(definition, line, planes, out, slack, scratch, poll);
+      return;
+    case 2:
+      solveInWords<2>(definition, line, planes, out, slack, scratch, poll);
+      return;
+    case 3:
+      solveInWords<3>(definition, line, planes, out, slack, scratch, poll);
+      return;
+    case 4:
+      solveInWords<4>(definition, line, planes, out, slack, scratch, poll);
+      return;
+    default:
+      break;
   }
 
   // Each run's window: its d = start + 1 - lo_j, in words.
@@ -786,12 +802,13 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // (placement::cutDecidedEnds), and a Black cell at either end of the middle fixes the run that
 // starts or ends there (placement::placeEndRuns). A middle without decided cells is decided by the
 // overlap of its runs packed to the left and to the right (placement::decideUndecided), at the cost
-// of reading it. A middle whose runs' places fit in one word (its slack is under 64), or in two
-// when it is at most 256 cells long, goes whole to the bit-parallel solve, one or two words per
-// run: on such lines the bounds cost about as much as the stretches they cut off. Otherwise the
-// middle is bounded: the leftmost and rightmost placements give every run a range of starts
-// [left_j, right_j] that holds in every completion. A cell that no run can reach is White; a cell
-// that run j covers at both ends of its range is Black. Where run j's latest end comes before run j
+// of reading it. A middle whose runs' places fit in one word (its slack is under 64), or in up to
+// four when it is at most 512 cells long, goes whole to the bit-parallel solve, one to four
+// words per run: on such lines the bounds cost about as much as the stretches they cut off.
+// Otherwise the middle is bounded: the leftmost and rightmost placements give every run a range of
+// starts [left_j, right_j] that holds in every completion. A cell that no run can reach is White; a
+// cell that run j covers at both ends of its range is Black. Where run j's latest end comes before
+// run j
 // + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is White in every completion
 // and the runs on either side cannot meet: the line falls apart into stretches that are solved one
 // by one. A run fixed in place (left_j == right_j) is such a stretch of its own. A stretch without
@@ -821,12 +838,12 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
   // A line whose runs' places fit in one word (it fits in one word with its padding, or its
   // slack is under 64) is solved whole, one word per run: the bounds would cost about as much
   // as the stretches they cut off, or more (measured on real pictures, whose lines mostly have
-  // such slack). So is a line of up to 256 cells whose places fit in two words: on longer ones
-  // the stretches the bounds leave are the cheaper way (measured on a 200 and a 512 cells wide
-  // picture).
+  // such slack). So is a line of up to 512 cells whose places fit in four words: on longer
+  // ones the stretches the bounds leave are the cheaper way (measured on a 200 and a 512 cells
+  // wide picture and on 1000 x 1000 shapes).
   const bool oneWord = n + 2 <= kWordBits || slack < kWordBits;
-  const bool twoShortWords = slack < 2 * kWordBits && n <= 4 * kWordBits;
-  if ((oneWord || twoShortWords) && !pushes) {
+  const bool fewWordsShortLine = slack < 4 * kWordBits && n <= 8 * kWordBits;
+  if ((oneWord || fewWordsShortLine) && !pushes) {
     solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
     return whole;
   }
