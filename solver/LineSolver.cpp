@@ -114,9 +114,10 @@ struct Side {
   Window gap(Index j) const { return mirrored ? mirror(runs->gap(count() - j)) : runs->gap(j); }
 };
 
-// Calls step(s) for the shifts that grow runs of 1 bit into runs of `length` bits (under
-// 128): 1, 2, 4, ... while they double them, then one for the rest; each under 64. Written so
-// that the compiler can unroll it into shifts of constant width.
+// Calls step(s) for the shifts that grow runs of 1 bit into runs of `length` bits: 1, 2, 4, ...
+// while they double them, then the rest in steps of at most 63, so that every step is under
+// 64 (one step for a length under 128). Written so that the compiler can unroll it into shifts
+// of constant width.
 template <class Step>
 inline void doublingSteps(Index length, const Step& step) {
   Index covered = 1;
@@ -124,7 +125,15 @@ inline void doublingSteps(Index length, const Step& step) {
     step(s);
     covered = 2 * s;
   }
-  if (length > covered) step(length - covered);
+  if (length - covered < kWordBits) {
+    if (length > covered) step(length - covered);
+    return;
+  }
+  while (length > covered) {
+    const Index s = std::min(length - covered, kWordBits - 1);
+    step(s);
+    covered += s;
+  }
 }
 
 // fits(d) for d in [0, 64 * words): no White cell (no member of `mayBlack`) under a run of
@@ -628,156 +637,119 @@ bool decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const W
   return true;
 }
 
-// Exact line logic on a stretch whose slack is under 64, so that every set over d is one word.
-// The pass from the left is runPass's. The pass from the right goes over the same words in the
-// same order of d, without the mirrored line: gap(j) from the right holds e when runs j to
-// k - 1 fit with the gap White from cell lo_j + e - 1 up to run j's start, which is a flood of
-// the places run j may take downwards through the gap's mask (floodDown). A run's fits and a
-// gap's mask do not depend on the side, so the pass from the left reads them for both, and the
-// sets of the two sides meet without a reversal.
-void solveOneWord(std::span<const std::int32_t> definition, std::span<const Cell> line,
+// The sets of one stretch whose slack is under 64 * kWords, kWords words each: a run's places
+// that fit, and the downward flood of the pass from the right. Over several words the carries
+// between them are written out: the highest word is flooded first, then what reaches its bit 0
+// goes on into the word below from bit 63, when the mask has it, and so on down.
+template <Index kWords>
+inline void fitsInWords(const Word* mayBlack, Index base, Index length, Index slack, Word* fits) {
+  if constexpr (kWords == 1) {
+    fits[0] = fitsInOneWord(mayBlack, base, length, slack);
+  } else {
+    runFits<kWords>(mayBlack, base, length, kWords, fits, nullptr, slack + 1);
+  }
+}
+
+template <Index kWords>
+inline void floodDownInWords(const Word* seeds, const Word* mask, Index slack, Word* out) {
+  out[kWords - 1] =
+      floodDown(seeds[kWords - 1], mask[kWords - 1], slack - (kWords - 1) * kWordBits);
+  for (Index w = kWords - 1; w-- > 0;) {
+    const Word carry = (out[w + 1] << (kWordBits - 1)) & mask[w];
+    out[w] = floodDown(seeds[w] | carry, mask[w], kWordBits);
+  }
+}
+
+// Exact line logic on a stretch whose slack is under 64 * kWords but not under
+// 64 * (kWords - 1) (one to four words), so that every set over d is kWords words. The pass from
+// the left is runPass's, flooding upwards by addition with a carry. The pass from the right goes
+// over the same words in the same order of d, without the mirrored line: gap(j) from the right
+// holds e when runs j to k - 1 fit with the gap White from cell lo_j + e - 1 up to run j's start,
+// which is a flood of the places run j may take downwards through the gap's mask
+// (floodDownInWords). A run's fits and a gap's mask do not depend on the side, so the pass from the
+// left reads them for both, and the sets of the two sides meet without a reversal.
+template <Index kWords>
+void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
                   const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
                   Poll& poll) {
+  static_assert(kWords >= 1 && kWords <= 4);
   const Index n = line.size();
   const Index k = definition.size();
-  // Padded cell p at bit p + kPad (alignedCells), and spare words for shifted reads and writes.
+  assert(slack < kWords * kWordBits && slack >= (kWords - 1) * kWordBits);
+  // Padded cell p at bit p + kPad (alignedCells), and spare words for shifted reads and writes
+  // (runFits reads up to 2 * kWords words from a run's first place, coverPlaces writes as
+  // many).
   constexpr Index kPad = kWordBits - 1;
-  const Index cellWords = wordsFor(n) + 4;
+  const Index cellWords = wordsFor(n) + 4 * kWords;
   auto& pool = scratch.words;
+  const Index poolWords = 4 * cellWords + kWords * (4 * k + 2);
   // Grown, never shrunk: a shrinking resize would make the next larger line clear its words
   // twice.
-  if (pool.size() < 4 * cellWords + 4 * k + 2) pool.resize(4 * cellWords + 4 * k + 2);
+  if (pool.size() < poolWords) pool.resize(poolWords);
   Word* mayWhite = pool.data();
   Word* mayBlack = mayWhite + cellWords;
   Word* canWhite = mayBlack + cellWords;
   Word* canBlack = canWhite + cellWords;
-  Word* masks = canBlack + cellWords;  // gap j's mask: cell lo_j + e - 1 may be White
-  Word* leftGaps = masks + k + 1;      // gap(j) from the left
-  Word* fits = leftGaps + k + 1;       // run j fits at d
-  Word* leftRuns = fits + k;           // run(j) from the left
+  Word* masks = canBlack + cellWords;         // gap j's mask: cell lo_j + e - 1 may be White
+  Word* leftGaps = masks + kWords * (k + 1);  // gap(j) from the left
+  Word* fits = leftGaps + kWords * (k + 1);   // run j fits at d
+  Word* leftRuns = fits + kWords * k;         // run(j) from the left
   std::fill(mayWhite, masks, 0);
   alignedCells(line, planes, mayWhite, mayBlack);
-  poll.add(8 * (k + 1));
+  poll.add(8 * kWords * (k + 1));
 
   Index lo = 1;
-  Word previous = 1;  // run -1 stands at d = 0
+  Word previous[kWords] = {1};  // run -1 stands at d = 0
   for (Index j = 0;; ++j) {
-    const Word mask = wordAt(mayWhite, lo - 1 + kPad);
-    const Word seeds = previous & mask;
-    Word gap = 0;
-    flood(&seeds, &mask, 1, &gap);
-    masks[j] = mask;
-    leftGaps[j] = gap;
-    if (j == k) {
-      if (((gap >> slack) & 1U) == 0) throw NoSolution();
-      break;
+    Word* const mask = masks + kWords * j;
+    Word* const gap = leftGaps + kWords * j;
+    Word seeds[kWords];
+    for (Index w = 0; w < kWords; ++w) {
+      mask[w] = wordAt(mayWhite, lo - 1 + kPad + w * kWordBits);
+      seeds[w] = previous[w] & mask[w];
     }
-    const auto length = static_cast<Index>(definition[j]);
-    fits[j] = fitsInOneWord(mayBlack, lo + kPad, length, slack);
-    previous = gap & fits[j];
-    if (previous == 0) throw NoSolution();
-    leftRuns[j] = previous;
-    lo += length + 1;
-  }
-
-  // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
-  Word fromRight = floodDown((Word{1} << slack) & masks[k], masks[k], slack);
-  Word white = leftGaps[k] & fromRight;
-  orBitsAt(canWhite, lo - 1 + kPad, &white, kWordBits);
-  for (Index j = k; j-- > 0;) {
-    const auto length = static_cast<Index>(definition[j]);
-    lo -= length + 1;
-    const Word places = leftRuns[j] & fromRight;
-    coverPlaces<1>(&places, lo + kPad, length, canBlack);
-    fromRight = floodDown(fits[j] & fromRight & masks[j], masks[j], slack);
-    white = leftGaps[j] & fromRight;
-    orBitsAt(canWhite, lo - 1 + kPad, &white, kWordBits);
-  }
-  if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
-}
-
-// floodDown over a set of two words: the high word first, then what reaches bit 0 of it goes on
-// into the low word from bit 63, when the mask has it. The seeds must be in the mask; those of
-// the high word at most 64 + `reach`.
-inline void floodDownTwoWords(const Word* seeds, const Word* mask, Index reach, Word* out) {
-  out[1] = floodDown(seeds[1], mask[1], reach);
-  const Word carry = (out[1] << (kWordBits - 1)) & mask[0];
-  out[0] = floodDown(seeds[0] | carry, mask[0], kWordBits);
-}
-
-// solveOneWord for a stretch whose slack is under 128: every set over d is two words, and the
-// carries between them are written out. The pass from the left floods upwards by addition with
-// a carry; the pass from the right floods each word downwards, the high word first.
-void solveTwoWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                   const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
-                   Poll& poll) {
-  const Index n = line.size();
-  const Index k = definition.size();
-  assert(slack >= kWordBits && slack < 2 * kWordBits);
-  // Padded cell p at bit p + kPad (alignedCells), and spare words for the reads of runFits<2>
-  // (four words past a run's first place) and the writes of coverPlaces<2>.
-  constexpr Index kPad = kWordBits - 1;
-  const Index cellWords = wordsFor(n) + 8;
-  auto& pool = scratch.words;
-  const Index poolWords = 4 * cellWords + 2 * (4 * k + 2);
-  if (pool.size() < poolWords) pool.resize(poolWords);  // grown, never shrunk
-  Word* mayWhite = pool.data();
-  Word* mayBlack = mayWhite + cellWords;
-  Word* canWhite = mayBlack + cellWords;
-  Word* canBlack = canWhite + cellWords;
-  Word* masks = canBlack + cellWords;    // gap j's mask: cell lo_j + e - 1 may be White
-  Word* leftGaps = masks + 2 * (k + 1);  // gap(j) from the left
-  Word* fits = leftGaps + 2 * (k + 1);   // run j fits at d
-  Word* leftRuns = fits + 2 * k;         // run(j) from the left
-  std::fill(mayWhite, masks, 0);
-  alignedCells(line, planes, mayWhite, mayBlack);
-  poll.add(16 * (k + 1));
-
-  Index lo = 1;
-  Word previous[2] = {1, 0};  // run -1 stands at d = 0
-  for (Index j = 0;; ++j) {
-    Word* const mask = masks + 2 * j;
-    Word* const gap = leftGaps + 2 * j;
-    mask[0] = wordAt(mayWhite, lo - 1 + kPad);
-    mask[1] = wordAt(mayWhite, lo - 1 + kPad + kWordBits);
-    const Word seeds[2] = {previous[0] & mask[0], previous[1] & mask[1]};
-    flood(seeds, mask, 2, gap);
+    flood(seeds, mask, kWords, gap);
     if (j == k) {
       if (!testBit(gap, slack)) throw NoSolution();
       break;
     }
     const auto length = static_cast<Index>(definition[j]);
-    Word* const fit = fits + 2 * j;
-    runFits<2>(mayBlack, lo + kPad, length, 2, fit, nullptr, slack + 1);
-    previous[0] = gap[0] & fit[0];
-    previous[1] = gap[1] & fit[1];
-    if ((previous[0] | previous[1]) == 0) throw NoSolution();
-    leftRuns[2 * j] = previous[0];
-    leftRuns[2 * j + 1] = previous[1];
+    Word* const fit = fits + kWords * j;
+    fitsInWords<kWords>(mayBlack, lo + kPad, length, slack, fit);
+    Word any = 0;
+    for (Index w = 0; w < kWords; ++w) {
+      previous[w] = gap[w] & fit[w];
+      leftRuns[kWords * j + w] = previous[w];
+      any |= previous[w];
+    }
+    if (any == 0) throw NoSolution();
     lo += length + 1;
   }
 
   // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
-  const Index highReach = slack - kWordBits;
-  Word fromRight[2];
+  Word fromRight[kWords];
+  Word white[kWords];
   {
-    const Word* const mask = masks + 2 * k;
-    const Word seeds[2] = {0, (Word{1} << highReach) & mask[1]};
-    floodDownTwoWords(seeds, mask, highReach, fromRight);
-    const Word white[2] = {leftGaps[2 * k] & fromRight[0], leftGaps[2 * k + 1] & fromRight[1]};
-    orBitsAt(canWhite, lo - 1 + kPad, white, 2 * kWordBits);
+    const Word* const mask = masks + kWords * k;
+    Word seeds[kWords] = {};
+    seeds[slack / kWordBits] = (Word{1} << (slack % kWordBits)) & mask[slack / kWordBits];
+    floodDownInWords<kWords>(seeds, mask, slack, fromRight);
+    for (Index w = 0; w < kWords; ++w) white[w] = leftGaps[kWords * k + w] & fromRight[w];
+    orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   }
   for (Index j = k; j-- > 0;) {
     const auto length = static_cast<Index>(definition[j]);
     lo -= length + 1;
-    const Word places[2] = {leftRuns[2 * j] & fromRight[0], leftRuns[2 * j + 1] & fromRight[1]};
-    coverPlaces<2>(places, lo + kPad, length, canBlack);
-    const Word* const mask = masks + 2 * j;
-    const Word* const fit = fits + 2 * j;
-    const Word seeds[2] = {fit[0] & fromRight[0] & mask[0], fit[1] & fromRight[1] & mask[1]};
-    floodDownTwoWords(seeds, mask, highReach, fromRight);
-    const Word white[2] = {leftGaps[2 * j] & fromRight[0], leftGaps[2 * j + 1] & fromRight[1]};
-    orBitsAt(canWhite, lo - 1 + kPad, white, 2 * kWordBits);
+    Word places[kWords];
+    for (Index w = 0; w < kWords; ++w) places[w] = leftRuns[kWords * j + w] & fromRight[w];
+    coverPlaces<kWords>(places, lo + kPad, length, canBlack);
+    const Word* const mask = masks + kWords * j;
+    const Word* const fit = fits + kWords * j;
+    Word seeds[kWords];
+    for (Index w = 0; w < kWords; ++w) seeds[w] = fit[w] & fromRight[w] & mask[w];
+    floodDownInWords<kWords>(seeds, mask, slack, fromRight);
+    for (Index w = 0; w < kWords; ++w) white[w] = leftGaps[kWords * j + w] & fromRight[w];
+    orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   }
   if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
 }
@@ -791,13 +763,22 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   const Index k = definition.size();
   assert(k > 0 && slack <= line.size());
   const Index words = wordsFor(slack + 1);
-  if (words == 1) {
-    solveOneWord(definition, line, planes, out, slack, scratch, poll);
-    return;
-  }
-  if (words == 2) {
-    solveTwoWords(definition, line, planes, out, slack, scratch, poll);
-    return;
+  // Up to four words a set, every set whole; beyond, each run's window of words.
+  switch (words) {
+    case 1:
+      solveInWords<1>(definition, line, planes, out, slack, scratch, poll);
+      return;
+    case 2:
+      solveInWords<2>(definition, line, planes, out, slack, scratch, poll);
+      return;
+    case 3:
+      solveInWords<3>(definition, line, planes, out, slack, scratch, poll);
+      return;
+    case 4:
+      solveInWords<4>(definition, line, planes, out, slack, scratch, poll);
+      return;
+    default:
+      break;
   }
 
   // Each run's window: its d = start + 1 - lo_j, in words.
@@ -821,12 +802,13 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // (placement::cutDecidedEnds), and a Black cell at either end of the middle fixes the run that
 // starts or ends there (placement::placeEndRuns). A middle without decided cells is decided by the
 // overlap of its runs packed to the left and to the right (placement::decideUndecided), at the cost
-// of reading it. A middle whose runs' places fit in one word (its slack is under 64), or in two
-// when it is at most 256 cells long, goes whole to the bit-parallel solve, one or two words per
-// run: on such lines the bounds cost about as much as the stretches they cut off. Otherwise the
-// middle is bounded: the leftmost and rightmost placements give every run a range of starts
-// [left_j, right_j] that holds in every completion. A cell that no run can reach is White; a cell
-// that run j covers at both ends of its range is Black. Where run j's latest end comes before run j
+// of reading it. A middle whose runs' places fit in one word (its slack is under 64), or in up to
+// four when it is at most 512 cells long, goes whole to the bit-parallel solve, one to four
+// words per run: on such lines the bounds cost about as much as the stretches they cut off.
+// Otherwise the middle is bounded: the leftmost and rightmost placements give every run a range of
+// starts [left_j, right_j] that holds in every completion. A cell that no run can reach is White; a
+// cell that run j covers at both ends of its range is Black. Where run j's latest end comes before
+// run j
 // + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is White in every completion
 // and the runs on either side cannot meet: the line falls apart into stretches that are solved one
 // by one. A run fixed in place (left_j == right_j) is such a stretch of its own. A stretch without
@@ -856,12 +838,12 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
   // A line whose runs' places fit in one word (it fits in one word with its padding, or its
   // slack is under 64) is solved whole, one word per run: the bounds would cost about as much
   // as the stretches they cut off, or more (measured on real pictures, whose lines mostly have
-  // such slack). So is a line of up to 256 cells whose places fit in two words: on longer ones
-  // the stretches the bounds leave are the cheaper way (measured on a 200 and a 512 cells wide
-  // picture).
+  // such slack). So is a line of up to 512 cells whose places fit in four words: on longer
+  // ones the stretches the bounds leave are the cheaper way (measured on a 200 and a 512 cells
+  // wide picture and on 1000 x 1000 shapes).
   const bool oneWord = n + 2 <= kWordBits || slack < kWordBits;
-  const bool twoShortWords = slack < 2 * kWordBits && n <= 4 * kWordBits;
-  if ((oneWord || twoShortWords) && !pushes) {
+  const bool fewWordsShortLine = slack < 4 * kWordBits && n <= 8 * kWordBits;
+  if ((oneWord || fewWordsShortLine) && !pushes) {
     solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
     return whole;
   }

@@ -239,8 +239,8 @@ struct LineScratch {
 // std::invalid_argument when `out` is not as long as `line`.
 // For n cells and k entries: a line without decided cells costs about n / 8 + k word
 // operations (its runs packed to either end decide it). Otherwise a line whose runs' places fit
-// in one word (fewer than 64 cells of slack), or in two on a line of at most 256 cells, costs
-// about k * log2(longest entry) word operations a word; a longer one is bounded first, at
+// in one word (fewer than 64 cells of slack), or in up to four on a line of at most 512 cells,
+// costs about k * log2(longest entry) word operations a word; a longer one is bounded first, at
 // about n / 8 + k, and each stretch that the bounds leave with decided cells costs about
 // (r / 64 + k') * log2(longest entry) more, for its k' entries and the sum r of the widths of
 // their ranges of starts.

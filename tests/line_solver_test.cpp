@@ -254,11 +254,11 @@ TEST(SolveLine, AgreesWithStateByStateSolverOnLongLines) {
   }
 }
 
-// Lines whose slack lies near 64 or 128 cells, on either side, or anywhere between, so that
-// the places of each run fill one word or two or just overflow them: runs short and longer
-// than a word or two, the line given in part (from its ends too), as a few stretches that its
-// White cells split, or contradicted.
-TEST(SolveLine, AgreesWithStateByStateSolverWhenTheSlackNearlyFillsAWordOrTwo) {
+// Lines whose slack lies near 64, 128, 192 or 256 cells, on either side, or anywhere between,
+// so that the places of each run fill one to four words or just overflow them: runs short and
+// longer than a word or two (or three), the line given in part (from its ends too), as a few
+// stretches that its White cells split, or contradicted.
+TEST(SolveLine, AgreesWithStateByStateSolverWhenTheSlackNearlyFillsAFewWords) {
   struct Slacks {
     std::size_t smallest;
     std::size_t count;    // slacks in [smallest, smallest + count)
@@ -268,9 +268,12 @@ TEST(SolveLine, AgreesWithStateByStateSolverWhenTheSlackNearlyFillsAWordOrTwo) {
     int rounds;
   };
   const Slacks cases[] = {
-      {48, 24, 6, 40, 6364, 3000},   // about one word
-      {112, 24, 6, 64, 1284, 2000},  // about two words
-      {64, 64, 12, 40, 6465, 2000},  // two words, long lines that fall into stretches
+      {48, 24, 6, 40, 6364, 3000},     // about one word
+      {112, 24, 6, 64, 1284, 2000},    // about two words
+      {64, 64, 12, 40, 6465, 2000},    // two words, long lines that fall into stretches
+      {176, 24, 6, 128, 1921, 1000},   // about three words, runs longer than two words
+      {240, 24, 6, 160, 2561, 1000},   // about four words
+      {128, 128, 12, 100, 3841, 600},  // three and four words, lines that fall into stretches
   };
   nonogram::LineScratch scratch;
   for (const Slacks& slacks : cases) {
