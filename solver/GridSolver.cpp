@@ -1,6 +1,7 @@
 // The grid solver: row and column passes of line logic until nothing changes.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
 #include "solver/Placement.h"
+#include "solver/WordSet.h"
 
 namespace nonogram {
 
@@ -26,9 +28,9 @@ constexpr Index kWordBits = 64;
 // time and a long grid's flags stay small.
 class LineFlags {
  public:
-  // All `count` lines flagged.
-  explicit LineFlags(Index count) : count_(count), words_((count + kWordBits - 1) / kWordBits) {
-    setAll();
+  // All `count` lines flagged, or none.
+  LineFlags(Index count, bool all) : count_(count), words_((count + kWordBits - 1) / kWordBits) {
+    if (all) setAll();
   }
 
   void setAll() {
@@ -37,6 +39,8 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+  // Flags the lines [first, end).
+  void setRange(Index first, Index end) { wordset::fillRange(words_.data(), first, end); }
   // Flags line first + i for every bit i of the 16-bit `mask`.
   void setSixteen(Index first, Word mask) {
     const Index shift = first % kWordBits;
@@ -46,6 +50,11 @@ class LineFlags {
 
   // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
   Index words() const { return words_.size(); }
+  // The bits of word w that stand for lines.
+  Word linesIn(Index w) const {
+    return w + 1 < words_.size() || count_ % kWordBits == 0 ? ~Word{0}
+                                                            : (Word{1} << (count_ % kWordBits)) - 1;
+  }
   Word take(Index w) { return std::exchange(words_[w], 0); }
 
   // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
@@ -137,17 +146,25 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
 // a suffix), those cells and runs are the same in every later solve: the line's completions are
 // the ends joined to the completions of the rest under the other runs. Each line keeps that
 // open part, and later solves gather, solve, compare and write back only it.
+//
+// A grid that starts without decided cells has only such cells in every row, and in every column
+// that no row changed, until its first solve: those solves need neither the line nor a buffer
+// (see solveBlank).
 class GridState {
  public:
-  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done)
+  // `blank` tells that the grid has no decided cell.
+  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done, bool blank)
       : grid_(grid),
         rowDefs_(rowDefs),
         colDefs_(colDefs),
         done_(done),
         rows_(grid.rows),
         cols_(grid.cols),
-        rowDirty_(rows_),
-        colDirty_(cols_),
+        blank_(blank),
+        rowDirty_(rows_, true),
+        // From a blank grid the first row pass flags the columns it changes, which are then
+        // the ones that are not blank; the first column pass solves every column.
+        colDirty_(cols_, !blank),
         rowOpen_(openParts(rowDefs, cols_)),
         colOpen_(openParts(colDefs, rows_)) {
     // A single column is contiguous in the grid already and needs no copy.
@@ -161,31 +178,42 @@ class GridState {
   void run(const Checkpoint& checkpoint) {
     Cell* const cells = grid_.cells.data();
     bool rowsPending = true;
+    bool blank = blank_;  // the first pass from a blank grid
     while (rowsPending) {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         Cell* row = cells + r * cols_;
-        solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
-              checkpoint);
+        if (blank) {
+          solveBlank(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, 1, colDirty_, rows_ == 1);
+        } else {
+          solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
+                checkpoint);
+        }
       });
       rowsPending = false;
       for (Index w = 0; w < colDirty_.words(); ++w) {
-        const Word flagged = colDirty_.take(w);
+        const Word changed = colDirty_.take(w);
+        const Word blankColumns = blank ? ~changed & colDirty_.linesIn(w) : 0;
+        const Word flagged = changed | blankColumns;
         if (flagged == 0) continue;
         const Index first = w * kWordBits;
         const Index width = std::min(kWordBits, cols_ - first);
-        if (cols_ > 1) gather(flagged, first, width);
+        if (cols_ > 1 && changed != 0) gather(changed, first, width);
         for (Word left = flagged; left != 0; left &= left - 1) {
           const auto b = static_cast<Index>(std::countr_zero(left));
           const Index c = first + b;
           if (checkpoint) checkpoint();
           Cell* column = cols_ > 1 ? block_.data() + b * rows_ : cells;
-          if (solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_, rowDirty_,
-                    cols_ == 1, checkpoint)) {
-            rowsPending = true;
-          }
+          const bool solvedChange =
+              ((blankColumns >> b) & 1U) != 0
+                  ? solveBlank(colDefs_[c], keptPart(colOpen_, c), rows_, cells + c, cols_,
+                               rowDirty_, cols_ == 1)
+                  : solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_,
+                          rowDirty_, cols_ == 1, checkpoint);
+          if (solvedChange) rowsPending = true;
         }
       }
+      blank = false;
     }
   }
 
@@ -350,6 +378,67 @@ class GridState {
     return decided != 0;
   }
 
+  // Solves a line of `length` cells none of which is decided and which has not been solved
+  // before, as solve does: what line logic decides on it follows from its definition alone (the
+  // runs packed to either end, as placement::decideUndecided tells), and is written straight to
+  // the grid, cells[i * stride] for cell i, each decided cell's crossing line flagged (all of
+  // them when the line is alone). The line itself is not read.
+  bool solveBlank(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* cells,
+                  Index stride, LineFlags& crossing, bool alone) {
+    assert(!keep || (keep->begin == 0 && keep->end == length && keep->firstRun == 0));
+    const Index n = length;
+    const Index k = definition.size();
+    // As the line solver checks: the entries plus one separator between neighbours must fit,
+    // summed in 64 bits, and an entry below 1 fails the line.
+    std::uint64_t needed = k == 0 ? 0 : k - 1;
+    std::int32_t smallest = 1;
+    std::int32_t longest = 0;
+    for (const std::int32_t entry : definition) {
+      smallest = std::min(smallest, entry);
+      longest = std::max(longest, entry);
+      needed += static_cast<std::uint32_t>(entry);
+    }
+    if (smallest <= 0 || needed > n) throw NoSolution();
+    ++done_.linesSolved;
+    const Index slack = n - static_cast<Index>(needed);
+    Index decided = 0;
+    const auto decide = [&](Index from, Index to, Cell cell) {
+      if (stride == 1) {
+        std::fill(cells + from, cells + to, cell);
+      } else {
+        for (Index i = from; i < to; ++i) cells[i * stride] = cell;
+      }
+      if (!alone) crossing.setRange(from, to);
+      decided += to - from;
+    };
+    if (k == 0 || slack == 0) {
+      // One completion: the runs packed, one White cell between neighbours; without runs, all
+      // White. Nothing is left open.
+      Index start = 0;
+      for (const std::int32_t entry : definition) {
+        const auto runLength = static_cast<Index>(entry);
+        decide(start, start + runLength, Cell::Black);
+        start += runLength;
+        if (start < n) decide(start, start + 1, Cell::White);
+        start += 1;
+      }
+      if (k == 0) decide(0, n, Cell::White);
+      narrow(keep, {0, n, 0, k}, {0, 0, 0, 0});
+    } else if (static_cast<Index>(longest) > slack) {
+      // Each run longer than the slack covers its last length - slack cells packed to the left.
+      Index start = 0;
+      for (const std::int32_t entry : definition) {
+        const auto runLength = static_cast<Index>(entry);
+        if (runLength > slack) decide(start + slack, start + runLength, Cell::Black);
+        start += runLength + 1;
+      }
+    }
+    if (decided == 0) return false;
+    done_.cellsDecided += decided;
+    if (alone) crossing.setAll();
+    return true;
+  }
+
   // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open.
   static void narrow(Open* keep, const Part& part, const placement::Middle& open) {
     if (!keep) return;
@@ -365,6 +454,7 @@ class GridState {
   Progress& done_;
   Index rows_;
   Index cols_;
+  bool blank_;
   LineFlags rowDirty_;
   LineFlags colDirty_;
   std::vector<Cell> block_;  // up to 64 columns, column b from block_[b * rows_]
@@ -404,7 +494,7 @@ Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index deci
     return Grid{};
   }
 
-  GridState(grid, rowDefs, colDefs, done).run(checkpoint);
+  GridState(grid, rowDefs, colDefs, done, decided == 0).run(checkpoint);
   return grid;
 }
 
