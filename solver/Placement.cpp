@@ -139,18 +139,30 @@ Word eightCells(const Cell* cells, Index count = 8) {
   return word;
 }
 
-// Bit i tells whether cells[i] is Black, for the `count` (at most 64) decided cells from
-// `cells`: 16 at a time by one byte comparison, the rest 8 at a time, the low bit of each byte
+// Bit i tells whether cell base + i of `line` is Black, for the `count` (at most 64) decided
+// cells from `base`: 16 at a time by one byte comparison, and the last ones from the 16 that end
+// with them when the line has 16 cells up to there, else 8 at a time, the low bit of each byte
 // (Black is 1, White 2) gathered by one multiplication.
-Word blackBits(const Cell* cells, Index count) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells);
+Word blackBits(const Cell* line, Index base, Index count) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line + base);
   Word black = 0;
   Index i = 0;
   for (; i + 16 <= count; i += 16) {
     black |= Word{bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::Black))} << i;
   }
-  for (; i + 8 <= count; i += 8) black |= Word{bits::lowBitOfEachByte(eightCells(cells + i))} << i;
-  if (i < count) black |= Word{bits::lowBitOfEachByte(eightCells(cells + i, count - i))} << i;
+  if (i == count) return black;
+  if (base + count >= 16) {
+    const auto drop = static_cast<unsigned>(16 - (count - i));
+    const unsigned last16 =
+        bits::equalBytes16(bytes + count - 16, static_cast<std::uint8_t>(Cell::Black));
+    return black | Word{last16 >> drop} << i;
+  }
+  for (; i + 8 <= count; i += 8) {
+    black |= Word{bits::lowBitOfEachByte(eightCells(line + base + i))} << i;
+  }
+  if (i < count) {
+    black |= Word{bits::lowBitOfEachByte(eightCells(line + base + i, count - i))} << i;
+  }
   return black;
 }
 
@@ -227,7 +239,7 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
   Index runStart = 0;
   for (Index base = 0; base < unknownFrom; base += kWordBits) {
     const Index count = std::min(kWordBits, unknownFrom - base);
-    const Word black = blackBits(line.data() + base, count);
+    const Word black = blackBits(line.data(), base, count);
     const Word white = ~black & bitsBelow(count);
     for (Index pos = 0;;) {
       const Word next = (inRun ? white : black) & bitsFrom(pos);
@@ -264,7 +276,7 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
   for (Index top = n; top > unknownTo;) {
     const Index base = std::max(unknownTo, top > kWordBits ? top - kWordBits : Index{0});
     const Index count = top - base;
-    const Word black = blackBits(line.data() + base, count);
+    const Word black = blackBits(line.data(), base, count);
     const Word white = ~black & bitsBelow(count);
     for (Index pos = count;;) {
       const Word next = (inRun ? white : black) & bitsBelow(pos);
