@@ -1,5 +1,6 @@
 // The grid solver: row and column passes of line logic until nothing changes.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -89,14 +90,18 @@ Word nonZeroBytes(Word word) {
 // byte by the multiply. Without a population count instruction in every target's baseline.
 Index countBytes(Word flags) { return static_cast<Index>((flags * kLowBits) >> 56); }
 
-// The bits set in the 16-bit `mask`, by sums of neighbouring bit fields: without a population
-// count instruction in every target's baseline, std::popcount may be a library call.
-Index countSixteen(unsigned mask) {
-  mask -= (mask >> 1) & 0x5555U;
-  mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
-  mask = (mask + (mask >> 4)) & 0x0F0FU;
-  return (mask + (mask >> 8)) & 0x1FU;
-}
+// The bits set in each byte value, for counting without a population count instruction, which
+// not every target's baseline has (std::popcount may then be a library call).
+constexpr std::array<std::uint8_t, 256> kBitsInByte = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned value = 1; value < 256; ++value) {
+    counts[value] = static_cast<std::uint8_t>(counts[value >> 1] + (value & 1U));
+  }
+  return counts;
+}();
+
+// The bits set in the 16-bit `mask`.
+Index countSixteen(unsigned mask) { return kBitsInByte[mask & 0xFFU] + kBitsInByte[mask >> 8]; }
 
 // The Unknown cells of the `n` from `line`, eight at a time.
 Index countUnknown(const Cell* line, Index n) {
@@ -236,7 +241,11 @@ class GridState {
         bottom = std::max(bottom, part.end);
       }
       if (top < bottom) {
-        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, bottom - top, width,
+        // Rows beyond whole blocks of 8 are copied cell by cell: the span grows to whole blocks
+        // where the grid has the rows (a column's cells outside its open part are not read).
+        const Index height = std::min(rows_, (bottom - top + 7) / 8 * 8);
+        top = std::min(top, rows_ - height);
+        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, height, width,
                        flagged);
       }
       return;
