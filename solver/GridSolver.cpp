@@ -133,18 +133,22 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
                               toStride);
     }
   }
-  for (Index i = 0; i < height; ++i) {
-    for (Index j = i < blockHeight ? blockWidth : 0; j < width; ++j) {
-      if (((columns >> j) & 1U) != 0) to[j * toStride + i] = from[i * fromStride + j];
-    }
+  const auto copy = [&](Index i, Index j) {
+    if (((columns >> j) & 1U) != 0) to[j * toStride + i] = from[i * fromStride + j];
+  };
+  for (Index j = blockWidth; j < width; ++j) {
+    for (Index i = 0; i < blockHeight; ++i) copy(i, j);
+  }
+  for (Index i = blockHeight; i < height; ++i) {
+    for (Index j = 0; j < width; ++j) copy(i, j);
   }
 }
 
 // Rows are solved where they lie in the row-major grid; columns are copied out 64 at a time (one
-// word of column flags) by 8 x 8 block transposes, or one by one when few of the 64 are
-// flagged. A line solve writes its result to a buffer, which is compared with the line sixteen
-// cells at a time; only the cells that changed (and those between them in a sixteen) are
-// written to the grid, and only the crossing lines of changed cells are flagged.
+// word of column flags) by 8 x 8 block transposes. A line solve writes its result to a buffer,
+// which is compared with the line sixteen cells at a time; only the cells that changed (and those
+// between them in a sixteen) are written to the grid, and only the crossing lines of changed cells
+// are flagged.
 //
 // Decided cells never change, so once a solve leaves a line with decided ends that hold whole
 // runs (a prefix that ends in a White cell and holds the definition's first runs, and likewise
@@ -224,37 +228,30 @@ class GridState {
 
  private:
   // Copies the flagged columns of the `width` from `first` to the block, column b at
-  // block_[b * rows_]: all of them at once by block transposes when many are flagged, else each
-  // alone.
-  // Only the open part of each column is copied: by block transposes, the rows from the
-  // first open one to the last of any flagged column.
+  // block_[b * rows_], by block transposes of eight columns at a time (skipping eight none of
+  // which is flagged), and of only the rows from the first open one to the last of any flagged
+  // column of the eight.
   void gather(Word flagged, Index first, Index width) {
     const Cell* from = grid_.cells.data() + first;
-    if (static_cast<Index>(std::popcount(flagged)) * 8 > width) {
+    for (Index j0 = 0; j0 < width; j0 += 8) {
+      const auto group = static_cast<unsigned>((flagged >> j0) & 0xFFU);
+      if (group == 0) continue;
       Index top = rows_;
       Index bottom = 0;
-      for (Word left = flagged; left != 0; left &= left - 1) {
-        const Index c = first + static_cast<Index>(std::countr_zero(left));
+      for (unsigned left = group; left != 0; left &= left - 1) {
+        const Index c = first + j0 + static_cast<Index>(std::countr_zero(left));
         const Part part = openPart(keptPart(colOpen_, c), rows_, colDefs_[c].size());
         if (part.begin == part.end) continue;
         top = std::min(top, part.begin);
         bottom = std::max(bottom, part.end);
       }
-      if (top < bottom) {
-        // Rows beyond whole blocks of 8 are copied cell by cell: the span grows to whole blocks
-        // where the grid has the rows (a column's cells outside its open part are not read).
-        const Index height = std::min(rows_, (bottom - top + 7) / 8 * 8);
-        top = std::min(top, rows_ - height);
-        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, height, width,
-                       flagged);
-      }
-      return;
-    }
-    for (Word left = flagged; left != 0; left &= left - 1) {
-      const auto b = static_cast<Index>(std::countr_zero(left));
-      const Part part = openPart(keptPart(colOpen_, first + b), rows_, colDefs_[first + b].size());
-      Cell* to = block_.data() + b * rows_;
-      for (Index r = part.begin; r < part.end; ++r) to[r] = from[r * cols_ + b];
+      if (top >= bottom) continue;
+      // Rows beyond whole blocks of 8 are copied cell by cell: the span grows to whole blocks
+      // where the grid has the rows (a column's cells outside its open part are not read).
+      const Index height = std::min(rows_, (bottom - top + 7) / 8 * 8);
+      top = std::min(top, rows_ - height);
+      copyTransposed(from + top * cols_ + j0, cols_, block_.data() + j0 * rows_ + top, rows_,
+                     height, std::min(Index{8}, width - j0), group);
     }
   }
 
