@@ -200,16 +200,22 @@ Index lastUnknown(std::span<const Cell> line) {
   return n;
 }
 
-// Whether `cells` holds a White cell: 16 cells at a time.
-bool holdsWhite(std::span<const Cell> cells) {
-  const Index n = cells.size();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells.data());
+// Whether the `count` cells of `line` from `begin` hold a White cell: 16 cells at a time, and
+// the last ones from the 16 that end with them when the line has 16 cells up to there.
+bool holdsWhite(std::span<const Cell> line, Index begin, Index count) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data() + begin);
+  constexpr auto kWhite = static_cast<std::uint8_t>(Cell::White);
   Index i = 0;
-  for (; i + 16 <= n; i += 16) {
-    if (bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::White)) != 0) return true;
+  for (; i + 16 <= count; i += 16) {
+    if (bits::equalBytes16(bytes + i, kWhite) != 0) return true;
   }
-  for (; i < n; ++i) {
-    if (cells[i] == Cell::White) return true;
+  if (i == count) return false;
+  if (begin + count >= 16) {
+    const auto drop = static_cast<unsigned>(16 - (count - i));
+    return (bits::equalBytes16(bytes + count - 16, kWhite) >> drop) != 0;
+  }
+  for (; i < count; ++i) {
+    if (bytes[i] == kWhite) return true;
   }
   return false;
 }
@@ -319,7 +325,7 @@ bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> l
       const auto length = static_cast<Index>(lengths[middle.firstRun]);
       const Index end = middle.begin + length;
       if (length > middle.end - middle.begin) return false;
-      if (holdsWhite(line.subspan(middle.begin, length))) return false;
+      if (holdsWhite(line, middle.begin, length)) return false;
       std::fill(out.begin() + middle.begin, out.begin() + end, Cell::Black);
       if (end < middle.end) {
         if (line[end] == Cell::Black) return false;
@@ -334,7 +340,7 @@ bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> l
       const auto length = static_cast<Index>(lengths[middle.lastRun - 1]);
       if (length > middle.end - middle.begin) return false;
       const Index start = middle.end - length;
-      if (holdsWhite(line.subspan(start, length))) return false;
+      if (holdsWhite(line, start, length)) return false;
       std::fill(out.begin() + start, out.begin() + middle.end, Cell::Black);
       if (start > middle.begin) {
         if (line[start - 1] == Cell::Black) return false;
