@@ -1,6 +1,8 @@
 // The grid solver: row and column passes of line logic until nothing changes.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -14,6 +16,7 @@
 #include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
 #include "solver/Placement.h"
+#include "solver/WordSet.h"
 
 namespace nonogram {
 
@@ -26,9 +29,9 @@ constexpr Index kWordBits = 64;
 // time and a long grid's flags stay small.
 class LineFlags {
  public:
-  // All `count` lines flagged.
-  explicit LineFlags(Index count) : count_(count), words_((count + kWordBits - 1) / kWordBits) {
-    setAll();
+  // All `count` lines flagged, or none.
+  LineFlags(Index count, bool all) : count_(count), words_((count + kWordBits - 1) / kWordBits) {
+    if (all) setAll();
   }
 
   void setAll() {
@@ -37,6 +40,8 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+  // Flags the lines [first, end).
+  void setRange(Index first, Index end) { wordset::fillRange(words_.data(), first, end); }
   // Flags line first + i for every bit i of the 16-bit `mask`.
   void setSixteen(Index first, Word mask) {
     const Index shift = first % kWordBits;
@@ -46,6 +51,11 @@ class LineFlags {
 
   // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
   Index words() const { return words_.size(); }
+  // The bits of word w that stand for lines.
+  Word linesIn(Index w) const {
+    return w + 1 < words_.size() || count_ % kWordBits == 0 ? ~Word{0}
+                                                            : (Word{1} << (count_ % kWordBits)) - 1;
+  }
   Word take(Index w) { return std::exchange(words_[w], 0); }
 
   // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
@@ -80,14 +90,18 @@ Word nonZeroBytes(Word word) {
 // byte by the multiply. Without a population count instruction in every target's baseline.
 Index countBytes(Word flags) { return static_cast<Index>((flags * kLowBits) >> 56); }
 
-// The bits set in the 16-bit `mask`, by sums of neighbouring bit fields: without a population
-// count instruction in every target's baseline, std::popcount may be a library call.
-Index countSixteen(unsigned mask) {
-  mask -= (mask >> 1) & 0x5555U;
-  mask = (mask & 0x3333U) + ((mask >> 2) & 0x3333U);
-  mask = (mask + (mask >> 4)) & 0x0F0FU;
-  return (mask + (mask >> 8)) & 0x1FU;
-}
+// The bits set in each byte value, for counting without a population count instruction, which
+// not every target's baseline has (std::popcount may then be a library call).
+constexpr std::array<std::uint8_t, 256> kBitsInByte = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned value = 1; value < 256; ++value) {
+    counts[value] = static_cast<std::uint8_t>(counts[value >> 1] + (value & 1U));
+  }
+  return counts;
+}();
+
+// The bits set in the 16-bit `mask`.
+Index countSixteen(unsigned mask) { return kBitsInByte[mask & 0xFFU] + kBitsInByte[mask >> 8]; }
 
 // The Unknown cells of the `n` from `line`, eight at a time.
 Index countUnknown(const Cell* line, Index n) {
@@ -119,35 +133,47 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
                               toStride);
     }
   }
-  for (Index i = 0; i < height; ++i) {
-    for (Index j = i < blockHeight ? blockWidth : 0; j < width; ++j) {
-      if (((columns >> j) & 1U) != 0) to[j * toStride + i] = from[i * fromStride + j];
-    }
+  const auto copy = [&](Index i, Index j) {
+    if (((columns >> j) & 1U) != 0) to[j * toStride + i] = from[i * fromStride + j];
+  };
+  for (Index j = blockWidth; j < width; ++j) {
+    for (Index i = 0; i < blockHeight; ++i) copy(i, j);
+  }
+  for (Index i = blockHeight; i < height; ++i) {
+    for (Index j = 0; j < width; ++j) copy(i, j);
   }
 }
 
 // Rows are solved where they lie in the row-major grid; columns are copied out 64 at a time (one
-// word of column flags) by 8 x 8 block transposes, or one by one when few of the 64 are
-// flagged. A line solve writes its result to a buffer, which is compared with the line sixteen
-// cells at a time; only the cells that changed (and those between them in a sixteen) are
-// written to the grid, and only the crossing lines of changed cells are flagged.
+// word of column flags) by 8 x 8 block transposes. A line solve writes its result to a buffer,
+// which is compared with the line sixteen cells at a time; only the cells that changed (and those
+// between them in a sixteen) are written to the grid, and only the crossing lines of changed cells
+// are flagged.
 //
 // Decided cells never change, so once a solve leaves a line with decided ends that hold whole
 // runs (a prefix that ends in a White cell and holds the definition's first runs, and likewise
 // a suffix), those cells and runs are the same in every later solve: the line's completions are
 // the ends joined to the completions of the rest under the other runs. Each line keeps that
 // open part, and later solves gather, solve, compare and write back only it.
+//
+// A grid that starts without decided cells has only such cells in every row, and in every column
+// that no row changed, until its first solve: those solves need neither the line nor a buffer
+// (see solveBlank).
 class GridState {
  public:
-  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done)
+  // `blank` tells that the grid has no decided cell.
+  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done, bool blank)
       : grid_(grid),
         rowDefs_(rowDefs),
         colDefs_(colDefs),
         done_(done),
         rows_(grid.rows),
         cols_(grid.cols),
-        rowDirty_(rows_),
-        colDirty_(cols_),
+        blank_(blank),
+        rowDirty_(rows_, true),
+        // From a blank grid the first row pass flags the columns it changes, which are then
+        // the ones that are not blank; the first column pass solves every column.
+        colDirty_(cols_, !blank),
         rowOpen_(openParts(rowDefs, cols_)),
         colOpen_(openParts(colDefs, rows_)) {
     // A single column is contiguous in the grid already and needs no copy.
@@ -161,63 +187,71 @@ class GridState {
   void run(const Checkpoint& checkpoint) {
     Cell* const cells = grid_.cells.data();
     bool rowsPending = true;
+    bool blank = blank_;  // the first pass from a blank grid
     while (rowsPending) {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         Cell* row = cells + r * cols_;
-        solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
-              checkpoint);
+        if (blank) {
+          solveBlank(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, 1, colDirty_, rows_ == 1);
+        } else {
+          solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
+                checkpoint);
+        }
       });
       rowsPending = false;
       for (Index w = 0; w < colDirty_.words(); ++w) {
-        const Word flagged = colDirty_.take(w);
+        const Word changed = colDirty_.take(w);
+        const Word blankColumns = blank ? ~changed & colDirty_.linesIn(w) : 0;
+        const Word flagged = changed | blankColumns;
         if (flagged == 0) continue;
         const Index first = w * kWordBits;
         const Index width = std::min(kWordBits, cols_ - first);
-        if (cols_ > 1) gather(flagged, first, width);
+        if (cols_ > 1 && changed != 0) gather(changed, first, width);
         for (Word left = flagged; left != 0; left &= left - 1) {
           const auto b = static_cast<Index>(std::countr_zero(left));
           const Index c = first + b;
           if (checkpoint) checkpoint();
           Cell* column = cols_ > 1 ? block_.data() + b * rows_ : cells;
-          if (solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_, rowDirty_,
-                    cols_ == 1, checkpoint)) {
-            rowsPending = true;
-          }
+          const bool solvedChange =
+              ((blankColumns >> b) & 1U) != 0
+                  ? solveBlank(colDefs_[c], keptPart(colOpen_, c), rows_, cells + c, cols_,
+                               rowDirty_, cols_ == 1)
+                  : solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_,
+                          rowDirty_, cols_ == 1, checkpoint);
+          if (solvedChange) rowsPending = true;
         }
       }
+      blank = false;
     }
   }
 
  private:
   // Copies the flagged columns of the `width` from `first` to the block, column b at
-  // block_[b * rows_]: all of them at once by block transposes when many are flagged, else each
-  // alone.
-  // Only the open part of each column is copied: by block transposes, the rows from the
-  // first open one to the last of any flagged column.
+  // block_[b * rows_], by block transposes of eight columns at a time (skipping eight none of
+  // which is flagged), and of only the rows from the first open one to the last of any flagged
+  // column of the eight.
   void gather(Word flagged, Index first, Index width) {
     const Cell* from = grid_.cells.data() + first;
-    if (static_cast<Index>(std::popcount(flagged)) * 8 > width) {
+    for (Index j0 = 0; j0 < width; j0 += 8) {
+      const auto group = static_cast<unsigned>((flagged >> j0) & 0xFFU);
+      if (group == 0) continue;
       Index top = rows_;
       Index bottom = 0;
-      for (Word left = flagged; left != 0; left &= left - 1) {
-        const Index c = first + static_cast<Index>(std::countr_zero(left));
+      for (unsigned left = group; left != 0; left &= left - 1) {
+        const Index c = first + j0 + static_cast<Index>(std::countr_zero(left));
         const Part part = openPart(keptPart(colOpen_, c), rows_, colDefs_[c].size());
         if (part.begin == part.end) continue;
         top = std::min(top, part.begin);
         bottom = std::max(bottom, part.end);
       }
-      if (top < bottom) {
-        copyTransposed(from + top * cols_, cols_, block_.data() + top, rows_, bottom - top, width,
-                       flagged);
-      }
-      return;
-    }
-    for (Word left = flagged; left != 0; left &= left - 1) {
-      const auto b = static_cast<Index>(std::countr_zero(left));
-      const Part part = openPart(keptPart(colOpen_, first + b), rows_, colDefs_[first + b].size());
-      Cell* to = block_.data() + b * rows_;
-      for (Index r = part.begin; r < part.end; ++r) to[r] = from[r * cols_ + b];
+      if (top >= bottom) continue;
+      // Rows beyond whole blocks of 8 are copied cell by cell: the span grows to whole blocks
+      // where the grid has the rows (a column's cells outside its open part are not read).
+      const Index height = std::min(rows_, (bottom - top + 7) / 8 * 8);
+      top = std::min(top, rows_ - height);
+      copyTransposed(from + top * cols_ + j0, cols_, block_.data() + j0 * rows_ + top, rows_,
+                     height, std::min(Index{8}, width - j0), group);
     }
   }
 
@@ -350,6 +384,70 @@ class GridState {
     return decided != 0;
   }
 
+  // Solves a line of `length` cells none of which is decided and which has not been solved
+  // before, as solve does: what line logic decides on it follows from its definition alone (the
+  // runs packed to either end, as placement::decideUndecided tells), and is written straight to
+  // the grid, cells[i * stride] for cell i, each decided cell's crossing line flagged (all of
+  // them when the line is alone). The line itself is not read.
+  bool solveBlank(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* cells,
+                  Index stride, LineFlags& crossing, bool alone) {
+    assert(!keep || (keep->begin == 0 && keep->end == length && keep->firstRun == 0));
+    const Index n = length;
+    const Index k = definition.size();
+    // As the line solver checks: the entries plus one separator between neighbours must fit,
+    // summed in 64 bits, and an entry below 1 fails the line. An entry less one, as an unsigned
+    // value, has its top bit set exactly when the entry is below 1, so the bitwise or of them
+    // tells; for entries of 1 or more, it is at least the longest entry less one. One cheap
+    // pass, which the compiler can vectorise.
+    std::uint64_t needed = k == 0 ? 0 : k - 1;
+    std::uint32_t lessOne = 0;
+    for (const std::int32_t entry : definition) {
+      lessOne |= static_cast<std::uint32_t>(entry) - 1;
+      needed += static_cast<std::uint32_t>(entry);
+    }
+    if ((lessOne >> 31) != 0 || needed > n) throw NoSolution();
+    ++done_.linesSolved;
+    const Index slack = n - static_cast<Index>(needed);
+    // No run can be longer than the slack when this bound on the longest is not.
+    const Index longest = k == 0 ? 0 : Index{lessOne} + 1;
+    Index decided = 0;
+    const auto decide = [&](Index from, Index to, Cell cell) {
+      if (stride == 1) {
+        std::fill(cells + from, cells + to, cell);
+      } else {
+        for (Index i = from; i < to; ++i) cells[i * stride] = cell;
+      }
+      if (!alone) crossing.setRange(from, to);
+      decided += to - from;
+    };
+    if (k == 0 || slack == 0) {
+      // One completion: the runs packed, one White cell between neighbours; without runs, all
+      // White. Nothing is left open.
+      Index start = 0;
+      for (const std::int32_t entry : definition) {
+        const auto runLength = static_cast<Index>(entry);
+        decide(start, start + runLength, Cell::Black);
+        start += runLength;
+        if (start < n) decide(start, start + 1, Cell::White);
+        start += 1;
+      }
+      if (k == 0) decide(0, n, Cell::White);
+      narrow(keep, {0, n, 0, k}, {0, 0, 0, 0});
+    } else if (longest > slack) {
+      // Each run longer than the slack covers its last length - slack cells packed to the left.
+      Index start = 0;
+      for (const std::int32_t entry : definition) {
+        const auto runLength = static_cast<Index>(entry);
+        if (runLength > slack) decide(start + slack, start + runLength, Cell::Black);
+        start += runLength + 1;
+      }
+    }
+    if (decided == 0) return false;
+    done_.cellsDecided += decided;
+    if (alone) crossing.setAll();
+    return true;
+  }
+
   // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open.
   static void narrow(Open* keep, const Part& part, const placement::Middle& open) {
     if (!keep) return;
@@ -365,6 +463,7 @@ class GridState {
   Progress& done_;
   Index rows_;
   Index cols_;
+  bool blank_;
   LineFlags rowDirty_;
   LineFlags colDirty_;
   std::vector<Cell> block_;  // up to 64 columns, column b from block_[b * rows_]
@@ -404,7 +503,7 @@ Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index deci
     return Grid{};
   }
 
-  GridState(grid, rowDefs, colDefs, done).run(checkpoint);
+  GridState(grid, rowDefs, colDefs, done, decided == 0).run(checkpoint);
   return grid;
 }
 

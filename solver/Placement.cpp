@@ -139,18 +139,30 @@ Word eightCells(const Cell* cells, Index count = 8) {
   return word;
 }
 
-// Bit i tells whether cells[i] is Black, for the `count` (at most 64) decided cells from
-// `cells`: 16 at a time by one byte comparison, the rest 8 at a time, the low bit of each byte
+// Bit i tells whether cell base + i of `line` is Black, for the `count` (at most 64) decided
+// cells from `base`: 16 at a time by one byte comparison, and the last ones from the 16 that end
+// with them when the line has 16 cells up to there, else 8 at a time, the low bit of each byte
 // (Black is 1, White 2) gathered by one multiplication.
-Word blackBits(const Cell* cells, Index count) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells);
+Word blackBits(const Cell* line, Index base, Index count) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line + base);
   Word black = 0;
   Index i = 0;
   for (; i + 16 <= count; i += 16) {
     black |= Word{bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::Black))} << i;
   }
-  for (; i + 8 <= count; i += 8) black |= Word{bits::lowBitOfEachByte(eightCells(cells + i))} << i;
-  if (i < count) black |= Word{bits::lowBitOfEachByte(eightCells(cells + i, count - i))} << i;
+  if (i == count) return black;
+  if (base + count >= 16) {
+    const auto drop = static_cast<unsigned>(16 - (count - i));
+    const unsigned last16 =
+        bits::equalBytes16(bytes + count - 16, static_cast<std::uint8_t>(Cell::Black));
+    return black | Word{last16 >> drop} << i;
+  }
+  for (; i + 8 <= count; i += 8) {
+    black |= Word{bits::lowBitOfEachByte(eightCells(line + base + i))} << i;
+  }
+  if (i < count) {
+    black |= Word{bits::lowBitOfEachByte(eightCells(line + base + i, count - i))} << i;
+  }
   return black;
 }
 
@@ -188,16 +200,22 @@ Index lastUnknown(std::span<const Cell> line) {
   return n;
 }
 
-// Whether `cells` holds a White cell: 16 cells at a time.
-bool holdsWhite(std::span<const Cell> cells) {
-  const Index n = cells.size();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cells.data());
+// Whether the `count` cells of `line` from `begin` hold a White cell: 16 cells at a time, and
+// the last ones from the 16 that end with them when the line has 16 cells up to there.
+bool holdsWhite(std::span<const Cell> line, Index begin, Index count) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data() + begin);
+  constexpr auto kWhite = static_cast<std::uint8_t>(Cell::White);
   Index i = 0;
-  for (; i + 16 <= n; i += 16) {
-    if (bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::White)) != 0) return true;
+  for (; i + 16 <= count; i += 16) {
+    if (bits::equalBytes16(bytes + i, kWhite) != 0) return true;
   }
-  for (; i < n; ++i) {
-    if (cells[i] == Cell::White) return true;
+  if (i == count) return false;
+  if (begin + count >= 16) {
+    const auto drop = static_cast<unsigned>(16 - (count - i));
+    return (bits::equalBytes16(bytes + count - 16, kWhite) >> drop) != 0;
+  }
+  for (; i < count; ++i) {
+    if (bytes[i] == kWhite) return true;
   }
   return false;
 }
@@ -227,7 +245,7 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
   Index runStart = 0;
   for (Index base = 0; base < unknownFrom; base += kWordBits) {
     const Index count = std::min(kWordBits, unknownFrom - base);
-    const Word black = blackBits(line.data() + base, count);
+    const Word black = blackBits(line.data(), base, count);
     const Word white = ~black & bitsBelow(count);
     for (Index pos = 0;;) {
       const Word next = (inRun ? white : black) & bitsFrom(pos);
@@ -264,7 +282,7 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
   for (Index top = n; top > unknownTo;) {
     const Index base = std::max(unknownTo, top > kWordBits ? top - kWordBits : Index{0});
     const Index count = top - base;
-    const Word black = blackBits(line.data() + base, count);
+    const Word black = blackBits(line.data(), base, count);
     const Word white = ~black & bitsBelow(count);
     for (Index pos = count;;) {
       const Word next = (inRun ? white : black) & bitsBelow(pos);
@@ -307,7 +325,7 @@ bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> l
       const auto length = static_cast<Index>(lengths[middle.firstRun]);
       const Index end = middle.begin + length;
       if (length > middle.end - middle.begin) return false;
-      if (holdsWhite(line.subspan(middle.begin, length))) return false;
+      if (holdsWhite(line, middle.begin, length)) return false;
       std::fill(out.begin() + middle.begin, out.begin() + end, Cell::Black);
       if (end < middle.end) {
         if (line[end] == Cell::Black) return false;
@@ -322,7 +340,7 @@ bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> l
       const auto length = static_cast<Index>(lengths[middle.lastRun - 1]);
       if (length > middle.end - middle.begin) return false;
       const Index start = middle.end - length;
-      if (holdsWhite(line.subspan(start, length))) return false;
+      if (holdsWhite(line, start, length)) return false;
       std::fill(out.begin() + start, out.begin() + middle.end, Cell::Black);
       if (start > middle.begin) {
         if (line[start - 1] == Cell::Black) return false;

@@ -221,6 +221,94 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
   EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
 }
 
+// A definition for a line of n cells whose runs leave it exactly `slack` cells to spare (or
+// fewer when even runs of one cell take more), in pieces drawn at random.
+LineDefinition packedDefinition(std::mt19937& random, std::size_t n, std::size_t slack) {
+  LineDefinition definition;
+  std::size_t left = n - std::min(slack, n);  // the cells the runs and their separators take
+  while (left > 0) {
+    const std::size_t length = 1 + random() % std::min<std::size_t>(left, 12);
+    definition.push_back(static_cast<std::int32_t>(length));
+    left -= length;
+    if (left > 0) --left;  // the separator, or a run of one cell less when it does not fit
+  }
+  return definition;
+}
+
+// A grid without decided cells has every line's first solve decided by its definition alone.
+// The clues of random pictures with up to three definitions of other kinds (packed with little
+// or no slack, empty, with an entry of 0 or too many runs), in shapes with one row or column, long
+// lines and square ones: the grid, the failure and the progress must be those of the plain
+// iteration.
+TEST(SolvePuzzle, FirstPassFromABlankGridAgreesWithPlainIteration) {
+  std::mt19937 random(29);
+  struct Shape {
+    std::size_t minRows, maxRows, minCols, maxCols;
+  };
+  const std::vector<Shape> shapes = {
+      {1, 1, 1, 140}, {1, 140, 1, 1}, {2, 4, 60, 140}, {60, 140, 2, 4}, {5, 70, 5, 70},
+  };
+  int failures = 0;
+  int decidedFirst = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const Shape& shape = shapes[round % shapes.size()];
+    const std::size_t rows = shape.minRows + random() % (shape.maxRows - shape.minRows + 1);
+    const std::size_t cols = shape.minCols + random() % (shape.maxCols - shape.minCols + 1);
+    Grid picture(rows, cols);
+    const unsigned density = 30 + random() % 61;
+    for (Cell& cell : picture.cells) cell = random() % 100 < density ? Cell::Black : Cell::White;
+    auto [rowDefs, colDefs] = cluesOf(picture);
+    // Up to three lines' definitions of another kind.
+    for (unsigned change = random() % 4; change > 0; --change) {
+      const bool row = random() % 2 == 0;
+      Definitions& defs = row ? rowDefs : colDefs;
+      const std::size_t n = row ? cols : rows;
+      LineDefinition& definition = defs[random() % defs.size()];
+      switch (random() % 6) {
+        case 0:
+          definition = packedDefinition(random, n, random() % 3);
+          break;
+        case 1:
+          definition = packedDefinition(random, n, random() % (n / 2 + 1));
+          break;
+        case 2:
+          definition.clear();
+          break;
+        case 3:
+          definition.insert(definition.begin() + random() % (definition.size() + 1), 0);
+          break;
+        case 4:
+          definition = packedDefinition(random, n + 2, 0);
+          break;
+        default:
+          definition = packedDefinition(random, n, 0);
+          break;
+      }
+    }
+    const std::string shown =
+        std::to_string(rows) + "x" + std::to_string(cols) + ", round " + std::to_string(round);
+    std::optional<Grid> fast;
+    nonogram::Progress progress;
+    try {
+      fast =
+          nonogram::solvePuzzle(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), {}, &progress);
+    } catch (const nonogram::NoSolution&) {
+    }
+    ASSERT_EQ(letters(fast),
+              letters(reference::solveGridByStates(rowDefs, colDefs, Grid(rows, cols))))
+        << shown;
+    if (fast) {
+      const auto decided = static_cast<std::size_t>(std::count_if(
+          fast->cells.begin(), fast->cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));
+      ASSERT_EQ(progress.cellsDecided, decided) << shown;
+      decidedFirst += decided != 0 ? 1 : 0;
+    }
+    failures += fast ? 0 : 1;
+  }
+  EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
+  EXPECT_GT(decidedFirst, 200) << "too few puzzles with decided cells";
+}
+
 // Lines of 64 cells or more keep the part that their decided ends leave open and are solved
 // only there. Random pictures with many long lines, of which the given cells decide one end
 // first (a band of columns at the left, or of rows at the bottom, given from the picture, now

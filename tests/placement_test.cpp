@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -361,6 +362,77 @@ TEST(Placement, CutEndsKeepEveryCompletion) {
     }
   }
   EXPECT_GT(cut, 5000);  // the ends were cut on many lines
+}
+
+// cutDecidedEnds as its contract reads, cell by cell: the cut runs from each end up to the
+// first Unknown cell, or to the start of the Black run that reaches it; the runs of each cut
+// end must be the definition's first (last) ones, or nothing. Without Unknown cells the whole
+// line is cut from the left.
+std::optional<nonogram::placement::Middle> cutEndsSlowly(const LineDefinition& definition,
+                                                         const Line& line) {
+  const Index n = line.size();
+  const Index k = definition.size();
+  const auto unknown = std::find(line.begin(), line.end(), Cell::Unknown);
+  Index begin = static_cast<Index>(unknown - line.begin());
+  Index end = n;
+  if (begin < n) {
+    while (begin > 0 && line[begin - 1] == Cell::Black) --begin;
+    end = static_cast<Index>(std::find(line.rbegin(), line.rend(), Cell::Unknown).base() -
+                             line.begin());
+    while (end < n && line[end] == Cell::Black) ++end;
+  }
+  const LineDefinition head = nonogram::blackRuns(std::span(line).subspan(0, begin));
+  const LineDefinition tail = nonogram::blackRuns(std::span(line).subspan(end));
+  if (head.size() > k || !std::equal(head.begin(), head.end(), definition.begin())) {
+    return std::nullopt;
+  }
+  if (tail.size() > k - head.size() ||
+      !std::equal(tail.begin(), tail.end(), definition.end() - static_cast<long>(tail.size()))) {
+    return std::nullopt;
+  }
+  return nonogram::placement::Middle{begin, begin < n ? end : n, head.size(), k - tail.size()};
+}
+
+// Lines of up to 300 cells with given ends of every length (so that the cut reads whole words,
+// parts of words and the last cells of a line or of a word), sometimes with given cells in
+// between or a wrong cell, under their picture's definition or one changed: the cut is the one
+// read cell by cell, or fails exactly when it does.
+TEST(Placement, CutEndsAgreeWithCellByCellCut) {
+  std::mt19937 random(31);
+  int failed = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const Index n = random() % 4 == 0 ? random() % 20 : random() % 301;
+    const Line picture = randomPicture(n, random);
+    LineDefinition definition = nonogram::blackRuns(picture);
+    if (random() % 5 == 0) {
+      if (definition.empty() || random() % 2 == 0) {
+        definition.insert(definition.begin() + random() % (definition.size() + 1), 1);
+      } else {
+        definition[random() % definition.size()] += 1;
+      }
+    }
+    const Index head = random() % (n + 1);
+    const Index tail = random() % (n - head + 1);
+    Line line(n, Cell::Unknown);
+    const unsigned inside = random() % 3 == 0 ? 20 : 0;
+    for (Index i = 0; i < n; ++i) {
+      if (i < head || i >= n - tail || random() % 100 < inside) line[i] = picture[i];
+    }
+    if (random() % 6 == 0 && n > 0) {
+      Cell& cell = line[random() % n];
+      cell = cell == Cell::Black ? Cell::White : Cell::Black;
+    }
+    const auto expected = cutEndsSlowly(definition, line);
+    const auto middle = nonogram::placement::cutDecidedEnds(definition, line);
+    ASSERT_EQ(middle.has_value(), expected.has_value()) << describe(definition, line);
+    failed += expected ? 0 : 1;
+    if (!expected) continue;
+    EXPECT_EQ(middle->begin, expected->begin) << describe(definition, line);
+    EXPECT_EQ(middle->end, expected->end) << describe(definition, line);
+    EXPECT_EQ(middle->firstRun, expected->firstRun) << describe(definition, line);
+    ASSERT_EQ(middle->lastRun, expected->lastRun) << describe(definition, line);
+  }
+  EXPECT_GT(failed, 1000) << "too few contradictory ends to test failing";
 }
 
 // The overlap of the packed placements against the slow solvers on lines without decided cells
