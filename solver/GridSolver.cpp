@@ -395,21 +395,13 @@ class GridState {
     const Index n = length;
     const Index k = definition.size();
     // As the line solver checks: the entries plus one separator between neighbours must fit,
-    // summed in 64 bits, and an entry below 1 fails the line. An entry less one, as an unsigned
-    // value, has its top bit set exactly when the entry is below 1, so the bitwise or of them
-    // tells; for entries of 1 or more, it is at least the longest entry less one. One cheap
-    // pass, which the compiler can vectorise.
-    std::uint64_t needed = k == 0 ? 0 : k - 1;
-    std::uint32_t lessOne = 0;
-    for (const std::int32_t entry : definition) {
-      lessOne |= static_cast<std::uint32_t>(entry) - 1;
-      needed += static_cast<std::uint32_t>(entry);
-    }
-    if ((lessOne >> 31) != 0 || needed > n) throw NoSolution();
+    // and an entry below 1 fails the line.
+    const placement::Packed packed = placement::packed(definition);
+    if (!packed.positive || packed.needed > n) throw NoSolution();
     ++done_.linesSolved;
-    const Index slack = n - static_cast<Index>(needed);
+    const Index slack = n - static_cast<Index>(packed.needed);
     // No run can be longer than the slack when this bound on the longest is not.
-    const Index longest = k == 0 ? 0 : Index{lessOne} + 1;
+    const Index longest = packed.longest;
     Index decided = 0;
     const auto decide = [&](Index from, Index to, Cell cell) {
       if (stride == 1) {

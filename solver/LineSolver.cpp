@@ -962,16 +962,11 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
     return;
   }
 
-  // The entries plus one separator between neighbours must fit; sums are 64-bit so that
-  // entries near 2^31 cannot overflow. One pass without early exits, which the compiler can
-  // vectorise: an entry below 1 fails the line whatever the sum.
-  std::uint64_t needed = k - 1;
-  std::int32_t smallest = definition[0];
-  for (const std::int32_t entry : definition) {
-    smallest = std::min(smallest, entry);
-    needed += static_cast<std::uint32_t>(entry);
-  }
-  if (smallest <= 0 || needed > n) throw NoSolution();
+  // The entries plus one separator between neighbours must fit; an entry below 1 fails the
+  // line whatever the sum.
+  const placement::Packed packed = placement::packed(definition);
+  const std::uint64_t needed = packed.needed;
+  if (!packed.positive || needed > n) throw NoSolution();
 
   std::optional<placement::Middle> middle = placement::cutDecidedEnds(definition, line);
   if (!middle) throw NoSolution();

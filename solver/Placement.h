@@ -11,6 +11,29 @@
 
 namespace nonogram::placement {
 
+// The cells a definition's runs take with one White cell between neighbours (64 bits, so that
+// entries near 2^31 cannot overflow), and whether every entry is at least 1; when it is,
+// `longest` is at least the longest entry (and below twice it). One pass without early exits,
+// which the compiler can vectorise: an entry below 1 is the one whose value less one, as an
+// unsigned number, has its top bit set, so the bitwise or of those tells, and for entries of 1
+// or more the or is at least the largest of them.
+struct Packed {
+  std::uint64_t needed;
+  bool positive;
+  Index longest;
+};
+
+inline Packed packed(std::span<const std::int32_t> lengths) {
+  std::uint64_t needed = lengths.empty() ? 0 : lengths.size() - 1;
+  std::uint32_t lessOne = 0;
+  for (const std::int32_t entry : lengths) {
+    lessOne |= static_cast<std::uint32_t>(entry) - 1;
+    needed += static_cast<std::uint32_t>(entry);
+  }
+  const bool positive = lengths.empty() || (lessOne >> 31) == 0;
+  return {needed, positive, lengths.empty() ? 0 : Index{lessOne} + 1};
+}
+
 enum class Bounds { Found, NoCompletion, TooCostly };
 
 // Bounds every run of `lengths` (entries at least 1) on `line`: left[j] and right[j] receive
