@@ -250,7 +250,8 @@ TEST(InputPlain, LinesEndWhereTheBytesSay) {
   for (int round = 0; round < 1500; ++round) {
     std::string bytes;
     for (std::size_t i = maker.below(12); i > 0; --i) {
-      bytes += maker.line(maker.below(40), false);
+      // Some stretches longer than the blocks that are looked at whole.
+      bytes += maker.line(maker.below(4) == 0 ? maker.below(400) : maker.below(40), false);
       bytes += kBits[maker.below(std::size(kBits))];
     }
     const std::string expected = linesExpected(bytes);
