@@ -1,9 +1,6 @@
 // Turning the solved grid into the output text.
 #include "frontend/Render.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace frontend {
 
 char cellChar(nonogram::Cell cell) {
@@ -22,30 +19,15 @@ void renderRow(std::span<const nonogram::Cell> row, char* out) {
   static_assert(static_cast<int>(nonogram::Cell::Unknown) == 0 &&
                 static_cast<int>(nonogram::Cell::Black) == 1 &&
                 static_cast<int>(nonogram::Cell::White) == 2);
-  // A word of cells at a time: each byte c of 0, 1 or 2 becomes 63 - 17 * c, and 6 more for 2:
-  // '?' (63), '.' (46) or '#' (35), with no carry or borrow between the bytes. Two words a round.
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  // Each cell c of 0, 1 or 2 becomes 63 - 17 * c, and 6 more for 2: '?' (63), '.' (46) or '#'
+  // (35). Arithmetic alone, which compilers do for many cells at once in vector registers.
   static_assert('?' - '.' == 17 && '?' - 2 * 17 + 6 == '#');
-  const auto chars = [](std::uint64_t cells) {
-    return kOnes * '?' - cells * 17 + (cells & (kOnes * 2)) * 3;
-  };
   const nonogram::Cell* const cells = row.data();
   const std::size_t n = row.size();
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    std::uint64_t words[2];
-    std::memcpy(words, cells + i, sizeof words);
-    words[0] = chars(words[0]);
-    words[1] = chars(words[1]);
-    std::memcpy(out + i, words, sizeof words);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned>(cells[i]);
+    out[i] = static_cast<char>('?' - 17 * c + 3 * (c & 2));
   }
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, cells + i, sizeof word);
-    word = chars(word);
-    std::memcpy(out + i, &word, sizeof word);
-  }
-  for (; i < n; ++i) out[i] = cellChar(cells[i]);
 }
 
 void appendRow(std::string& text, std::span<const nonogram::Cell> row) {
