@@ -190,9 +190,8 @@ constexpr std::uint64_t kDigitBlankPairs = 0x2030203020302030;
 constexpr std::uint64_t kSixes = 0x0006000600060006;
 constexpr std::uint64_t kNotLowDigits = 0xFFF0FFF0FFF0FFF0;
 // Taken as four 16-bit lanes, those have a lane of 0 exactly when subtracting 1 from each lane
-// sets the top bit of some lane (a borrow only goes on from a lane of 0).
+// borrows from the next lane (a borrow only goes on from a lane of 0).
 constexpr std::uint64_t kLaneOnes = 0x0001000100010001;
-constexpr std::uint64_t kLaneTops = 0x8000800080008000;
 
 // A word of eight bytes (XOR-ed as above) with a bit set in each lane that is not a digit from
 // 1 to 9 and a blank, and maybe in lanes above that: the lowest lane with a bit set is the first
@@ -202,23 +201,16 @@ std::uint64_t notNonZeroPairs(std::uint64_t pairs) {
   return (pairs | (pairs + kSixes) | (pairs - kLaneOnes)) & kNotLowDigits;
 }
 
-// Writes the values of the digit-blank pairs `pairs` (XOR-ed as above) to out[0] to out[3].
-// Each half of the word holds two values, 16 bits apart, nothing else: multiplying by 2^16 + 1
-// puts a copy of the lower one 32 bits above the higher one, where the mask keeps them as two
-// 32-bit numbers, and their sum in between, below 256, where the mask drops it.
-void writePairs(std::uint64_t pairs, std::int32_t* out) {
-  constexpr std::uint64_t kSpread = 0x10001;
-  constexpr std::uint64_t kTwoBytes = 0x000000FF000000FF;
-  const std::uint64_t low = (pairs & 0xFFFFFFFF) * kSpread & kTwoBytes;
-  const std::uint64_t high = (pairs >> 32) * kSpread & kTwoBytes;
+// Writes the values of the eight digit-blank pairs at `at` to out[0] to out[7], each the low
+// four bits of its digit: a loop that compilers make a few vector instructions, the pairs taken
+// as 16-bit numbers.
+void writeLoneDigits(const char* at, std::int32_t* out) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &low, sizeof low);
-    std::memcpy(out + 2, &high, sizeof high);
+    std::uint16_t pairs[8];
+    std::memcpy(pairs, at, sizeof pairs);
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::int32_t>(pairs[i] & 0x0F);
   } else {
-    out[0] = static_cast<std::int32_t>(low & 0xFF);
-    out[1] = static_cast<std::int32_t>(low >> 32);
-    out[2] = static_cast<std::int32_t>(high & 0xFF);
-    out[3] = static_cast<std::int32_t>(high >> 32);
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::int32_t>(at[2 * i] & 0x0F);
   }
 }
 
@@ -230,8 +222,7 @@ const char* takeLoneDigits(const char* at, const char* const stop, std::int32_t*
   while (stop - at >= 16) {
     const std::uint64_t pairs = loadLittle64(at) ^ kDigitBlankPairs;
     const std::uint64_t more = loadLittle64(at + 8) ^ kDigitBlankPairs;
-    writePairs(pairs, to);
-    writePairs(more, to + 4);
+    writeLoneDigits(at, to);
     const std::uint64_t stops = notNonZeroPairs(pairs);
     const std::uint64_t moreStops = notNonZeroPairs(more);
     if ((stops | moreStops) != 0) {
