@@ -216,7 +216,9 @@ void writeLoneDigits(const char* at, std::int32_t* out) {
 
 // Reads lone digits from 1 to 9, each followed by a blank, eight at a time while at least 16
 // bytes are left before `stop`: all eight values go to `out`, and those before the first other
-// token are kept, `out` moved past them. Returns where the text goes on.
+// token are kept, `out` moved past them; a token of two digits there is read too. The byte
+// after a run of digits before `stop` can be read, as before takePlain's `safeEnd`. Returns
+// where the text goes on, which may be just past `stop`.
 const char* takeLoneDigits(const char* at, const char* const stop, std::int32_t*& out) {
   std::int32_t* to = out;
   while (stop - at >= 16) {
@@ -230,7 +232,16 @@ const char* takeLoneDigits(const char* at, const char* const stop, std::int32_t*
                                                             : 4 + std::countr_zero(moreStops) / 16);
       to += kept;
       at += 2 * kept;
-      break;
+      // Two digits and a blank, the next commonest token, are read here too. The digits are
+      // among the 16 bytes looked at, and the byte after a run of digits can be read.
+      const auto tens = static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) - '0';
+      const auto ones = static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) - '0';
+      if (tens >= 10 || ones >= 10 || at[2] != ' ') break;
+      const std::uint32_t value = tens * 10 + ones;
+      *to = static_cast<std::int32_t>(value);
+      to += value != 0;
+      at += 3;
+      continue;
     }
     to += 8;
     at += 16;
