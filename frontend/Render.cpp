@@ -16,17 +16,17 @@ char cellChar(nonogram::Cell cell) {
 }
 
 void renderRow(std::span<const nonogram::Cell> row, char* out) {
-  static_assert(static_cast<int>(nonogram::Cell::Unknown) == 0 &&
-                static_cast<int>(nonogram::Cell::Black) == 1 &&
-                static_cast<int>(nonogram::Cell::White) == 2);
-  // Each cell c of 0, 1 or 2 becomes 63 - 17 * c, and 6 more for 2: '?' (63), '.' (46) or '#'
-  // (35). Arithmetic alone, which compilers do for many cells at once in vector registers.
-  static_assert('?' - '.' == 17 && '?' - 2 * 17 + 6 == '#');
+  // '?' less 17 for Black ('.') and 28 for White ('#'): comparisons and arithmetic alone, which
+  // compilers do for many cells at once in vector registers.
+  static_assert('?' - '.' == 17 && '?' - '#' == 28);
   const nonogram::Cell* const cells = row.data();
   const std::size_t n = row.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned>(cells[i]);
-    out[i] = static_cast<char>('?' - 17 * c + 3 * (c & 2));
+    const auto black =
+        static_cast<unsigned char>(-static_cast<int>(cells[i] == nonogram::Cell::Black));
+    const auto white =
+        static_cast<unsigned char>(-static_cast<int>(cells[i] == nonogram::Cell::White));
+    out[i] = static_cast<char>('?' - (black & 17) - (white & 28));
   }
 }
 
