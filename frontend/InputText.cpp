@@ -111,6 +111,19 @@ std::uint64_t notPlainTops(const char* at) {
   return ((word - kOnes * 0x0E) | word) & kTops;
 }
 
+// Whether the 128 bytes at `at` are all from 0x0E to 0x7F, which notPlainTops lets pass: a loop
+// that compilers turn into a few vector instructions (subtracting 0x0E takes those bytes to
+// 0x00 to 0x71 and every other byte above them).
+constexpr std::size_t kBlock = 128;
+bool plainBlock(const char* at) {
+  unsigned char most = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const auto shifted = static_cast<unsigned char>(static_cast<unsigned char>(at[i]) - 0x0E);
+    most = std::max(most, shifted);
+  }
+  return most < 0x80 - 0x0E;
+}
+
 }  // namespace
 
 void InputText::takePlainAscii(TextSink& sink) {
@@ -119,6 +132,7 @@ void InputText::takePlainAscii(TextSink& sink) {
   const char* const end = buffer_.get() + end_;
   const char* at = first;
   for (;;) {
+    while (static_cast<std::size_t>(end - at) >= kBlock && plainBlock(at)) at += kBlock;
     while (end - at >= 16 && (notPlainTops(at) | notPlainTops(at + 8)) == 0) at += 16;
     while (end - at >= 8 && notPlainTops(at) == 0) at += 8;
     const char* const wordEnd = end - at >= 8 ? at + 8 : end;

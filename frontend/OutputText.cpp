@@ -1,6 +1,10 @@
 // Standard output as text: encoded, with the platform's line ends, buffered.
 #include "frontend/OutputText.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace frontend {
@@ -14,11 +18,43 @@ OutputText::OutputText(ByteSink sink, Encoding encoding, std::string_view lineEn
       lineByLine_(lineByLine),
       blockSize_(blockSize) {}
 
+void OutputText::growTo(std::size_t capacity) {
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (size_ != 0) std::memcpy(grown.get(), buffer_.get(), size_);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
+}
+
+void OutputText::expectLines(std::size_t count, std::size_t length) {
+  if (!asciiIsIdentity_ || count == 0 || length > SIZE_MAX / 2 - blockSize_) return;
+  const std::size_t line = length + lineEnd_.size();
+  if (line == 0) return;
+  // A block is flushed once it is full, so no more than a block and a line is ever held.
+  std::size_t most = lineByLine_ ? line : blockSize_ + line;
+  if (count <= most / line) most = count * line;
+  if (most > capacity_ - size_) growTo(size_ + most);
+}
+
+char* OutputText::extend(std::size_t bytes) {
+  if (capacity_ - size_ < bytes) {
+    if (bytes > SIZE_MAX / 2 - size_) throw std::length_error("OutputText");
+    // Doubling, but no further than a block and the text to add need: a block is never held
+    // long past that.
+    const std::size_t capacity =
+        std::max(size_ + bytes, std::min(2 * capacity_, std::max(blockSize_, size_) + bytes));
+    growTo(capacity);
+  }
+  char* const at = buffer_.get() + size_;
+  size_ += bytes;
+  return at;
+}
+
 void OutputText::append(std::string_view text) {
   if (asciiIsIdentity_) {
-    pending_.append(text);
+    if (!text.empty()) std::memcpy(extend(text.size()), text.data(), text.size());
   } else {
-    pending_ += encoding_.encodeAscii(text);
+    const std::string encoded = encoding_.encodeAscii(text);
+    if (!encoded.empty()) std::memcpy(extend(encoded.size()), encoded.data(), encoded.size());
   }
 }
 
@@ -27,22 +63,23 @@ void OutputText::write(std::string_view text) {
     const std::size_t lineFeed = text.find('\n');
     append(text.substr(0, lineFeed));
     if (lineFeed == std::string_view::npos) break;
-    pending_ += lineEnd_;
+    std::memcpy(extend(lineEnd_.size()), lineEnd_.data(), lineEnd_.size());
     text.remove_prefix(lineFeed + 1);
-    if (lineByLine_ || pending_.size() >= blockSize_) flush();
+    if (lineByLine_ || size_ >= blockSize_) flush();
   }
-  if (pending_.size() >= blockSize_) flush();
+  if (size_ >= blockSize_) flush();
 }
 
 void OutputText::flush() {
-  if (pending_.empty()) return;
-  std::string bytes;
-  bytes.swap(pending_);  // a failed write is not tried again
-  sink_(bytes);
-  bytes.clear();
-  pending_.swap(bytes);  // keep the buffer's capacity
+  if (size_ == 0) return;
+  // Dropped before the sink is called: a failed write is not tried again. The bytes stay where
+  // they are until the next write.
+  const std::size_t size = std::exchange(size_, 0);
+  sink_(std::string_view(buffer_.get(), size));
 }
 
-std::string OutputText::takePending() noexcept { return std::exchange(pending_, std::string()); }
+std::string_view OutputText::takePending() noexcept {
+  return {buffer_.get(), std::exchange(size_, 0)};
+}
 
 }  // namespace frontend

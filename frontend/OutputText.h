@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,22 +34,28 @@ class OutputText {
       write(line);
       return;
     }
-    const std::size_t start = pending_.size();
-    pending_.resize(start + length);
-    fill(pending_.data() + start);
-    pending_ += lineEnd_;
-    if (lineByLine_ || pending_.size() >= blockSize_) flush();
+    char* const at = extend(length + lineEnd_.size());
+    fill(at);
+    for (std::size_t i = 0; i < lineEnd_.size(); ++i) at[length + i] = lineEnd_[i];
+    if (lineByLine_ || size_ >= blockSize_) flush();
   }
+
+  // Makes room at once for what writing `count` lines of `length` characters with writeLine
+  // holds at a time, so that the room is not grown on the way.
+  void expectLines(std::size_t count, std::size_t length);
 
   // Writes whatever is held. What a failing sink was given is dropped, not written again.
   void flush();
 
   // Hands back whatever is held, already encoded, and holds nothing more: for a writer that
-  // cannot wait, such as after an interrupt.
-  std::string takePending() noexcept;
+  // cannot wait, such as after an interrupt. The text stays valid until the next write.
+  std::string_view takePending() noexcept;
 
  private:
   void append(std::string_view text);
+  // Room for `bytes` more bytes after those held, counted as held: where they go, unfilled.
+  char* extend(std::size_t bytes);
+  void growTo(std::size_t capacity);
 
   ByteSink sink_;
   Encoding encoding_;
@@ -56,7 +63,10 @@ class OutputText {
   std::string lineEnd_;  // already encoded
   bool lineByLine_;
   std::size_t blockSize_;
-  std::string pending_;
+  // The bytes held: size_ of them, in room for capacity_, never filled ahead of the text.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 }  // namespace frontend

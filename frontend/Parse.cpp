@@ -190,9 +190,65 @@ constexpr std::uint64_t kDigitBlankPairs = 0x2030203020302030;
 constexpr std::uint64_t kSixes = 0x0006000600060006;
 constexpr std::uint64_t kNotLowDigits = 0xFFF0FFF0FFF0FFF0;
 // Taken as four 16-bit lanes, those have a lane of 0 exactly when subtracting 1 from each lane
-// sets the top bit of some lane (a borrow only goes on from a lane of 0).
+// borrows from the next lane (a borrow only goes on from a lane of 0).
 constexpr std::uint64_t kLaneOnes = 0x0001000100010001;
-constexpr std::uint64_t kLaneTops = 0x8000800080008000;
+
+// A word of eight bytes (XOR-ed as above) with a bit set in each lane that is not a digit from
+// 1 to 9 and a blank, and maybe in lanes above that: the lowest lane with a bit set is the first
+// such lane. Below it no lane has a bit in kNotLowDigits, nor borrows; a lane of 0 borrows and
+// sets its top bit.
+std::uint64_t notNonZeroPairs(std::uint64_t pairs) {
+  return (pairs | (pairs + kSixes) | (pairs - kLaneOnes)) & kNotLowDigits;
+}
+
+// Writes the values of the eight digit-blank pairs at `at` to out[0] to out[7], each the low
+// four bits of its digit: a loop that compilers make a few vector instructions, the pairs taken
+// as 16-bit numbers.
+void writeLoneDigits(const char* at, std::int32_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t pairs[8];
+    std::memcpy(pairs, at, sizeof pairs);
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::int32_t>(pairs[i] & 0x0F);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::int32_t>(at[2 * i] & 0x0F);
+  }
+}
+
+// Reads lone digits from 1 to 9, each followed by a blank, eight at a time while at least 16
+// bytes are left before `stop`: all eight values go to `out`, and those before the first other
+// token are kept, `out` moved past them; a token of two digits there is read too. The byte
+// after a run of digits before `stop` can be read, as before takePlain's `safeEnd`. Returns
+// where the text goes on, which may be just past `stop`.
+const char* takeLoneDigits(const char* at, const char* const stop, std::int32_t*& out) {
+  std::int32_t* to = out;
+  while (stop - at >= 16) {
+    const std::uint64_t pairs = loadLittle64(at) ^ kDigitBlankPairs;
+    const std::uint64_t more = loadLittle64(at + 8) ^ kDigitBlankPairs;
+    writeLoneDigits(at, to);
+    const std::uint64_t stops = notNonZeroPairs(pairs);
+    const std::uint64_t moreStops = notNonZeroPairs(more);
+    if ((stops | moreStops) != 0) {
+      const auto kept = static_cast<std::size_t>(stops != 0 ? std::countr_zero(stops) / 16
+                                                            : 4 + std::countr_zero(moreStops) / 16);
+      to += kept;
+      at += 2 * kept;
+      // Two digits and a blank, the next commonest token, are read here too. The digits are
+      // among the 16 bytes looked at, and the byte after a run of digits can be read.
+      const auto tens = static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) - '0';
+      const auto ones = static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) - '0';
+      if (tens >= 10 || ones >= 10 || at[2] != ' ') break;
+      const std::uint32_t value = tens * 10 + ones;
+      *to = static_cast<std::int32_t>(value);
+      to += value != 0;
+      at += 3;
+      continue;
+    }
+    to += 8;
+    at += 16;
+  }
+  out = to;
+  return at;
+}
 
 // About one check per 64 KiB of text, however the text is cut into pieces and tokens.
 constexpr std::size_t kCheckEvery = 1 << 16;
@@ -284,12 +340,14 @@ const char* ClueReader::resumeToken(const char* at, const char* end) {
 // (another separator, another form of number, a byte not of ASCII) is left to takeOne, from
 // the start of its token.
 const char* ClueReader::takePlain(const char* at, const char* const safeEnd) {
-  // A value starts at a byte of its own, so a stretch of kBatch bytes fills at most one batch.
-  constexpr std::size_t kBatch = 512;
+  // Tokens start at least two bytes apart, a separator between them, so a stretch of 2 kBatch
+  // bytes fills at most one batch, the eight values that takeLoneDigits writes ahead included:
+  // it writes them when 16 bytes or more are left, to at most 8 fewer than half the bytes read.
+  constexpr std::size_t kBatch = 1024;
   std::int32_t batch[kBatch];
   while (at < safeEnd) {
     const char* const stop =
-        static_cast<std::size_t>(safeEnd - at) > kBatch ? at + kBatch : safeEnd;
+        static_cast<std::size_t>(safeEnd - at) > 2 * kBatch ? at + 2 * kBatch : safeEnd;
     std::size_t count = 0;
     bool unusual = false;
     while (at < stop) {
@@ -303,25 +361,10 @@ const char* ClueReader::takePlain(const char* at, const char* const safeEnd) {
         } while (at < stop && *at == ',');
         continue;
       }
-      // Lone digits, each followed by a blank, four at a time.
-      while (stop - at >= 8) {
-        const std::uint64_t pairs = loadLittle64(at) ^ kDigitBlankPairs;
-        if (((pairs | (pairs + kSixes)) & kNotLowDigits) != 0) break;
-        if (((pairs - kLaneOnes) & kLaneTops) == 0) {
-          // No zero among them.
-          batch[count] = static_cast<std::int32_t>(pairs & 0x0F);
-          batch[count + 1] = static_cast<std::int32_t>((pairs >> 16) & 0x0F);
-          batch[count + 2] = static_cast<std::int32_t>((pairs >> 32) & 0x0F);
-          batch[count + 3] = static_cast<std::int32_t>((pairs >> 48) & 0x0F);
-          count += 4;
-        } else {
-          for (int shift = 0; shift < 64; shift += 16) {
-            const auto value = static_cast<std::int32_t>((pairs >> shift) & 0x0F);
-            batch[count] = value;
-            count += value != 0;
-          }
-        }
-        at += 8;
+      {
+        std::int32_t* to = batch + count;
+        at = takeLoneDigits(at, stop, to);
+        count = static_cast<std::size_t>(to - batch);
       }
       if (at == stop) break;
       auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0';

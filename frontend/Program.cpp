@@ -47,6 +47,7 @@ void runMain(OutputText& output) {
                   InputText::kBlockSize, platform::giveBackInput, platform::inputBytesLeft);
   const nonogram::Grid grid = solveInput(input, platform::checkInterrupt);
   // Row by row, so that the text of a huge grid is never held whole.
+  output.expectLines(grid.rows, grid.cols);
   for (nonogram::Index r = 0; r < grid.rows; ++r) {
     output.writeLine(grid.cols, [&](char* out) { renderRow(grid.row(r), out); });
   }

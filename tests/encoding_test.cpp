@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/InputText.h"
@@ -441,18 +442,21 @@ TEST(OutputText, EncodesAndEndsEveryLine) {
   }
 }
 
-// A line filled in place goes out exactly as the same line written as text would.
+// A line filled in place goes out exactly as the same line written as text would, whatever
+// room was made for it ahead (for no lines, too few, too short, or more than are written).
 TEST(OutputText, LinesFilledInPlaceAsWritten) {
   const std::vector<std::string> lines = {"...", "", "#.#?", std::string(9, '?'), "."};
+  const std::pair<std::size_t, std::size_t> expected[] = {{0, 0}, {2, 3}, {5, 9}, {100, 20}};
   for (const bool lineByLine : {false, true}) {
     for (const std::size_t blockSize : {std::size_t{4}, std::size_t{1} << 16}) {
       for (const std::string_view lineEnd : {"\n", "\r\n"}) {
         for (const unsigned codePage : {65001U, 1200U, 37U}) {
-          const auto calls = [&](bool inPlace) {
+          const auto calls = [&](bool inPlace, std::pair<std::size_t, std::size_t> ahead) {
             std::string handed;
             frontend::OutputText output(
                 [&handed](std::string_view bytes) { handed.append("<").append(bytes) += ">"; },
                 Encoding::forCodePage(codePage), lineEnd, lineByLine, blockSize);
+            if (inPlace) output.expectLines(ahead.first, ahead.second);
             for (const std::string& line : lines) {
               if (inPlace) {
                 output.writeLine(line.size(), [&line](char* out) { line.copy(out, line.size()); });
@@ -464,9 +468,12 @@ TEST(OutputText, LinesFilledInPlaceAsWritten) {
             output.flush();
             return handed;
           };
-          EXPECT_EQ(printable(calls(true)), printable(calls(false)))
-              << "line by line " << lineByLine << ", block size " << blockSize << ", line end "
-              << printable(lineEnd) << ", code page " << codePage;
+          for (const auto& ahead : expected) {
+            EXPECT_EQ(printable(calls(true, ahead)), printable(calls(false, {})))
+                << "line by line " << lineByLine << ", block size " << blockSize << ", line end "
+                << printable(lineEnd) << ", code page " << codePage << ", room for " << ahead.first
+                << " lines of " << ahead.second;
+          }
         }
       }
     }

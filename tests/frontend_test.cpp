@@ -761,11 +761,11 @@ TEST(Render, CellChars) {
   EXPECT_EQ(frontend::cellChar(nonogram::Cell::Unknown), '?');
 }
 
-// Rows of every length up to a few words: two words of cells at a time, one, and the rest one
-// by one.
+// Rows of every length up to a few vector registers' worth: many cells at a time, and the
+// rest one by one.
 TEST(Render, RowsAsTheirCellsChars) {
   std::mt19937 random(7);
-  for (std::size_t length = 0; length <= 40; ++length) {
+  for (std::size_t length = 0; length <= 100; ++length) {
     for (int round = 0; round < 20; ++round) {
       nonogram::Line row(length);
       std::string expected;

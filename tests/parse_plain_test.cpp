@@ -77,8 +77,15 @@ class LineMaker {
   std::string line(std::size_t length, bool odd) {
     std::string text;
     while (text.size() < length) {
-      const std::size_t kind = below(20);
-      if (kind < 8) {
+      const std::size_t kind = below(22);
+      if (kind >= 20) {
+        // Long runs of lone digits from 1 to 9, as most clues are, now and then a longer token.
+        for (std::size_t i = 1 + below(40); i > 0; --i) {
+          text += static_cast<char>('1' + below(9));
+          if (below(16) == 0) text += static_cast<char>('0' + below(10));
+          text += ' ';
+        }
+      } else if (kind < 8) {
         // Lone digits and blanks, zeros among them.
         for (std::size_t i = 1 + below(12); i > 0; --i) {
           text += static_cast<char>('0' + below(10));
@@ -243,7 +250,8 @@ TEST(InputPlain, LinesEndWhereTheBytesSay) {
   for (int round = 0; round < 1500; ++round) {
     std::string bytes;
     for (std::size_t i = maker.below(12); i > 0; --i) {
-      bytes += maker.line(maker.below(40), false);
+      // Some stretches longer than the blocks that are looked at whole.
+      bytes += maker.line(maker.below(4) == 0 ? maker.below(400) : maker.below(40), false);
       bytes += kBits[maker.below(std::size(kBits))];
     }
     const std::string expected = linesExpected(bytes);

@@ -91,6 +91,16 @@ bool inputIsFile() {
   return file;
 }
 
+// Whether standard output is a regular file, which a write never waits for: no wait is asked
+// of the system before each write.
+bool outputIsFile() {
+  static const bool file = [] {
+    struct stat status {};
+    return ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+  }();
+  return file;
+}
+
 // The code page that a locale's codeset names: UTF-8, or a Windows or IBM code page
 // (CP1252, WINDOWS-1252, IBM437, IBM037, ...); 0 for anything else.
 unsigned codePageOfCodeset(const char* codeset) {
@@ -203,7 +213,11 @@ bool giveBackInput(std::size_t count) noexcept {
 void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     try {
-      waitFor(STDOUT_FILENO, POLLOUT);
+      if (outputIsFile()) {
+        checkInterrupt();
+      } else {
+        waitFor(STDOUT_FILENO, POLLOUT);
+      }
     } catch (const Interrupted&) {
       writeOutputNow(bytes);
       throw;
