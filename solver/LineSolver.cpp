@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -764,21 +765,13 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
   assert(k > 0 && slack <= line.size());
   const Index words = wordsFor(slack + 1);
   // Up to four words a set, every set whole; beyond, each run's window of words.
-  switch (words) {
-    case 1:
-      solveInWords<1>(definition, line, planes, out, slack, scratch, poll);
-      return;
-    case 2:
-      solveInWords<2>(definition, line, planes, out, slack, scratch, poll);
-      return;
-    case 3:
-      solveInWords<3>(definition, line, planes, out, slack, scratch, poll);
-      return;
-    case 4:
-      solveInWords<4>(definition, line, planes, out, slack, scratch, poll);
-      return;
-    default:
-      break;
+  using SolveInWords = void (*)(std::span<const std::int32_t>, std::span<const Cell>,
+                                const CellPlanes&, std::span<Cell>, Index, LineScratch&, Poll&);
+  constexpr SolveInWords kSolveInWords[] = {solveInWords<1>, solveInWords<2>, solveInWords<3>,
+                                            solveInWords<4>};
+  if (words <= std::size(kSolveInWords)) {
+    kSolveInWords[words - 1](definition, line, planes, out, slack, scratch, poll);
+    return;
   }
 
   // Each run's window: its d = start + 1 - lo_j, in words.

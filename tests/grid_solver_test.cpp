@@ -164,6 +164,17 @@ TEST(SolvePuzzle, AgreesWithPlainIterationOnRandomPuzzles) {
   EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
 }
 
+// Grids of rows and columns in [minRows, maxRows] and [minCols, maxCols].
+struct Shape {
+  std::size_t minRows, maxRows, minCols, maxCols;
+
+  std::pair<std::size_t, std::size_t> draw(std::mt19937& random) const {
+    const std::size_t rows = minRows + random() % (maxRows - minRows + 1);
+    const std::size_t cols = minCols + random() % (maxCols - minCols + 1);
+    return {rows, cols};
+  }
+};
+
 // Random pictures in the shapes that take the grid solver's other paths: lines longer than a
 // word of cells or of line flags, a single row or column (the grid's two layouts are then the
 // same bytes), some cells given at the start (now and then one of them wrong) and some
@@ -171,17 +182,13 @@ TEST(SolvePuzzle, AgreesWithPlainIterationOnRandomPuzzles) {
 // progress must count the result's decided cells.
 TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
   std::mt19937 random(13);
-  struct Shape {
-    std::size_t minRows, maxRows, minCols, maxCols;
-  };
   const std::vector<Shape> shapes = {
       {1, 1, 1, 150}, {1, 150, 1, 1}, {2, 3, 60, 140}, {60, 140, 2, 3}, {20, 70, 20, 70},
   };
   int failures = 0;
   for (int round = 0; round < 1000; ++round) {
     const Shape& shape = shapes[round % shapes.size()];
-    const std::size_t rows = shape.minRows + random() % (shape.maxRows - shape.minRows + 1);
-    const std::size_t cols = shape.minCols + random() % (shape.maxCols - shape.minCols + 1);
+    const auto [rows, cols] = shape.draw(random);
     const unsigned density = 30 + random() % 61;
     Grid picture(rows, cols);
     for (Cell& cell : picture.cells) cell = random() % 100 < density ? Cell::Black : Cell::White;
@@ -242,9 +249,6 @@ LineDefinition packedDefinition(std::mt19937& random, std::size_t n, std::size_t
 // iteration.
 TEST(SolvePuzzle, FirstPassFromABlankGridAgreesWithPlainIteration) {
   std::mt19937 random(29);
-  struct Shape {
-    std::size_t minRows, maxRows, minCols, maxCols;
-  };
   const std::vector<Shape> shapes = {
       {1, 1, 1, 140}, {1, 140, 1, 1}, {2, 4, 60, 140}, {60, 140, 2, 4}, {5, 70, 5, 70},
   };
@@ -252,8 +256,7 @@ TEST(SolvePuzzle, FirstPassFromABlankGridAgreesWithPlainIteration) {
   int decidedFirst = 0;
   for (int round = 0; round < 1000; ++round) {
     const Shape& shape = shapes[round % shapes.size()];
-    const std::size_t rows = shape.minRows + random() % (shape.maxRows - shape.minRows + 1);
-    const std::size_t cols = shape.minCols + random() % (shape.maxCols - shape.minCols + 1);
+    const auto [rows, cols] = shape.draw(random);
     Grid picture(rows, cols);
     const unsigned density = 30 + random() % 61;
     for (Cell& cell : picture.cells) cell = random() % 100 < density ? Cell::Black : Cell::White;
