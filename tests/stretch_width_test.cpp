@@ -96,12 +96,13 @@ TEST(SolveLine, AgreesWithStateByStateSolverAroundOneAndTwoWordsOfPlaces) {
   EXPECT_GT(failures, rounds / 20) << "too few lines without completion to test failing";
 }
 
-// So many runs that the sets of one pass are kept only in blocks and the passes are run again
-// block by block: tens of thousands of short runs with one or two words of places.
-TEST(SolveLine, AgreesWithStateByStateSolverOnBlocksOfOneAndTwoWordsOfPlaces) {
+// Tens of thousands of short runs with one, two or seven words of places: the few-word solve
+// on long lines, and with seven words so many runs that the sets of one pass are kept only in
+// blocks and the passes are run again block by block.
+TEST(SolveLine, AgreesWithStateByStateSolverOnTensOfThousandsOfShortRuns) {
   std::mt19937 random(2048);
   nonogram::LineScratch scratch;
-  for (const nonogram::Index slack : {40, 100}) {
+  for (const nonogram::Index slack : {40, 100, 400}) {
     for (int round = 0; round < 3; ++round) {
       const nonogram::Index k = 17000 + random() % 5000;
       LineDefinition definition;
