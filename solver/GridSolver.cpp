@@ -386,7 +386,7 @@ class GridState {
 
   // Solves a line of `length` cells none of which is decided and which has not been solved
   // before, as solve does: what line logic decides on it follows from its definition alone (the
-  // runs packed to either end, as placement::decideUndecided tells), and is written straight to
+  // runs packed to either end, as placement::forEachOverlap tells), and is written straight to
   // the grid, cells[i * stride] for cell i, each decided cell's crossing line flagged (all of
   // them when the line is alone). The line itself is not read.
   bool solveBlank(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* cells,
@@ -400,40 +400,19 @@ class GridState {
     if (!packed.positive || packed.needed > n) throw NoSolution();
     ++done_.linesSolved;
     const Index slack = n - static_cast<Index>(packed.needed);
-    // No run can be longer than the slack when this bound on the longest is not.
-    const Index longest = packed.longest;
     Index decided = 0;
-    const auto decide = [&](Index from, Index to, Cell cell) {
-      if (stride == 1) {
-        std::fill(cells + from, cells + to, cell);
-      } else {
-        for (Index i = from; i < to; ++i) cells[i * stride] = cell;
-      }
-      if (!alone) crossing.setRange(from, to);
-      decided += to - from;
-    };
-    if (k == 0 || slack == 0) {
-      // One completion: the runs packed, one White cell between neighbours; without runs, all
-      // White. Nothing is left open.
-      Index start = 0;
-      for (const std::int32_t entry : definition) {
-        const auto runLength = static_cast<Index>(entry);
-        decide(start, start + runLength, Cell::Black);
-        start += runLength;
-        if (start < n) decide(start, start + 1, Cell::White);
-        start += 1;
-      }
-      if (k == 0) decide(0, n, Cell::White);
-      narrow(keep, {0, n, 0, k}, {0, 0, 0, 0});
-    } else if (longest > slack) {
-      // Each run longer than the slack covers its last length - slack cells packed to the left.
-      Index start = 0;
-      for (const std::int32_t entry : definition) {
-        const auto runLength = static_cast<Index>(entry);
-        if (runLength > slack) decide(start + slack, start + runLength, Cell::Black);
-        start += runLength + 1;
-      }
-    }
+    placement::forEachOverlap(definition, n, slack, packed.longest,
+                              [&](Index from, Index to, Cell cell) {
+                                if (stride == 1) {
+                                  std::fill(cells + from, cells + to, cell);
+                                } else {
+                                  for (Index i = from; i < to; ++i) cells[i * stride] = cell;
+                                }
+                                if (!alone) crossing.setRange(from, to);
+                                decided += to - from;
+                              });
+    // Without runs or without slack the line has one completion: nothing is left open.
+    if (k == 0 || slack == 0) narrow(keep, {0, n, 0, k}, {0, 0, 0, 0});
     if (decided == 0) return false;
     done_.cellsDecided += decided;
     if (alone) crossing.setAll();

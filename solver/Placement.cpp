@@ -398,31 +398,14 @@ bool hasDecidedCell(std::span<const Cell> line) {
 // Example: [3, 1] on 7 cells: slack 2, p = 0, 4. Run 0 covers cell 2 either way; run 1 is
 // shorter than the slack. Result: UUBUUUU.
 void decideUndecided(std::span<const std::int32_t> lengths, Index slack, std::span<Cell> out) {
-  const Index n = out.size();
-  const Cell fill = lengths.empty() ? Cell::White : Cell::Unknown;
-  std::fill(out.begin(), out.end(), fill);
-  Index start = 0;
-  if (slack == 0) {
-    for (const std::int32_t entry : lengths) {
-      const auto length = static_cast<Index>(entry);
-      std::fill(out.begin() + start, out.begin() + start + length, Cell::Black);
-      start += length;
-      if (start < n) out[start++] = Cell::White;
-    }
-    return;
-  }
+  std::fill(out.begin(), out.end(), Cell::Unknown);
   // Most lines have no run longer than their slack: one pass for the longest, vectorised.
   std::int32_t longest = 0;
   for (const std::int32_t entry : lengths) longest = std::max(longest, entry);
-  if (static_cast<Index>(longest) <= slack) return;
-  for (const std::int32_t entry : lengths) {
-    const auto length = static_cast<Index>(entry);
-    if (length > slack) {
-      std::fill(out.begin() + start + slack, out.begin() + start + length, Cell::Black);
-    }
-    start += length + 1;
-  }
-  assert(start + slack == n + 1);
+  forEachOverlap(lengths, out.size(), slack, static_cast<Index>(longest),
+                 [&](Index from, Index to, Cell cell) {
+                   std::fill(out.begin() + from, out.begin() + to, cell);
+                 });
 }
 
 Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,

@@ -76,6 +76,39 @@ bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> l
 // Whether `line` holds a Black or a White cell, read 32 cells at a time.
 bool hasDecidedCell(std::span<const Cell> line);
 
+// Calls decide(from, to, colour) for each stretch of cells [from, to) that line logic decides on
+// a line of `n` cells without decided cells under `lengths` (entries at least 1 that fit the line
+// with `slack` cells to spare; `longest` at least the longest entry). Without runs every cell is
+// White; with no slack every cell is decided, in order: the runs packed, one White cell between
+// neighbours. Otherwise the runs longer than the slack are Black where they cover the same cells
+// packed to the left and to the right: the last length - slack cells of each packed to the left.
+// Time O(k) calls, none when no run is longer than the slack.
+template <class Decide>
+void forEachOverlap(std::span<const std::int32_t> lengths, Index n, Index slack, Index longest,
+                    const Decide& decide) {
+  if (lengths.empty()) {
+    decide(Index{0}, n, Cell::White);
+    return;
+  }
+  Index start = 0;
+  if (slack == 0) {
+    for (const std::int32_t entry : lengths) {
+      const auto length = static_cast<Index>(entry);
+      decide(start, start + length, Cell::Black);
+      start += length;
+      if (start < n) decide(start, start + 1, Cell::White);
+      start += 1;
+    }
+    return;
+  }
+  if (longest <= slack) return;
+  for (const std::int32_t entry : lengths) {
+    const auto length = static_cast<Index>(entry);
+    if (length > slack) decide(start + slack, start + length, Cell::Black);
+    start += length + 1;
+  }
+}
+
 // What line logic decides on a line of out.size() cells without decided cells under `lengths`
 // (entries at least 1 that fit the line with `slack` cells to spare: out.size() - slack is
 // their sum plus k - 1), written to `out`: the cells that every run covers both packed to the
