@@ -796,20 +796,19 @@ void solveStretch(std::span<const std::int32_t> definition, std::span<const Cell
 // starts or ends there (placement::placeEndRuns). A middle without decided cells is decided by the
 // overlap of its runs packed to the left and to the right (placement::decideUndecided), at the cost
 // of reading it. A middle whose runs' places fit in one word (its slack is under 64), or in up to
-// four when it is at most 512 cells long, goes whole to the bit-parallel solve, one to four
-// words per run: on such lines the bounds cost about as much as the stretches they cut off.
-// Otherwise the middle is bounded: the leftmost and rightmost placements give every run a range of
-// starts [left_j, right_j] that holds in every completion. A cell that no run can reach is White; a
-// cell that run j covers at both ends of its range is Black. Where run j's latest end comes before
-// run j
-// + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is White in every completion
-// and the runs on either side cannot meet: the line falls apart into stretches that are solved one
-// by one. A run fixed in place (left_j == right_j) is such a stretch of its own. A stretch without
-// decided cells needs nothing more: every start in each run's range extends to a completion (the
-// other runs packed to the left and the right of it), so the cells the ranges reach can be Black,
-// and each cell between two cores can be White. A stretch of one run is decided by its White cells
-// alone (below). Only a stretch of several runs holding decided cells goes to the bit-parallel
-// solve.
+// four when it is at most 512 cells long, goes whole to the bit-parallel solve, one to four words
+// per run: on such lines the bounds cost about as much as the stretches they cut off. Otherwise
+// the middle is bounded: the leftmost and rightmost placements give every run a range of starts
+// [left_j, right_j] that holds in every completion. A cell that no run can reach is White; a cell
+// that run j covers at both ends of its range is Black. Where run j's latest end comes before
+// run j + 1's earliest start (right_j + a_j < left_{j+1}), the cell between is White in every
+// completion and the runs on either side cannot meet: the line falls apart into stretches that
+// are solved one by one. A run fixed in place (left_j == right_j) is such a stretch of its own.
+// A stretch without decided cells needs nothing more: every start in each run's range extends to
+// a completion (the other runs packed to the left and the right of it), so the cells the ranges
+// reach can be Black, and each cell between two cores can be White. A stretch of one run is
+// decided by its White cells alone (below). Only a stretch of several runs holding decided cells
+// goes to the bit-parallel solve.
 //
 // Example (as if the line were too long for one word): definition [2, 1] on UUUUUWUUBU (cells
 // 0-9). Leftmost starts 0, 8 (run 1 is pushed onto the Black cell 8); rightmost 3, 8. Run 0

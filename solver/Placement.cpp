@@ -139,6 +139,14 @@ Word eightCells(const Cell* cells, Index count = 8) {
   return word;
 }
 
+// Bit t tells whether byte i + t of `bytes` equals `value`, for the last count - i (1 to 15) of
+// the `count` bytes from `bytes`, read as the 16 bytes that end with them: the 16 must lie in the
+// line.
+unsigned equalLastBytes(const std::uint8_t* bytes, Index i, Index count, std::uint8_t value) {
+  const auto drop = static_cast<unsigned>(16 - (count - i));
+  return bits::equalBytes16(bytes + count - 16, value) >> drop;
+}
+
 // Bit i tells whether cell base + i of `line` is Black, for the `count` (at most 64) decided
 // cells from `base`: 16 at a time by one byte comparison, and the last ones from the 16 that end
 // with them when the line has 16 cells up to there, else 8 at a time, the low bit of each byte
@@ -152,10 +160,8 @@ Word blackBits(const Cell* line, Index base, Index count) {
   }
   if (i == count) return black;
   if (base + count >= 16) {
-    const auto drop = static_cast<unsigned>(16 - (count - i));
-    const unsigned last16 =
-        bits::equalBytes16(bytes + count - 16, static_cast<std::uint8_t>(Cell::Black));
-    return black | Word{last16 >> drop} << i;
+    return black | Word{equalLastBytes(bytes, i, count, static_cast<std::uint8_t>(Cell::Black))}
+                       << i;
   }
   for (; i + 8 <= count; i += 8) {
     black |= Word{bits::lowBitOfEachByte(eightCells(line + base + i))} << i;
@@ -210,10 +216,7 @@ bool holdsWhite(std::span<const Cell> line, Index begin, Index count) {
     if (bits::equalBytes16(bytes + i, kWhite) != 0) return true;
   }
   if (i == count) return false;
-  if (begin + count >= 16) {
-    const auto drop = static_cast<unsigned>(16 - (count - i));
-    return (bits::equalBytes16(bytes + count - 16, kWhite) >> drop) != 0;
-  }
+  if (begin + count >= 16) return equalLastBytes(bytes, i, count, kWhite) != 0;
   for (; i < count; ++i) {
     if (bytes[i] == kWhite) return true;
   }

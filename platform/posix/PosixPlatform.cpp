@@ -81,23 +81,23 @@ void waitFor(int fd, short events) {
   }
 }
 
+// Whether the file descriptor `fd` is open on a regular file.
+bool isRegularFile(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // Whether standard input is a regular file: one that a read never waits for, and that reads the
 // same bytes again after a seek back (a device may accept the seek and then give other bytes).
 bool inputIsFile() {
-  static const bool file = [] {
-    struct stat status {};
-    return ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-  }();
+  static const bool file = isRegularFile(STDIN_FILENO);
   return file;
 }
 
 // Whether standard output is a regular file, which a write never waits for: no wait is asked
 // of the system before each write.
 bool outputIsFile() {
-  static const bool file = [] {
-    struct stat status {};
-    return ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-  }();
+  static const bool file = isRegularFile(STDOUT_FILENO);
   return file;
 }
 
