@@ -1,4 +1,6 @@
 // The grid solver: row and column passes of line logic until nothing changes.
+#include "solver/GridSolver.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -40,6 +42,10 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+  void clear(Index line) { words_[line / kWordBits] &= ~(Word{1} << (line % kWordBits)); }
+  bool has(Index line) const {
+    return ((words_[line / kWordBits] >> (line % kWordBits)) & 1U) != 0;
+  }
   // Flags the lines [first, end).
   void setRange(Index first, Index end) { wordset::fillRange(words_.data(), first, end); }
   // Flags line first + i for every bit i of the 16-bit `mask`.
@@ -57,6 +63,18 @@ class LineFlags {
                                                             : (Word{1} << (count_ % kWordBits)) - 1;
   }
   Word take(Index w) { return std::exchange(words_[w], 0); }
+
+  // Moves every flag to `to` and clears it in `cleared` too; returns whether there was one.
+  bool moveTo(LineFlags& to, LineFlags& cleared) {
+    Word any = 0;
+    for (Index w = 0; w < words_.size(); ++w) {
+      const Word word = std::exchange(words_[w], 0);
+      to.words_[w] |= word;
+      cleared.words_[w] &= ~word;
+      any |= word;
+    }
+    return any != 0;
+  }
 
   // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
   // not set flags of this set: a row solve flags columns, a column solve rows.
@@ -159,10 +177,20 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
 // A grid that starts without decided cells has only such cells in every row, and in every column
 // that no row changed, until its first solve: those solves need neither the line nor a buffer
 // (see solveBlank).
+//
+// A long line whose whole solve decided cells only near the ends of its open part (within
+// `reach` cells of them) has its next solves take those ends alone (solveLineEnds), at the cost
+// of a few hundred cells instead of the whole part: on big grids that line logic decides slowly,
+// decided cells spread inwards from the edges a few dozen cells a solve. Such a solve decides
+// only cells that the whole solve decides, but may miss some; so once the passes change nothing,
+// every line whose last solve took only its ends is solved whole, and the passes go on while
+// that changes cells. They end with every line's last solve whole and nothing changed since: the
+// same fixpoint and the same failure as solving whole lines throughout.
 class GridState {
  public:
   // `blank` tells that the grid has no decided cell.
-  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done, bool blank)
+  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done, bool blank,
+            Index reach)
       : grid_(grid),
         rowDefs_(rowDefs),
         colDefs_(colDefs),
@@ -170,12 +198,15 @@ class GridState {
         rows_(grid.rows),
         cols_(grid.cols),
         blank_(blank),
+        reach_(reach),
         rowDirty_(rows_, true),
         // From a blank grid the first row pass flags the columns it changes, which are then
         // the ones that are not blank; the first column pass solves every column.
         colDirty_(cols_, !blank),
         rowOpen_(openParts(rowDefs, cols_)),
-        colOpen_(openParts(colDefs, rows_)) {
+        colOpen_(openParts(colDefs, rows_)),
+        rowEnds_(rows_),
+        colEnds_(cols_) {
     // A single column is contiguous in the grid already and needs no copy.
     if (cols_ > 1) block_.resize(std::min(kWordBits, cols_) * rows_);
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
@@ -183,12 +214,18 @@ class GridState {
     result_.resize(std::min(rows_, cols_));
   }
 
-  // Row and column passes until a column pass changes no cell.
+  // Row and column passes until a column pass changes no cell and every line's last solve was
+  // whole.
   void run(const Checkpoint& checkpoint) {
     Cell* const cells = grid_.cells.data();
     bool rowsPending = true;
     bool blank = blank_;  // the first pass from a blank grid
-    while (rowsPending) {
+    const auto endsLeft = [&] {
+      const bool rows = rowEnds_.solveWhole(rowDirty_);
+      const bool cols = colEnds_.solveWhole(colDirty_);
+      return rows || cols;
+    };
+    while (rowsPending || endsLeft()) {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         Cell* row = cells + r * cols_;
@@ -196,7 +233,7 @@ class GridState {
           solveBlank(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, 1, colDirty_, rows_ == 1);
         } else {
           solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
-                checkpoint);
+                checkpoint, {&rowEnds_, r});
         }
       });
       rowsPending = false;
@@ -218,7 +255,7 @@ class GridState {
                   ? solveBlank(colDefs_[c], keptPart(colOpen_, c), rows_, cells + c, cols_,
                                rowDirty_, cols_ == 1)
                   : solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_,
-                          rowDirty_, cols_ == 1, checkpoint);
+                          rowDirty_, cols_ == 1, checkpoint, {&colEnds_, c});
           if (solvedChange) rowsPending = true;
         }
       }
@@ -273,6 +310,22 @@ class GridState {
   };
   static constexpr Index kKeepOpenFrom = 64;
 
+  // The lines of a direction that solve takes by their ends alone.
+  struct Ends {
+    explicit Ends(Index count) : first(count, false), only(count, false) {}
+    LineFlags first;  // lines whose next solve tries their ends alone
+    LineFlags only;   // lines whose last solve took only their ends
+
+    // Flags in `dirty`, for a whole solve, every line whose last solve took only its ends;
+    // returns whether there was one.
+    bool solveWhole(LineFlags& dirty) { return only.moveTo(dirty, first); }
+  };
+  // Line `index` of a direction and its direction's Ends.
+  struct EndsOf {
+    Ends* ends;
+    Index index;
+  };
+
   static std::vector<Open> openParts(const Clues& definitions, Index length) {
     std::vector<Open> open;
     if (length < kKeepOpenFrom || length > std::numeric_limits<std::uint32_t>::max()) return open;
@@ -301,10 +354,11 @@ class GridState {
   // and cells[i * stride] in the grid (the same memory when the line is a row, or the only
   // column), and belongs to crossing line i. `alone` tells that the line is the grid's only
   // row or column. Returns whether a cell changed; narrows `keep` to the part that the result
-  // leaves open.
+  // leaves open. `ends` tells whether the solve may take the line's ends alone, and learns
+  // whether it did and whether the next may.
   bool solve(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* line,
              Cell* cells, Index stride, LineFlags& crossing, bool alone,
-             const Checkpoint& checkpoint) {
+             const Checkpoint& checkpoint, EndsOf ends) {
     const Part part = openPart(keep, length, definition.size());
     const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
     const Index n = part.end - part.begin;
@@ -327,6 +381,7 @@ class GridState {
       if (unknown == 0 || alone) {
         solveLineWithPushes(runs, {line, n}, {line, n}, scratch_, checkpoint, std::nullopt,
                             &solved);
+        ends.ends->only.clear(ends.index);
         ++done_.linesSolved;
         decided = unknown - countUnknown(line, n);
         if (decided != 0) {
@@ -339,8 +394,15 @@ class GridState {
       result_.resize(n);
     }
     Cell* out = result_.data();
-    solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
+    bool whole = true;
+    if (ends.ends->first.has(ends.index)) {
+      whole = solveLineEnds(runs, {line, n}, {out, n}, scratch_, checkpoint, reach_, endsBuffer_,
+                            &solved);
+    } else {
+      solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
+    }
     ++done_.linesSolved;
+    bool deep = false;  // a cell changed more than reach_ cells from both ends
     // Counted here and added once: the progress is read only at checkpoints.
     const auto take = [&](Index j) {
       line[j] = out[j];
@@ -356,6 +418,7 @@ class GridState {
           bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(line + i),
                                  reinterpret_cast<const std::uint8_t*>(out + i));
       if (changed == 0) return;
+      if (i + kStep > reach_ && i + reach_ < n) deep = true;
       // The whole sixteen to the line (its unchanged cells are the same); to the grid, when the
       // line is a copy, the cells from the first changed one to the last (writing the unchanged
       // ones between as they are costs less than picking out the changed ones); and their
@@ -381,6 +444,16 @@ class GridState {
     }
     done_.cellsDecided += decided;
     narrow(keep, part, solved);
+    if (whole) {
+      ends.ends->only.clear(ends.index);
+      if (deep || n / kEndsFrom < reach_) {
+        ends.ends->first.clear(ends.index);
+      } else {
+        ends.ends->first.set(ends.index);
+      }
+    } else {
+      ends.ends->only.set(ends.index);
+    }
     return decided != 0;
   }
 
@@ -435,13 +508,17 @@ class GridState {
   Index rows_;
   Index cols_;
   bool blank_;
+  Index reach_;  // how far from its ends a line's changes may lie for it to try its ends alone
   LineFlags rowDirty_;
   LineFlags colDirty_;
   std::vector<Cell> block_;  // up to 64 columns, column b from block_[b * rows_]
   std::vector<Cell> result_;
+  std::vector<Cell> endsBuffer_;
   LineScratch scratch_;
   std::vector<Open> rowOpen_;  // empty when rows are not long enough to keep their open parts
   std::vector<Open> colOpen_;
+  Ends rowEnds_;
+  Ends colEnds_;
 };
 
 // Alternate row and column passes as the plain iteration does, but solve only the lines that
@@ -451,7 +528,7 @@ class GridState {
 // re-solving every line each pass: line logic only ever adds decided cells, and a line that
 // fails keeps failing once more of its cells are decided. `decided` counts the grid's decided
 // cells.
-Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index decided,
+Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index decided, Index reach,
                const Checkpoint& checkpoint, Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
@@ -474,7 +551,7 @@ Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index deci
     return Grid{};
   }
 
-  GridState(grid, rowDefs, colDefs, done, decided == 0).run(checkpoint);
+  GridState(grid, rowDefs, colDefs, done, decided == 0, reach).run(checkpoint);
   return grid;
 }
 
@@ -482,6 +559,11 @@ Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index deci
 
 Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
                Progress* progress) {
+  return solveGridReaching(rowDefs, colDefs, std::move(grid), kEndsReach, checkpoint, progress);
+}
+
+Grid solveGridReaching(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index reach,
+                       const Checkpoint& checkpoint, Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   // The quotient test catches a product that wraps around.
@@ -494,7 +576,7 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Chec
                                 " rows of " + std::to_string(cols) + " cells");
   }
   const Index decided = grid.cells.size() - countUnknown(grid.cells.data(), grid.cells.size());
-  return solveFrom(rowDefs, colDefs, std::move(grid), decided, checkpoint, progress);
+  return solveFrom(rowDefs, colDefs, std::move(grid), decided, reach, checkpoint, progress);
 }
 
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
@@ -513,7 +595,7 @@ Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& c
   const Index cols = colDefs.size();
   if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();
   // A grid just made has no decided cell to count.
-  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, checkpoint, progress);
+  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, kEndsReach, checkpoint, progress);
 }
 
 }  // namespace nonogram

@@ -1,0 +1,106 @@
+// Line logic on the two ends of a long line alone, with the rest of the line taken as undecided.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "solver/LineSolver.h"
+#include "solver/Nonogram.h"
+#include "solver/Placement.h"
+
+namespace nonogram {
+
+// Why
+// ---
+// On a big grid that line logic decides only slowly (random pictures just dense enough that
+// it still stalls), a line is solved dozens of times, each solve reading the whole undecided
+// stretch of thousands of cells in its middle, while what it decides lies a few dozen cells
+// from the ends of that stretch: decided cells spread inwards from the grid's edges. Solving
+// only the ends costs a few hundred cells a solve instead.
+//
+// How
+// ---
+// Take the line's middle as placement::cutDecidedEnds leaves it: N cells and runs a_0..a_{k-1}
+// with `slack` cells to spare, every completion of the line being the decided ends joined to a
+// completion of the middle. For the left end's first `reach` cells, let J be the first run that
+// the runs before it, packed, keep out of them: a_0 + 1 + ... + a_{J-1} + 1 >= reach. In every
+// completion run J starts at reach or later, so the first `reach` cells hold only runs 0..J-1,
+// and since runs J..k-1 need the cells after them, runs 0..J-1 lie within the first
+// m = a_0 + 1 + ... + a_{J-1} + 1 - 1 + slack cells. So every completion of the middle, cut to
+// its first m cells, is a completion of runs 0..J-1 on a line of m cells whose first `reach`
+// cells are the middle's and the rest Unknown. Line logic on that short line can only decide
+// fewer cells than on the whole: each cell it decides among the first `reach` is decided on the
+// whole line too, and when it finds no completion, the whole line has none. The right end is
+// the same, mirrored.
+//
+// So this solve is sound but not complete: it may leave undecided a cell that the whole solve
+// would decide (one that depends on cells deeper in the line). The grid solver uses it on lines
+// whose last whole solve decided cells only near their ends, and solves each such line whole
+// once more before it stops, so that the grid reaches the same fixpoint.
+//
+// Example (as if the line were long enough for it): definition [2, 1, 3, 1] on the 14 cells
+// B?????????????, reach 3. Slack 14 - 10 = 4.
+// The first run is 3 cells packed, so J = 1 and the left line is [2] on 2 + 4 = 6 cells B?????:
+// cell 1 is Black and cell 2 is White, both decided on the whole line too. From the right,
+// run 3 packed takes 2 cells, run 2 with it 6: the right line is [3, 1] on 5 + 4 = 9 cells,
+// undecided, which decides nothing in its last 3 cells.
+
+bool solveLineEnds(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                   std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
+                   Index reach, std::vector<Cell>& buffer, placement::Middle* open) {
+  const Index n = line.size();
+  const Index k = definition.size();
+  const auto whole = [&] {
+    solveLineWithPushes(definition, line, out, scratch, checkpoint, std::nullopt, open);
+    return true;
+  };
+  if (k == 0 || out.size() != n || reach == 0 || n / kEndsFrom < reach) return whole();
+  // Failures, and lines without undecided cells, are left to the whole solve.
+  const placement::Packed packed = placement::packed(definition);
+  if (!packed.positive || packed.needed > n) return whole();
+  const std::optional<placement::Middle> middle = placement::cutDecidedEnds(definition, line);
+  if (!middle || middle->firstRun == middle->lastRun) return whole();
+  const auto runs = definition.subspan(middle->firstRun, middle->lastRun - middle->firstRun);
+  const Index cellsHere = middle->end - middle->begin;
+  Index neededHere = runs.size() - 1;
+  for (const std::int32_t length : runs) neededHere += static_cast<Index>(length);
+  if (neededHere > cellsHere) return whole();
+  const Index slack = cellsHere - neededHere;
+  // The ends' lines take about reach + slack cells each: on a middle not several times that
+  // long, solving the ends alone saves little.
+  if (slack == 0 || cellsHere / 4 < reach + slack) return whole();
+
+  // Runs [0, leftRuns) may reach the first `reach` cells, and runs [rightRuns, k) the last: the
+  // runs packed take more than `reach` cells, so both counts stop within the runs.
+  Index leftRuns = 0;
+  Index leftCells = slack - 1;
+  while (leftCells + 1 - slack < reach) leftCells += static_cast<Index>(runs[leftRuns++]) + 1;
+  Index rightRuns = runs.size();
+  Index rightCells = slack - 1;
+  while (rightCells + 1 - slack < reach) rightCells += static_cast<Index>(runs[--rightRuns]) + 1;
+
+  const Cell* cells = line.data() + middle->begin;
+  Cell* outCells = out.data() + middle->begin;
+  if (out.data() != line.data()) std::copy(line.begin(), line.end(), out.begin());
+  const Index longer = std::max(leftCells, rightCells);
+  buffer.resize(2 * longer);
+  Cell* relaxed = buffer.data();
+  Cell* solved = relaxed + longer;
+
+  std::copy(cells, cells + reach, relaxed);
+  std::fill(relaxed + reach, relaxed + leftCells, Cell::Unknown);
+  solveLineWithPushes(runs.first(leftRuns), {relaxed, leftCells}, {solved, leftCells}, scratch,
+                      checkpoint, std::nullopt);
+  std::copy(solved, solved + reach, outCells);
+
+  const Index rightFrom = rightCells - reach;
+  std::fill(relaxed, relaxed + rightFrom, Cell::Unknown);
+  std::copy(cells + cellsHere - reach, cells + cellsHere, relaxed + rightFrom);
+  solveLineWithPushes(runs.subspan(rightRuns), {relaxed, rightCells}, {solved, rightCells}, scratch,
+                      checkpoint, std::nullopt);
+  std::copy(solved + rightFrom, solved + rightCells, outCells + cellsHere - reach);
+
+  if (open) *open = *middle;
+  return false;
+}
+
+}  // namespace nonogram

@@ -1,0 +1,130 @@
+// The solve of a long line's two ends alone against the whole line's solve: it may decide less,
+// never otherwise, and fails only where the whole line fails.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "solver/Enumeration.h"
+#include "solver/LineSolver.h"
+#include "solver/Nonogram.h"
+#include "tests/TestLines.h"
+
+namespace {
+
+using nonogram::Cell;
+using nonogram::Index;
+using nonogram::Line;
+using nonogram::LineDefinition;
+using testlines::describe;
+using testlines::letters;
+
+// Random lines of 16 to 200 cells made from a random picture, with cells given near the ends
+// (as a grid solve leaves them) and a few in the middle, now and then a wrong one or a changed
+// definition, and a reach of 2 to 9 cells. Where it solves only the ends, every cell it decides
+// is the whole solve's and the middle is left as it was; where it solves the whole line, its
+// result is the whole solve's.
+TEST(SolveLineEnds, DecidesOnlyWhatTheWholeLineDecides) {
+  std::mt19937 random(29);
+  nonogram::LineScratch scratch;
+  nonogram::LineScratch wholeScratch;
+  std::vector<Cell> buffer;
+  int endsOnly = 0;
+  int decidedMore = 0;
+  int failed = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const Index n = 16 + random() % 185;
+    const Index reach = 2 + random() % 8;
+    const unsigned density = 50 + random() % 46;
+    Line picture(n);
+    for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+    LineDefinition definition = nonogram::blackRuns(picture);
+    if (random() % 8 == 0) {
+      if (definition.empty() || random() % 2) {
+        definition.push_back(1);
+      } else {
+        definition[random() % definition.size()] += 1;
+      }
+    }
+    Line line(n, Cell::Unknown);
+    const Index band = random() % (2 * reach + 4);
+    for (Index i = 0; i < n; ++i) {
+      const bool nearEnd = i < band || i + band >= n;
+      if (nearEnd ? random() % 4 != 0 : random() % 40 == 0) line[i] = picture[i];
+    }
+    if (random() % 10 == 0) {
+      Cell& cell = line[random() % n];
+      cell = cell == Cell::Black ? Cell::White : Cell::Black;
+    }
+    const std::string shown = describe(definition, line) + ", reach " + std::to_string(reach);
+
+    Line whole(n);
+    bool wholeFails = false;
+    try {
+      nonogram::solveLine(definition, line, whole, wholeScratch);
+    } catch (const nonogram::NoSolution&) {
+      wholeFails = true;
+    }
+    Line ends(n);
+    nonogram::placement::Middle open;
+    bool solvedWhole = false;
+    try {
+      solvedWhole =
+          nonogram::solveLineEnds(definition, line, ends, scratch, {}, reach, buffer, &open);
+    } catch (const nonogram::NoSolution&) {
+      ASSERT_TRUE(wholeFails) << shown << ": only the ends fail";
+      ++failed;
+      continue;
+    }
+    if (solvedWhole) {
+      ASSERT_FALSE(wholeFails) << shown;
+      ASSERT_EQ(letters(ends), letters(whole)) << shown;
+      continue;
+    }
+    ++endsOnly;
+    if (wholeFails) continue;
+    ASSERT_LE(open.begin + 2 * reach, open.end) << shown;
+    for (Index i = 0; i < n; ++i) {
+      if (line[i] != Cell::Unknown) {
+        ASSERT_EQ(ends[i], line[i]) << shown << ": cell " << i << " given";
+      } else if (i >= open.begin + reach && i + reach < open.end) {
+        ASSERT_EQ(ends[i], Cell::Unknown) << shown << ": cell " << i << " lies deeper";
+      } else if (ends[i] != Cell::Unknown) {
+        ASSERT_EQ(ends[i], whole[i]) << shown << ": cell " << i;
+        ++decidedMore;
+      }
+      if (i < open.begin || i >= open.end) {
+        ASSERT_NE(ends[i], Cell::Unknown) << shown << ": cell " << i << " outside the middle";
+      }
+    }
+  }
+  EXPECT_GT(endsOnly, 3000) << "too few lines solved by their ends alone";
+  EXPECT_GT(decidedMore, 3000) << "too few cells decided by the ends";
+  EXPECT_GT(failed, 100) << "too few lines that fail at an end";
+}
+
+// The same solve in place, over its own line, gives what it gives into another line.
+TEST(SolveLineEnds, SolvesInPlace) {
+  std::mt19937 random(31);
+  nonogram::LineScratch scratch;
+  std::vector<Cell> buffer;
+  for (int round = 0; round < 2000; ++round) {
+    const Index n = 64 + random() % 100;
+    Line picture(n);
+    for (Cell& cell : picture) cell = random() % 100 < 85 ? Cell::Black : Cell::White;
+    const LineDefinition definition = nonogram::blackRuns(picture);
+    Line line(n, Cell::Unknown);
+    for (Index i = 0; i < n; ++i) {
+      if ((i < 6 || i + 6 >= n) && random() % 2 == 0) line[i] = picture[i];
+    }
+    Line out(n);
+    const bool solvedWhole = nonogram::solveLineEnds(definition, line, out, scratch, {}, 4, buffer);
+    Line inPlace = line;
+    ASSERT_EQ(nonogram::solveLineEnds(definition, inPlace, inPlace, scratch, {}, 4, buffer),
+              solvedWhole);
+    ASSERT_EQ(letters(inPlace), letters(out)) << describe(definition, line);
+  }
+}
+
+}  // namespace
