@@ -231,6 +231,8 @@ class GridState {
         Cell* row = cells + r * cols_;
         if (blank) {
           solveBlank(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, 1, colDirty_, rows_ == 1);
+        } else if (takesEndsAlone(rowOpen_, rowEnds_, r)) {
+          solveEndsAlone(rowDefs_[r], rowOpen_[r], row, 1, colDirty_, checkpoint, rowEnds_, r);
         } else {
           solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
                 checkpoint, {&rowEnds_, r});
@@ -244,7 +246,14 @@ class GridState {
         if (flagged == 0) continue;
         const Index first = w * kWordBits;
         const Index width = std::min(kWordBits, cols_ - first);
-        if (cols_ > 1 && changed != 0) gather(changed, first, width);
+        // Columns that take their ends alone read them from the grid: only the others are
+        // gathered.
+        Word endsAlone = 0;
+        for (Word left = changed; left != 0; left &= left - 1) {
+          const auto b = static_cast<Index>(std::countr_zero(left));
+          if (takesEndsAlone(colOpen_, colEnds_, first + b)) endsAlone |= Word{1} << b;
+        }
+        if (cols_ > 1 && (changed & ~endsAlone) != 0) gather(changed & ~endsAlone, first, width);
         for (Word left = flagged; left != 0; left &= left - 1) {
           const auto b = static_cast<Index>(std::countr_zero(left));
           const Index c = first + b;
@@ -254,6 +263,9 @@ class GridState {
               ((blankColumns >> b) & 1U) != 0
                   ? solveBlank(colDefs_[c], keptPart(colOpen_, c), rows_, cells + c, cols_,
                                rowDirty_, cols_ == 1)
+              : ((endsAlone >> b) & 1U) != 0
+                  ? solveEndsAlone(colDefs_[c], colOpen_[c], cells + c, cols_, rowDirty_,
+                                   checkpoint, colEnds_, c)
                   : solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_,
                           rowDirty_, cols_ == 1, checkpoint, {&colEnds_, c});
           if (solvedChange) rowsPending = true;
@@ -301,7 +313,11 @@ class GridState {
     std::uint32_t end;
     std::uint32_t firstRun;
     std::uint32_t lastRun;
+    // The cells its runs leave to spare, once a solve has found them to fit (kUnknownSlack
+    // before, or when more than 32 bits would count).
+    std::uint32_t slack;
   };
+  static constexpr std::uint32_t kUnknownSlack = std::numeric_limits<std::uint32_t>::max();
   struct Part {
     Index begin;
     Index end;
@@ -332,7 +348,7 @@ class GridState {
     open.reserve(definitions.size());
     for (Index line = 0; line < definitions.size(); ++line) {
       open.push_back({0, static_cast<std::uint32_t>(length), 0,
-                      static_cast<std::uint32_t>(definitions[line].size())});
+                      static_cast<std::uint32_t>(definitions[line].size()), kUnknownSlack});
     }
     return open;
   }
@@ -388,19 +404,13 @@ class GridState {
           done_.cellsDecided += decided;
           crossing.setAll();
         }
-        narrow(keep, part, solved);
+        narrow(keep, part, solved, slackOf(runs, solved));
         return decided != 0;
       }
       result_.resize(n);
     }
     Cell* out = result_.data();
-    bool whole = true;
-    if (ends.ends->first.has(ends.index)) {
-      whole = solveLineEnds(runs, {line, n}, {out, n}, scratch_, checkpoint, reach_, endsBuffer_,
-                            &solved);
-    } else {
-      solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
-    }
+    solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
     ++done_.linesSolved;
     bool deep = false;  // a cell changed more than reach_ cells from both ends
     // Counted here and added once: the progress is read only at checkpoints.
@@ -443,17 +453,81 @@ class GridState {
       if (line[i] != out[i]) take(i);
     }
     done_.cellsDecided += decided;
-    narrow(keep, part, solved);
-    if (whole) {
-      ends.ends->only.clear(ends.index);
-      if (deep || n / kEndsFrom < reach_) {
-        ends.ends->first.clear(ends.index);
-      } else {
-        ends.ends->first.set(ends.index);
-      }
+    narrow(keep, part, solved, slackOf(runs, solved));
+    ends.ends->only.clear(ends.index);
+    if (deep) {
+      ends.ends->first.clear(ends.index);
     } else {
-      ends.ends->only.set(ends.index);
+      ends.ends->first.set(ends.index);
     }
+    return decided != 0;
+  }
+
+  // Whether line `index` of a direction, with its kept parts `open` and its Ends, is to take
+  // its ends alone.
+  bool takesEndsAlone(const std::vector<Open>& open, const Ends& ends, Index index) const {
+    if (open.empty() || !ends.first.has(index)) return false;
+    const Open& part = open[index];
+    return endsAloneWorth(part.end - part.begin, part.slack, reach_);
+  }
+
+  // Solves only the ends of the open part that `keep` holds, as solve does the whole part
+  // (solveEnds): its first and last reach_ cells are read from the grid (cells[i * stride] for
+  // cell i of the line), and the changed ones written back, their crossing lines flagged. The
+  // line is flagged in `ends` for a whole solve before the grid is done.
+  bool solveEndsAlone(std::span<const std::int32_t> definition, Open& keep, Cell* cells,
+                      Index stride, LineFlags& crossing, const Checkpoint& checkpoint, Ends& ends,
+                      Index index) {
+    const Part part = openPart(&keep, 0, 0);
+    const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
+    const Index n = part.end - part.begin;
+    const Index reach = reach_;
+    cells += part.begin * stride;
+    endsCells_.resize(4 * reach);
+    Cell* in = endsCells_.data();  // the first reach cells, then the last
+    Cell* out = in + 2 * reach;
+    if (stride == 1) {
+      std::copy(cells, cells + reach, in);
+      std::copy(cells + n - reach, cells + n, in + reach);
+    } else {
+      for (Index i = 0; i < reach; ++i) {
+        in[i] = cells[i * stride];
+        in[reach + i] = cells[(n - reach + i) * stride];
+      }
+    }
+    const placement::Middle solved =
+        solveEnds(runs, n, keep.slack, {in, reach}, {in + reach, reach}, {out, reach},
+                  {out + reach, reach}, scratch_, checkpoint, endsBuffer_);
+    ++done_.linesSolved;
+    Index decided = 0;
+    const auto take = [&](Index i) {
+      const Index at = i < reach ? i : n - 2 * reach + i;
+      cells[at * stride] = out[i];
+      crossing.set(part.begin + at);
+      ++decided;
+    };
+    // Sixteen cells at a time, then one by one.
+    Index i = 0;
+    for (; i + 16 <= 2 * reach; i += 16) {
+      for (unsigned changed =
+               bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(in + i),
+                                      reinterpret_cast<const std::uint8_t*>(out + i));
+           changed != 0; changed &= changed - 1) {
+        take(i + static_cast<Index>(std::countr_zero(changed)));
+      }
+    }
+    for (; i < 2 * reach; ++i) {
+      if (in[i] != out[i]) take(i);
+    }
+    done_.cellsDecided += decided;
+    // The runs cut off, each with a cell after it, and the cells they leave.
+    std::uint64_t slack = keep.slack + (solved.end - solved.begin) - n;
+    for (Index j = 0; j < solved.firstRun; ++j) slack += static_cast<Index>(runs[j]) + 1;
+    for (Index j = solved.lastRun; j < runs.size(); ++j) {
+      slack += static_cast<Index>(runs[j]) + 1;
+    }
+    narrow(&keep, part, solved, slack);
+    ends.only.set(index);
     return decided != 0;
   }
 
@@ -485,20 +559,33 @@ class GridState {
                                 decided += to - from;
                               });
     // Without runs or without slack the line has one completion: nothing is left open.
-    if (k == 0 || slack == 0) narrow(keep, {0, n, 0, k}, {0, 0, 0, 0});
+    if (k == 0 || slack == 0) narrow(keep, {0, n, 0, k}, {0, 0, 0, 0}, kUnknownSlack);
     if (decided == 0) return false;
     done_.cellsDecided += decided;
     if (alone) crossing.setAll();
     return true;
   }
 
-  // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open.
-  static void narrow(Open* keep, const Part& part, const placement::Middle& open) {
+  // The cells that the runs [open.firstRun, open.lastRun) of `runs` leave to spare in the cells
+  // [open.begin, open.end): their count, less the runs and a cell between each two (a part
+  // without runs counts one more).
+  static std::uint64_t slackOf(std::span<const std::int32_t> runs, const placement::Middle& open) {
+    std::uint64_t slack = open.end - open.begin + 1;
+    for (Index j = open.firstRun; j < open.lastRun; ++j) slack -= static_cast<Index>(runs[j]) + 1;
+    return slack;
+  }
+
+  // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open, whose
+  // runs leave `slack` cells to spare (a value that wrapped around below zero, or does not fit
+  // in 32 bits, is kept as unknown).
+  static void narrow(Open* keep, const Part& part, const placement::Middle& open,
+                     std::uint64_t slack) {
     if (!keep) return;
     *keep = {static_cast<std::uint32_t>(part.begin + open.begin),
              static_cast<std::uint32_t>(part.begin + open.end),
              static_cast<std::uint32_t>(part.firstRun + open.firstRun),
-             static_cast<std::uint32_t>(part.firstRun + open.lastRun)};
+             static_cast<std::uint32_t>(part.firstRun + open.lastRun),
+             slack < kUnknownSlack ? static_cast<std::uint32_t>(slack) : kUnknownSlack};
   }
 
   Grid& grid_;
@@ -513,7 +600,8 @@ class GridState {
   LineFlags colDirty_;
   std::vector<Cell> block_;  // up to 64 columns, column b from block_[b * rows_]
   std::vector<Cell> result_;
-  std::vector<Cell> endsBuffer_;
+  std::vector<Cell> endsCells_;   // a line's ends as read from the grid, then as solved
+  std::vector<Cell> endsBuffer_;  // the lines that solveEnds makes of them
   LineScratch scratch_;
   std::vector<Open> rowOpen_;  // empty when rows are not long enough to keep their open parts
   std::vector<Open> colOpen_;

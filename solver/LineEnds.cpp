@@ -1,7 +1,9 @@
 // Line logic on the two ends of a long line alone, with the rest of the line taken as undecided.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
@@ -44,16 +46,72 @@ namespace nonogram {
 // run 3 packed takes 2 cells, run 2 with it 6: the right line is [3, 1] on 5 + 4 = 9 cells,
 // undecided, which decides nothing in its last 3 cells.
 
+bool endsAloneWorth(Index n, Index slack, Index reach) {
+  // The ends' lines take about reach + slack cells each: on a middle not several times that
+  // long, solving the ends alone saves little.
+  return reach > 0 && slack > 0 && n / kEndsFrom >= reach && n / 4 >= reach + slack;
+}
+
+placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index slack,
+                            std::span<const Cell> left, std::span<const Cell> right,
+                            std::span<Cell> outLeft, std::span<Cell> outRight, LineScratch& scratch,
+                            const Checkpoint& checkpoint, std::vector<Cell>& buffer) {
+  const Index reach = left.size();
+  const Index k = runs.size();
+  assert(right.size() == reach && outLeft.size() == reach && outRight.size() == reach);
+  assert(k > 0 && endsAloneWorth(n, slack, reach));
+  // Runs [0, leftRuns) may reach the first `reach` cells, and runs [rightRuns, k) the last: the
+  // runs packed take more than `reach` cells, so both counts stop within the runs.
+  Index leftRuns = 0;
+  Index leftCells = slack - 1;
+  while (leftCells + 1 - slack < reach) leftCells += static_cast<Index>(runs[leftRuns++]) + 1;
+  Index rightRuns = k;
+  Index rightCells = slack - 1;
+  while (rightCells + 1 - slack < reach) rightCells += static_cast<Index>(runs[--rightRuns]) + 1;
+
+  const Index longer = std::max(leftCells, rightCells);
+  buffer.resize(2 * longer);
+  Cell* relaxed = buffer.data();
+  Cell* solved = relaxed + longer;
+  placement::Middle middle{0, n, 0, k};
+  placement::Middle open;
+
+  std::copy(left.begin(), left.end(), relaxed);
+  std::fill(relaxed + reach, relaxed + leftCells, Cell::Unknown);
+  solveLineWithPushes(runs.first(leftRuns), {relaxed, leftCells}, {solved, leftCells}, scratch,
+                      checkpoint, std::nullopt, &open);
+  std::copy(solved, solved + reach, outLeft.begin());
+  // The decided cells before the left line's open part hold its first runs: when they are all
+  // among the line's own cells, so does the line.
+  if (open.begin <= reach) {
+    middle.begin = open.begin;
+    middle.firstRun = open.firstRun;
+  }
+
+  const Index rightFrom = rightCells - reach;
+  std::fill(relaxed, relaxed + rightFrom, Cell::Unknown);
+  std::copy(right.begin(), right.end(), relaxed + rightFrom);
+  solveLineWithPushes(runs.subspan(rightRuns), {relaxed, rightCells}, {solved, rightCells}, scratch,
+                      checkpoint, std::nullopt, &open);
+  std::copy(solved + rightFrom, solved + rightCells, outRight.begin());
+  if (open.end >= rightFrom) {
+    middle.end = n - (rightCells - open.end);
+    middle.lastRun = rightRuns + open.lastRun;
+  }
+  // Every completion has runs [0, firstRun) before `begin` and [lastRun, k) from `end` on.
+  if (middle.firstRun > middle.lastRun) throw NoSolution();
+  return middle;
+}
+
 bool solveLineEnds(std::span<const std::int32_t> definition, std::span<const Cell> line,
                    std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
                    Index reach, std::vector<Cell>& buffer, placement::Middle* open) {
   const Index n = line.size();
-  const Index k = definition.size();
   const auto whole = [&] {
     solveLineWithPushes(definition, line, out, scratch, checkpoint, std::nullopt, open);
     return true;
   };
-  if (k == 0 || out.size() != n || reach == 0 || n / kEndsFrom < reach) return whole();
+  if (definition.empty() || out.size() != n) return whole();
   // Failures, and lines without undecided cells, are left to the whole solve.
   const placement::Packed packed = placement::packed(definition);
   if (!packed.positive || packed.needed > n) return whole();
@@ -63,43 +121,22 @@ bool solveLineEnds(std::span<const std::int32_t> definition, std::span<const Cel
   const Index cellsHere = middle->end - middle->begin;
   Index neededHere = runs.size() - 1;
   for (const std::int32_t length : runs) neededHere += static_cast<Index>(length);
-  if (neededHere > cellsHere) return whole();
-  const Index slack = cellsHere - neededHere;
-  // The ends' lines take about reach + slack cells each: on a middle not several times that
-  // long, solving the ends alone saves little.
-  if (slack == 0 || cellsHere / 4 < reach + slack) return whole();
-
-  // Runs [0, leftRuns) may reach the first `reach` cells, and runs [rightRuns, k) the last: the
-  // runs packed take more than `reach` cells, so both counts stop within the runs.
-  Index leftRuns = 0;
-  Index leftCells = slack - 1;
-  while (leftCells + 1 - slack < reach) leftCells += static_cast<Index>(runs[leftRuns++]) + 1;
-  Index rightRuns = runs.size();
-  Index rightCells = slack - 1;
-  while (rightCells + 1 - slack < reach) rightCells += static_cast<Index>(runs[--rightRuns]) + 1;
-
-  const Cell* cells = line.data() + middle->begin;
-  Cell* outCells = out.data() + middle->begin;
+  if (neededHere > cellsHere || !endsAloneWorth(cellsHere, cellsHere - neededHere, reach)) {
+    return whole();
+  }
   if (out.data() != line.data()) std::copy(line.begin(), line.end(), out.begin());
-  const Index longer = std::max(leftCells, rightCells);
-  buffer.resize(2 * longer);
-  Cell* relaxed = buffer.data();
-  Cell* solved = relaxed + longer;
-
-  std::copy(cells, cells + reach, relaxed);
-  std::fill(relaxed + reach, relaxed + leftCells, Cell::Unknown);
-  solveLineWithPushes(runs.first(leftRuns), {relaxed, leftCells}, {solved, leftCells}, scratch,
-                      checkpoint, std::nullopt);
-  std::copy(solved, solved + reach, outCells);
-
-  const Index rightFrom = rightCells - reach;
-  std::fill(relaxed, relaxed + rightFrom, Cell::Unknown);
-  std::copy(cells + cellsHere - reach, cells + cellsHere, relaxed + rightFrom);
-  solveLineWithPushes(runs.subspan(rightRuns), {relaxed, rightCells}, {solved, rightCells}, scratch,
-                      checkpoint, std::nullopt);
-  std::copy(solved + rightFrom, solved + rightCells, outCells + cellsHere - reach);
-
-  if (open) *open = *middle;
+  const auto cells = line.subspan(middle->begin, cellsHere);
+  const auto outCells = out.subspan(middle->begin, cellsHere);
+  // The ends are read before they are written, through a copy when solving in place.
+  std::vector<Cell> ends(cells.begin(), cells.begin() + reach);
+  ends.insert(ends.end(), cells.end() - reach, cells.end());
+  const placement::Middle inMiddle = solveEnds(
+      runs, cellsHere, cellsHere - neededHere, {ends.data(), reach}, {ends.data() + reach, reach},
+      outCells.first(reach), outCells.last(reach), scratch, checkpoint, buffer);
+  if (open) {
+    *open = {middle->begin + inMiddle.begin, middle->begin + inMiddle.end,
+             middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
+  }
   return false;
 }
 
