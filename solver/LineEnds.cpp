@@ -70,33 +70,38 @@ placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index s
   while (rightCells + 1 - slack < reach) rightCells += static_cast<Index>(runs[--rightRuns]) + 1;
 
   const Index longer = std::max(leftCells, rightCells);
-  buffer.resize(2 * longer);
+  buffer.resize(2 * longer + reach + 1);
   Cell* relaxed = buffer.data();
   Cell* solved = relaxed + longer;
+  // An end as solved, followed (left) or preceded (right) by an Unknown cell: its decided cells
+  // from the line's end on, up to the last White one, hold its first (last) runs, which
+  // placement::cutDecidedEnds finds.
+  Cell* end = solved + longer;
   placement::Middle middle{0, n, 0, k};
-  placement::Middle open;
 
   std::copy(left.begin(), left.end(), relaxed);
   std::fill(relaxed + reach, relaxed + leftCells, Cell::Unknown);
   solveLineWithPushes(runs.first(leftRuns), {relaxed, leftCells}, {solved, leftCells}, scratch,
-                      checkpoint, std::nullopt, &open);
+                      checkpoint, std::nullopt);
   std::copy(solved, solved + reach, outLeft.begin());
-  // The decided cells before the left line's open part hold its first runs: when they are all
-  // among the line's own cells, so does the line.
-  if (open.begin <= reach) {
-    middle.begin = open.begin;
-    middle.firstRun = open.firstRun;
+  std::copy(solved, solved + reach, end);
+  end[reach] = Cell::Unknown;
+  if (const auto cut = placement::cutDecidedEnds(runs.first(leftRuns), {end, reach + 1})) {
+    middle.begin = cut->begin;
+    middle.firstRun = cut->firstRun;
   }
 
   const Index rightFrom = rightCells - reach;
   std::fill(relaxed, relaxed + rightFrom, Cell::Unknown);
   std::copy(right.begin(), right.end(), relaxed + rightFrom);
   solveLineWithPushes(runs.subspan(rightRuns), {relaxed, rightCells}, {solved, rightCells}, scratch,
-                      checkpoint, std::nullopt, &open);
+                      checkpoint, std::nullopt);
   std::copy(solved + rightFrom, solved + rightCells, outRight.begin());
-  if (open.end >= rightFrom) {
-    middle.end = n - (rightCells - open.end);
-    middle.lastRun = rightRuns + open.lastRun;
+  end[0] = Cell::Unknown;
+  std::copy(solved + rightFrom, solved + rightCells, end + 1);
+  if (const auto cut = placement::cutDecidedEnds(runs.subspan(rightRuns), {end, reach + 1})) {
+    middle.end = n - (reach + 1 - cut->end);
+    middle.lastRun = rightRuns + cut->lastRun;
   }
   // Every completion has runs [0, firstRun) before `begin` and [lastRun, k) from `end` on.
   if (middle.firstRun > middle.lastRun) throw NoSolution();

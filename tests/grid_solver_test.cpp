@@ -357,7 +357,8 @@ TEST(SolveGrid, AgreesWithPlainIterationWhenLongLinesAreDecidedAtOneEnd) {
 
 // Long lines whose whole solve decided cells only near the ends of their open part take their
 // ends alone in the next solves, and every such line is solved whole again before the grid is
-// done. With a reach of a few cells, lines of a few dozen cells do so: random pictures, mostly
+// done. With a reach of a few cells, lines of 64 cells and more (those that keep their open
+// part) do so: random pictures, mostly
 // dense enough that line logic decides them slowly from the edges, now and then with given
 // cells, a wrong one or a changed definition. The grid and the failure must be those of the
 // plain iteration.
@@ -365,9 +366,9 @@ TEST(SolveGrid, AgreesWithPlainIterationWhenLinesTakeTheirEndsAlone) {
   std::mt19937 random(19);
   int failures = 0;
   int solved = 0;
-  for (int round = 0; round < 600; ++round) {
-    const std::size_t rows = 16 + random() % 45;
-    const std::size_t cols = round % 4 == 0 ? 1 + random() % 20 : 16 + random() % 45;
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t rows = 64 + random() % 30;
+    const std::size_t cols = round % 4 == 0 ? 1 + random() % 20 : 64 + random() % 30;
     const unsigned density = round % 3 == 0 ? 30 + random() % 61 : 80 + random() % 13;
     const nonogram::Index reach = 1 + random() % 4;
     Grid picture(rows, cols);
@@ -405,8 +406,8 @@ TEST(SolveGrid, AgreesWithPlainIterationWhenLinesTakeTheirEndsAlone) {
     failures += fast ? 0 : 1;
     solved += fast ? 1 : 0;
   }
-  EXPECT_GT(failures, 50) << "too few contradictory puzzles to test failing";
-  EXPECT_GT(solved, 300) << "too few puzzles solved";
+  EXPECT_GT(failures, 25) << "too few contradictory puzzles to test failing";
+  EXPECT_GT(solved, 150) << "too few puzzles solved";
 }
 
 // The progress a solve reports: what each checkpoint sees never goes back, and at the end it

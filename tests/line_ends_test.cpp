@@ -23,8 +23,9 @@ using testlines::letters;
 // Random lines of 16 to 200 cells made from a random picture, with cells given near the ends
 // (as a grid solve leaves them) and a few in the middle, now and then a wrong one or a changed
 // definition, and a reach of 2 to 9 cells. Where it solves only the ends, every cell it decides
-// is the whole solve's and the middle is left as it was; where it solves the whole line, its
-// result is the whole solve's.
+// is the whole solve's, the middle is left as it was, every cell outside the part it leaves open
+// is decided, and the mirrored line gives the mirrored result and part; where it solves the
+// whole line, its result is the whole solve's.
 TEST(SolveLineEnds, DecidesOnlyWhatTheWholeLineDecides) {
   std::mt19937 random(29);
   nonogram::LineScratch scratch;
@@ -83,6 +84,17 @@ TEST(SolveLineEnds, DecidesOnlyWhatTheWholeLineDecides) {
       continue;
     }
     ++endsOnly;
+    const Line mirroredLine(line.rbegin(), line.rend());
+    const LineDefinition mirroredDefinition(definition.rbegin(), definition.rend());
+    Line mirrored(n);
+    nonogram::placement::Middle mirroredOpen;
+    ASSERT_FALSE(nonogram::solveLineEnds(mirroredDefinition, mirroredLine, mirrored, scratch, {},
+                                         reach, buffer, &mirroredOpen))
+        << shown;
+    ASSERT_EQ(letters(Line(mirrored.rbegin(), mirrored.rend())), letters(ends)) << shown;
+    ASSERT_EQ(n - mirroredOpen.end, open.begin) << shown;
+    ASSERT_EQ(n - mirroredOpen.begin, open.end) << shown;
+    ASSERT_EQ(definition.size() - mirroredOpen.lastRun, open.firstRun) << shown;
     if (wholeFails) continue;
     ASSERT_LE(open.begin + 2 * reach, open.end) << shown;
     for (Index i = 0; i < n; ++i) {
