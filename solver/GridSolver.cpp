@@ -179,13 +179,16 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
 // (see solveBlank).
 //
 // A long line whose whole solve decided cells only near the ends of its open part (within
-// `reach` cells of them) has its next solves take those ends alone (solveLineEnds), at the cost
-// of a few hundred cells instead of the whole part: on big grids that line logic decides slowly,
-// decided cells spread inwards from the edges a few dozen cells a solve. Such a solve decides
-// only cells that the whole solve decides, but may miss some; so once the passes change nothing,
-// every line whose last solve took only its ends is solved whole, and the passes go on while
-// that changes cells. They end with every line's last solve whole and nothing changed since: the
-// same fixpoint and the same failure as solving whole lines throughout.
+// `reach` cells of them) has its next solves take those ends alone (solveEnds): they read, solve
+// and write back only the first and last `reach` cells of the open part, a few hundred cells
+// instead of thousands, and a column is not gathered for them. On big grids that line logic
+// decides slowly, decided cells spread inwards from the edges a few dozen cells a solve, and
+// most solves are such. The open part, and the slack its runs leave, follow each solve. A solve
+// of the ends decides only cells that the whole solve decides, but may miss some; so once the
+// passes change nothing, every line whose last solve took only its ends is solved whole, and
+// the passes go on while that changes cells. They end with every line's last solve whole and
+// nothing changed since: the same fixpoint and the same failure as solving whole lines
+// throughout.
 class GridState {
  public:
   // `blank` tells that the grid has no decided cell.

@@ -6,7 +6,7 @@
 namespace nonogram {
 
 // How far from the ends of its open part the cells a line's whole solve decided may lie for its
-// next solves to take its ends alone (solveLineEnds), and how far those reach in.
+// next solves to take its ends alone (solveEnds), and how far those reach in.
 inline constexpr Index kEndsReach = 256;
 
 // solveGrid, with `reach` for kEndsReach.

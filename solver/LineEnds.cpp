@@ -34,15 +34,19 @@ namespace nonogram {
 // whole line too, and when it finds no completion, the whole line has none. The right end is
 // the same, mirrored.
 //
+// Each end's decided cells as solved, from the line's end up to the last White one before an
+// Unknown one, hold the end's first (last) runs: they are cut off the part of the middle that
+// the solve leaves open.
+//
 // So this solve is sound but not complete: it may leave undecided a cell that the whole solve
 // would decide (one that depends on cells deeper in the line). The grid solver uses it on lines
 // whose last whole solve decided cells only near their ends, and solves each such line whole
 // once more before it stops, so that the grid reaches the same fixpoint.
 //
 // Example (as if the line were long enough for it): definition [2, 1, 3, 1] on the 14 cells
-// B?????????????, reach 3. Slack 14 - 10 = 4.
-// The first run is 3 cells packed, so J = 1 and the left line is [2] on 2 + 4 = 6 cells B?????:
-// cell 1 is Black and cell 2 is White, both decided on the whole line too. From the right,
+// B?????????????, reach 3. Slack 14 - 10 = 4. The first run is 3 cells packed, so J = 1 and the
+// left line is [2] on 2 + 4 = 6 cells B?????: cell 1 is Black and cell 2 is White, both decided
+// on the whole line too, and the part left open starts at cell 3 with run 1. From the right,
 // run 3 packed takes 2 cells, run 2 with it 6: the right line is [3, 1] on 5 + 4 = 9 cells,
 // undecided, which decides nothing in its last 3 cells.
 
