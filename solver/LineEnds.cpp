@@ -53,7 +53,9 @@ namespace nonogram {
 bool endsAloneWorth(Index n, Index slack, Index reach) {
   // The ends' lines take about reach + slack cells each: on a middle not several times that
   // long, solving the ends alone saves little.
-  return reach > 0 && slack > 0 && n / kEndsFrom >= reach && n / 4 >= reach + slack;
+  // Written so that nothing wraps around, whatever the slack.
+  return reach > 0 && slack > 0 && n / kEndsFrom >= reach && slack <= n / 4 &&
+         n / 4 - slack >= reach;
 }
 
 placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index slack,
