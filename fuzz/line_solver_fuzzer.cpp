@@ -1,6 +1,7 @@
 // The line solver against the slow references: lines of up to 14 cells against enumeration
 // of every completion, longer lines (up to 511 cells, across many words) against the state
-// by state solver. Definitions are arbitrary (zero, negative and huge entries among them) or
+// by state solver; the solve of a line's two ends alone against the whole line's solve, with a
+// reach of 1 to 16 cells. Definitions are arbitrary (zero, negative and huge entries among them) or
 // the runs of a picture whose cells are partly given, sometimes wrongly. One scratch buffer
 // serves every call, as in the grid solver.
 #include <cstddef>
@@ -8,9 +9,11 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzData.h"
 #include "solver/Enumeration.h"
+#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
@@ -83,6 +86,7 @@ std::string shown(const std::optional<Line>& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static nonogram::LineScratch scratch;
+  static std::vector<Cell> endsBuffer;
   FuzzData fuzz(data, size);
   const std::uint8_t mode = fuzz.byte();
   const bool enumerated = (mode & 1) == 0;
@@ -135,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     byStates = reference::solveLineByStates(definition, line);
   } catch (const nonogram::NoSolution&) {
   }
+  std::optional<Line> ends = Line(n);
+  bool endsWhole = true;
+  try {
+    endsWhole = nonogram::solveLineEnds(definition, line, *ends, scratch, {}, 1 + (mode >> 3) % 16,
+                                        endsBuffer);
+  } catch (const nonogram::NoSolution&) {
+    ends.reset();
+  }
   std::optional<Line> enumeration;
   if (enumerated) enumeration = reference::solveLine(definition, line);
   const auto detail = [&] {
@@ -143,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text += shown(fast);
     text += ", in place ";
     text += shown(inPlace);
+    text += ", ends alone ";
+    text += shown(ends);
     text += ", by states ";
     text += shown(byStates);
     if (enumerated) {
@@ -156,6 +170,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fast != byStates)
     fuzzing::fail("solveLine disagrees with the state by state solver", detail());
   if (inPlace != fast) fuzzing::fail("solveLine in place differs", detail());
+  if (fast && !ends) fuzzing::fail("the ends alone fail where the whole line does not", detail());
+  if (ends && endsWhole && ends != fast) {
+    fuzzing::fail("solveLineEnds solving the whole line differs from solveLine", detail());
+  }
+  if (ends && !endsWhole && fast) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((*ends)[i] != Cell::Unknown && (*ends)[i] != (*fast)[i]) {
+        fuzzing::fail("the ends alone decide a cell otherwise than the whole line", detail());
+      }
+    }
+  }
   if (truth) {
     if (!fast) fuzzing::fail("a line with a matching completion fails", detail());
     for (std::size_t i = 0; i < n; ++i) {

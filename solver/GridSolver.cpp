@@ -1,4 +1,6 @@
 // The grid solver: row and column passes of line logic until nothing changes.
+#include "solver/GridSolver.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -40,6 +42,10 @@ class LineFlags {
   }
 
   void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
+  void clear(Index line) { words_[line / kWordBits] &= ~(Word{1} << (line % kWordBits)); }
+  bool has(Index line) const {
+    return ((words_[line / kWordBits] >> (line % kWordBits)) & 1U) != 0;
+  }
   // Flags the lines [first, end).
   void setRange(Index first, Index end) { wordset::fillRange(words_.data(), first, end); }
   // Flags line first + i for every bit i of the 16-bit `mask`.
@@ -57,6 +63,18 @@ class LineFlags {
                                                             : (Word{1} << (count_ % kWordBits)) - 1;
   }
   Word take(Index w) { return std::exchange(words_[w], 0); }
+
+  // Moves every flag to `to` and clears it in `cleared` too; returns whether there was one.
+  bool moveTo(LineFlags& to, LineFlags& cleared) {
+    Word any = 0;
+    for (Index w = 0; w < words_.size(); ++w) {
+      const Word word = std::exchange(words_[w], 0);
+      to.words_[w] |= word;
+      cleared.words_[w] &= ~word;
+      any |= word;
+    }
+    return any != 0;
+  }
 
   // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
   // not set flags of this set: a row solve flags columns, a column solve rows.
@@ -159,10 +177,23 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
 // A grid that starts without decided cells has only such cells in every row, and in every column
 // that no row changed, until its first solve: those solves need neither the line nor a buffer
 // (see solveBlank).
+//
+// A long line whose whole solve decided cells only near the ends of its open part (within
+// `reach` cells of them) has its next solves take those ends alone (solveEnds): they read, solve
+// and write back only the first and last `reach` cells of the open part, a few hundred cells
+// instead of thousands, and a column is not gathered for them. On big grids that line logic
+// decides slowly, decided cells spread inwards from the edges a few dozen cells a solve, and
+// most solves are such. The open part, and the slack its runs leave, follow each solve. A solve
+// of the ends decides only cells that the whole solve decides, but may miss some; so once the
+// passes change nothing, every line whose last solve took only its ends is solved whole, and
+// the passes go on while that changes cells. They end with every line's last solve whole and
+// nothing changed since: the same fixpoint and the same failure as solving whole lines
+// throughout.
 class GridState {
  public:
   // `blank` tells that the grid has no decided cell.
-  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done, bool blank)
+  GridState(Grid& grid, const Clues& rowDefs, const Clues& colDefs, Progress& done, bool blank,
+            Index reach)
       : grid_(grid),
         rowDefs_(rowDefs),
         colDefs_(colDefs),
@@ -170,12 +201,15 @@ class GridState {
         rows_(grid.rows),
         cols_(grid.cols),
         blank_(blank),
+        reach_(reach),
         rowDirty_(rows_, true),
         // From a blank grid the first row pass flags the columns it changes, which are then
         // the ones that are not blank; the first column pass solves every column.
         colDirty_(cols_, !blank),
         rowOpen_(openParts(rowDefs, cols_)),
-        colOpen_(openParts(colDefs, rows_)) {
+        colOpen_(openParts(colDefs, rows_)),
+        rowEnds_(rows_),
+        colEnds_(cols_) {
     // A single column is contiguous in the grid already and needs no copy.
     if (cols_ > 1) block_.resize(std::min(kWordBits, cols_) * rows_);
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
@@ -183,20 +217,28 @@ class GridState {
     result_.resize(std::min(rows_, cols_));
   }
 
-  // Row and column passes until a column pass changes no cell.
+  // Row and column passes until a column pass changes no cell and every line's last solve was
+  // whole.
   void run(const Checkpoint& checkpoint) {
     Cell* const cells = grid_.cells.data();
     bool rowsPending = true;
     bool blank = blank_;  // the first pass from a blank grid
-    while (rowsPending) {
+    const auto endsLeft = [&] {
+      const bool rows = rowEnds_.solveWhole(rowDirty_);
+      const bool cols = colEnds_.solveWhole(colDirty_);
+      return rows || cols;
+    };
+    while (rowsPending || endsLeft()) {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         Cell* row = cells + r * cols_;
         if (blank) {
           solveBlank(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, 1, colDirty_, rows_ == 1);
+        } else if (takesEndsAlone(rowOpen_, rowEnds_, r)) {
+          solveEndsAlone(rowDefs_[r], rowOpen_[r], row, 1, colDirty_, checkpoint, rowEnds_, r);
         } else {
           solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
-                checkpoint);
+                checkpoint, {&rowEnds_, r});
         }
       });
       rowsPending = false;
@@ -207,7 +249,14 @@ class GridState {
         if (flagged == 0) continue;
         const Index first = w * kWordBits;
         const Index width = std::min(kWordBits, cols_ - first);
-        if (cols_ > 1 && changed != 0) gather(changed, first, width);
+        // Columns that take their ends alone read them from the grid: only the others are
+        // gathered.
+        Word endsAlone = 0;
+        for (Word left = changed; left != 0; left &= left - 1) {
+          const auto b = static_cast<Index>(std::countr_zero(left));
+          if (takesEndsAlone(colOpen_, colEnds_, first + b)) endsAlone |= Word{1} << b;
+        }
+        if (cols_ > 1 && (changed & ~endsAlone) != 0) gather(changed & ~endsAlone, first, width);
         for (Word left = flagged; left != 0; left &= left - 1) {
           const auto b = static_cast<Index>(std::countr_zero(left));
           const Index c = first + b;
@@ -217,8 +266,11 @@ class GridState {
               ((blankColumns >> b) & 1U) != 0
                   ? solveBlank(colDefs_[c], keptPart(colOpen_, c), rows_, cells + c, cols_,
                                rowDirty_, cols_ == 1)
+              : ((endsAlone >> b) & 1U) != 0
+                  ? solveEndsAlone(colDefs_[c], colOpen_[c], cells + c, cols_, rowDirty_,
+                                   checkpoint, colEnds_, c)
                   : solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_,
-                          rowDirty_, cols_ == 1, checkpoint);
+                          rowDirty_, cols_ == 1, checkpoint, {&colEnds_, c});
           if (solvedChange) rowsPending = true;
         }
       }
@@ -264,7 +316,11 @@ class GridState {
     std::uint32_t end;
     std::uint32_t firstRun;
     std::uint32_t lastRun;
+    // The cells its runs leave to spare, once a solve has found them to fit (kUnknownSlack
+    // before, or when more than 32 bits would count).
+    std::uint32_t slack;
   };
+  static constexpr std::uint32_t kUnknownSlack = std::numeric_limits<std::uint32_t>::max();
   struct Part {
     Index begin;
     Index end;
@@ -273,13 +329,29 @@ class GridState {
   };
   static constexpr Index kKeepOpenFrom = 64;
 
+  // The lines of a direction that solve takes by their ends alone.
+  struct Ends {
+    explicit Ends(Index count) : first(count, false), only(count, false) {}
+    LineFlags first;  // lines whose next solve tries their ends alone
+    LineFlags only;   // lines whose last solve took only their ends
+
+    // Flags in `dirty`, for a whole solve, every line whose last solve took only its ends;
+    // returns whether there was one.
+    bool solveWhole(LineFlags& dirty) { return only.moveTo(dirty, first); }
+  };
+  // Line `index` of a direction and its direction's Ends.
+  struct EndsOf {
+    Ends* ends;
+    Index index;
+  };
+
   static std::vector<Open> openParts(const Clues& definitions, Index length) {
     std::vector<Open> open;
     if (length < kKeepOpenFrom || length > std::numeric_limits<std::uint32_t>::max()) return open;
     open.reserve(definitions.size());
     for (Index line = 0; line < definitions.size(); ++line) {
       open.push_back({0, static_cast<std::uint32_t>(length), 0,
-                      static_cast<std::uint32_t>(definitions[line].size())});
+                      static_cast<std::uint32_t>(definitions[line].size()), kUnknownSlack});
     }
     return open;
   }
@@ -301,10 +373,11 @@ class GridState {
   // and cells[i * stride] in the grid (the same memory when the line is a row, or the only
   // column), and belongs to crossing line i. `alone` tells that the line is the grid's only
   // row or column. Returns whether a cell changed; narrows `keep` to the part that the result
-  // leaves open.
+  // leaves open. `ends` tells whether the solve may take the line's ends alone, and learns
+  // whether it did and whether the next may.
   bool solve(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* line,
              Cell* cells, Index stride, LineFlags& crossing, bool alone,
-             const Checkpoint& checkpoint) {
+             const Checkpoint& checkpoint, EndsOf ends) {
     const Part part = openPart(keep, length, definition.size());
     const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
     const Index n = part.end - part.begin;
@@ -327,13 +400,14 @@ class GridState {
       if (unknown == 0 || alone) {
         solveLineWithPushes(runs, {line, n}, {line, n}, scratch_, checkpoint, std::nullopt,
                             &solved);
+        ends.ends->only.clear(ends.index);
         ++done_.linesSolved;
         decided = unknown - countUnknown(line, n);
         if (decided != 0) {
           done_.cellsDecided += decided;
           crossing.setAll();
         }
-        narrow(keep, part, solved);
+        narrow(keep, part, solved, slackOf(runs, solved));
         return decided != 0;
       }
       result_.resize(n);
@@ -341,6 +415,7 @@ class GridState {
     Cell* out = result_.data();
     solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
     ++done_.linesSolved;
+    bool deep = false;  // a cell changed more than reach_ cells from both ends
     // Counted here and added once: the progress is read only at checkpoints.
     const auto take = [&](Index j) {
       line[j] = out[j];
@@ -356,6 +431,7 @@ class GridState {
           bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(line + i),
                                  reinterpret_cast<const std::uint8_t*>(out + i));
       if (changed == 0) return;
+      if (i + kStep > reach_ && i + reach_ < n) deep = true;
       // The whole sixteen to the line (its unchanged cells are the same); to the grid, when the
       // line is a copy, the cells from the first changed one to the last (writing the unchanged
       // ones between as they are costs less than picking out the changed ones); and their
@@ -380,7 +456,81 @@ class GridState {
       if (line[i] != out[i]) take(i);
     }
     done_.cellsDecided += decided;
-    narrow(keep, part, solved);
+    narrow(keep, part, solved, slackOf(runs, solved));
+    ends.ends->only.clear(ends.index);
+    if (deep) {
+      ends.ends->first.clear(ends.index);
+    } else {
+      ends.ends->first.set(ends.index);
+    }
+    return decided != 0;
+  }
+
+  // Whether line `index` of a direction, with its kept parts `open` and its Ends, is to take
+  // its ends alone.
+  bool takesEndsAlone(const std::vector<Open>& open, const Ends& ends, Index index) const {
+    if (open.empty() || !ends.first.has(index)) return false;
+    const Open& part = open[index];
+    return endsAloneWorth(part.end - part.begin, part.slack, reach_);
+  }
+
+  // Solves only the ends of the open part that `keep` holds, as solve does the whole part
+  // (solveEnds): its first and last reach_ cells are read from the grid (cells[i * stride] for
+  // cell i of the line), and the changed ones written back, their crossing lines flagged. The
+  // line is flagged in `ends` for a whole solve before the grid is done.
+  bool solveEndsAlone(std::span<const std::int32_t> definition, Open& keep, Cell* cells,
+                      Index stride, LineFlags& crossing, const Checkpoint& checkpoint, Ends& ends,
+                      Index index) {
+    const Part part = openPart(&keep, 0, 0);
+    const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
+    const Index n = part.end - part.begin;
+    const Index reach = reach_;
+    cells += part.begin * stride;
+    endsCells_.resize(4 * reach);
+    Cell* in = endsCells_.data();  // the first reach cells, then the last
+    Cell* out = in + 2 * reach;
+    if (stride == 1) {
+      std::copy(cells, cells + reach, in);
+      std::copy(cells + n - reach, cells + n, in + reach);
+    } else {
+      for (Index i = 0; i < reach; ++i) {
+        in[i] = cells[i * stride];
+        in[reach + i] = cells[(n - reach + i) * stride];
+      }
+    }
+    const placement::Middle solved =
+        solveEnds(runs, n, keep.slack, {in, reach}, {in + reach, reach}, {out, reach},
+                  {out + reach, reach}, scratch_, checkpoint, endsBuffer_);
+    ++done_.linesSolved;
+    Index decided = 0;
+    const auto take = [&](Index i) {
+      const Index at = i < reach ? i : n - 2 * reach + i;
+      cells[at * stride] = out[i];
+      crossing.set(part.begin + at);
+      ++decided;
+    };
+    // Sixteen cells at a time, then one by one.
+    Index i = 0;
+    for (; i + 16 <= 2 * reach; i += 16) {
+      for (unsigned changed =
+               bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(in + i),
+                                      reinterpret_cast<const std::uint8_t*>(out + i));
+           changed != 0; changed &= changed - 1) {
+        take(i + static_cast<Index>(std::countr_zero(changed)));
+      }
+    }
+    for (; i < 2 * reach; ++i) {
+      if (in[i] != out[i]) take(i);
+    }
+    done_.cellsDecided += decided;
+    // The runs cut off, each with a cell after it, and the cells they leave.
+    std::uint64_t slack = keep.slack + (solved.end - solved.begin) - n;
+    for (Index j = 0; j < solved.firstRun; ++j) slack += static_cast<Index>(runs[j]) + 1;
+    for (Index j = solved.lastRun; j < runs.size(); ++j) {
+      slack += static_cast<Index>(runs[j]) + 1;
+    }
+    narrow(&keep, part, solved, slack);
+    ends.only.set(index);
     return decided != 0;
   }
 
@@ -412,20 +562,33 @@ class GridState {
                                 decided += to - from;
                               });
     // Without runs or without slack the line has one completion: nothing is left open.
-    if (k == 0 || slack == 0) narrow(keep, {0, n, 0, k}, {0, 0, 0, 0});
+    if (k == 0 || slack == 0) narrow(keep, {0, n, 0, k}, {0, 0, 0, 0}, kUnknownSlack);
     if (decided == 0) return false;
     done_.cellsDecided += decided;
     if (alone) crossing.setAll();
     return true;
   }
 
-  // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open.
-  static void narrow(Open* keep, const Part& part, const placement::Middle& open) {
+  // The cells that the runs [open.firstRun, open.lastRun) of `runs` leave to spare in the cells
+  // [open.begin, open.end): their count, less the runs and a cell between each two (a part
+  // without runs counts one more).
+  static std::uint64_t slackOf(std::span<const std::int32_t> runs, const placement::Middle& open) {
+    std::uint64_t slack = open.end - open.begin + 1;
+    for (Index j = open.firstRun; j < open.lastRun; ++j) slack -= static_cast<Index>(runs[j]) + 1;
+    return slack;
+  }
+
+  // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open, whose
+  // runs leave `slack` cells to spare (a value that wrapped around below zero, or does not fit
+  // in 32 bits, is kept as unknown).
+  static void narrow(Open* keep, const Part& part, const placement::Middle& open,
+                     std::uint64_t slack) {
     if (!keep) return;
     *keep = {static_cast<std::uint32_t>(part.begin + open.begin),
              static_cast<std::uint32_t>(part.begin + open.end),
              static_cast<std::uint32_t>(part.firstRun + open.firstRun),
-             static_cast<std::uint32_t>(part.firstRun + open.lastRun)};
+             static_cast<std::uint32_t>(part.firstRun + open.lastRun),
+             slack < kUnknownSlack ? static_cast<std::uint32_t>(slack) : kUnknownSlack};
   }
 
   Grid& grid_;
@@ -435,13 +598,18 @@ class GridState {
   Index rows_;
   Index cols_;
   bool blank_;
+  Index reach_;  // how far from its ends a line's changes may lie for it to try its ends alone
   LineFlags rowDirty_;
   LineFlags colDirty_;
   std::vector<Cell> block_;  // up to 64 columns, column b from block_[b * rows_]
   std::vector<Cell> result_;
+  std::vector<Cell> endsCells_;   // a line's ends as read from the grid, then as solved
+  std::vector<Cell> endsBuffer_;  // the lines that solveEnds makes of them
   LineScratch scratch_;
   std::vector<Open> rowOpen_;  // empty when rows are not long enough to keep their open parts
   std::vector<Open> colOpen_;
+  Ends rowEnds_;
+  Ends colEnds_;
 };
 
 // Alternate row and column passes as the plain iteration does, but solve only the lines that
@@ -451,7 +619,7 @@ class GridState {
 // re-solving every line each pass: line logic only ever adds decided cells, and a line that
 // fails keeps failing once more of its cells are decided. `decided` counts the grid's decided
 // cells.
-Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index decided,
+Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index decided, Index reach,
                const Checkpoint& checkpoint, Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
@@ -474,7 +642,7 @@ Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index deci
     return Grid{};
   }
 
-  GridState(grid, rowDefs, colDefs, done, decided == 0).run(checkpoint);
+  GridState(grid, rowDefs, colDefs, done, decided == 0, reach).run(checkpoint);
   return grid;
 }
 
@@ -482,6 +650,11 @@ Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index deci
 
 Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
                Progress* progress) {
+  return solveGridReaching(rowDefs, colDefs, std::move(grid), kEndsReach, checkpoint, progress);
+}
+
+Grid solveGridReaching(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index reach,
+                       const Checkpoint& checkpoint, Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   // The quotient test catches a product that wraps around.
@@ -494,7 +667,7 @@ Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Chec
                                 " rows of " + std::to_string(cols) + " cells");
   }
   const Index decided = grid.cells.size() - countUnknown(grid.cells.data(), grid.cells.size());
-  return solveFrom(rowDefs, colDefs, std::move(grid), decided, checkpoint, progress);
+  return solveFrom(rowDefs, colDefs, std::move(grid), decided, reach, checkpoint, progress);
 }
 
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
@@ -513,7 +686,7 @@ Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& c
   const Index cols = colDefs.size();
   if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();
   // A grid just made has no decided cell to count.
-  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, checkpoint, progress);
+  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, kEndsReach, checkpoint, progress);
 }
 
 }  // namespace nonogram

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "solver/Nonogram.h"
 #include "solver/Placement.h"
@@ -20,5 +21,33 @@ namespace nonogram {
 void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
                          std::optional<Index> pushes, placement::Middle* open = nullptr);
+
+// Solving the ends of a line alone (solveEnds) is worth it, and allowed, on a part of `n` cells
+// whose runs leave `slack` cells to spare, for `reach` cells at each end, when the part is at
+// least kEndsFrom * reach cells long and several times reach + slack.
+inline constexpr Index kEndsFrom = 8;
+bool endsAloneWorth(Index n, Index slack, Index reach);
+
+// Solves the two ends of the middle of a line alone, each with the runs that can reach it and
+// the rest of the line taken as undecided. The middle has `n` cells, holds `runs` (entries at
+// least 1) with `slack` cells to spare, and is what the line's decided ends leave, as
+// placement::cutDecidedEnds gives it; `left` and `right` are its first and last `reach` cells
+// (reach = left.size(), and endsAloneWorth(n, slack, reach)). Writes to `outLeft` and `outRight`
+// those cells so solved: every cell it decides there is one that solveLine decides on the
+// whole line. Returns a part of the middle outside which the cells are decided (the ends'
+// cells so solved, and the middle's others as they were), with its runs, as a middle; throws
+// NoSolution only where solveLine would. `buffer` holds the ends' lines.
+placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index slack,
+                            std::span<const Cell> left, std::span<const Cell> right,
+                            std::span<Cell> outLeft, std::span<Cell> outRight, LineScratch& scratch,
+                            const Checkpoint& checkpoint, std::vector<Cell>& buffer);
+
+// solveEnds on a whole line: cuts it to its middle and solves the middle's ends alone when that
+// is worth it (then returns false, and `open`, if given, receives the part solveEnds gives, in
+// the line's cells), otherwise solves the whole line as solveLineWithPushes does and returns
+// true.
+bool solveLineEnds(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                   std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
+                   Index reach, std::vector<Cell>& buffer, placement::Middle* open = nullptr);
 
 }  // namespace nonogram

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "solver/Enumeration.h"
+#include "solver/GridSolver.h"
 #include "solver/Nonogram.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
@@ -352,6 +353,61 @@ TEST(SolveGrid, AgreesWithPlainIterationWhenLongLinesAreDecidedAtOneEnd) {
     failures += fast ? 0 : 1;
   }
   EXPECT_GT(failures, 10) << "too few contradictory puzzles to test failing";
+}
+
+// Long lines whose whole solve decided cells only near the ends of their open part take their
+// ends alone in the next solves, and every such line is solved whole again before the grid is
+// done. With a reach of a few cells, lines of 64 cells and more (those that keep their open
+// part) do so: random pictures, mostly
+// dense enough that line logic decides them slowly from the edges, now and then with given
+// cells, a wrong one or a changed definition. The grid and the failure must be those of the
+// plain iteration.
+TEST(SolveGrid, AgreesWithPlainIterationWhenLinesTakeTheirEndsAlone) {
+  std::mt19937 random(19);
+  int failures = 0;
+  int solved = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t rows = 64 + random() % 30;
+    const std::size_t cols = round % 4 == 0 ? 1 + random() % 20 : 64 + random() % 30;
+    const unsigned density = round % 3 == 0 ? 30 + random() % 61 : 80 + random() % 13;
+    const nonogram::Index reach = 1 + random() % 4;
+    Grid picture(rows, cols);
+    for (Cell& cell : picture.cells) cell = random() % 100 < density ? Cell::Black : Cell::White;
+    auto [rowDefs, colDefs] = cluesOf(picture);
+    Grid start(rows, cols);
+    if (random() % 3 == 0) {
+      for (std::size_t i = 0; i < start.cells.size(); ++i) {
+        if (random() % 100 < 5) start.cells[i] = picture.cells[i];
+      }
+      if (random() % 3 == 0) {
+        Cell& cell = start.cells[random() % start.cells.size()];
+        cell = cell == Cell::Black ? Cell::White : Cell::Black;
+      }
+    }
+    if (random() % 5 == 0) {
+      alterOneDefinition(random, rowDefs, colDefs);
+    }
+    const std::string shown = std::to_string(rows) + "x" + std::to_string(cols) + ", reach " +
+                              std::to_string(reach) + ", round " + std::to_string(round);
+    std::optional<Grid> fast;
+    nonogram::Progress progress;
+    try {
+      fast = nonogram::solveGridReaching(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), start,
+                                         reach, {}, &progress);
+    } catch (const nonogram::NoSolution&) {
+    }
+    ASSERT_EQ(letters(fast), letters(reference::solveGridByStates(rowDefs, colDefs, start)))
+        << shown;
+    if (fast) {
+      const auto decided = static_cast<std::size_t>(std::count_if(
+          fast->cells.begin(), fast->cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));
+      ASSERT_EQ(progress.cellsDecided, decided) << shown;
+    }
+    failures += fast ? 0 : 1;
+    solved += fast ? 1 : 0;
+  }
+  EXPECT_GT(failures, 25) << "too few contradictory puzzles to test failing";
+  EXPECT_GT(solved, 150) << "too few puzzles solved";
 }
 
 // The progress a solve reports: what each checkpoint sees never goes back, and at the end it
