@@ -209,7 +209,9 @@ class GridState {
         rowOpen_(openParts(rowDefs, cols_)),
         colOpen_(openParts(colDefs, rows_)),
         rowEnds_(rows_),
-        colEnds_(cols_) {
+        colEnds_(cols_),
+        rowsTakeEnds_(cols_ / kEndsFrom >= reach),
+        colsTakeEnds_(rows_ / kEndsFrom >= reach) {
     // A single column is contiguous in the grid already and needs no copy.
     if (cols_ > 1) block_.resize(std::min(kWordBits, cols_) * rows_);
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
@@ -228,17 +230,19 @@ class GridState {
       const bool cols = colEnds_.solveWhole(colDirty_);
       return rows || cols;
     };
+    const auto solveRow = rowsTakeEnds_ ? &GridState::solve<true> : &GridState::solve<false>;
+    const auto solveColumn = colsTakeEnds_ ? &GridState::solve<true> : &GridState::solve<false>;
     while (rowsPending || endsLeft()) {
       rowDirty_.drain([&](Index r) {
         if (checkpoint) checkpoint();
         Cell* row = cells + r * cols_;
         if (blank) {
           solveBlank(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, 1, colDirty_, rows_ == 1);
-        } else if (takesEndsAlone(rowOpen_, rowEnds_, r)) {
+        } else if (rowsTakeEnds_ && takesEndsAlone(rowOpen_, rowEnds_, r)) {
           solveEndsAlone(rowDefs_[r], rowOpen_[r], row, 1, colDirty_, checkpoint, rowEnds_, r);
         } else {
-          solve(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_, rows_ == 1,
-                checkpoint, {&rowEnds_, r});
+          (this->*solveRow)(rowDefs_[r], keptPart(rowOpen_, r), cols_, row, row, 1, colDirty_,
+                            rows_ == 1, checkpoint, {&rowEnds_, r});
         }
       });
       rowsPending = false;
@@ -254,7 +258,9 @@ class GridState {
         Word endsAlone = 0;
         for (Word left = changed; left != 0; left &= left - 1) {
           const auto b = static_cast<Index>(std::countr_zero(left));
-          if (takesEndsAlone(colOpen_, colEnds_, first + b)) endsAlone |= Word{1} << b;
+          if (colsTakeEnds_ && takesEndsAlone(colOpen_, colEnds_, first + b)) {
+            endsAlone |= Word{1} << b;
+          }
         }
         if (cols_ > 1 && (changed & ~endsAlone) != 0) gather(changed & ~endsAlone, first, width);
         for (Word left = flagged; left != 0; left &= left - 1) {
@@ -269,8 +275,9 @@ class GridState {
               : ((endsAlone >> b) & 1U) != 0
                   ? solveEndsAlone(colDefs_[c], colOpen_[c], cells + c, cols_, rowDirty_,
                                    checkpoint, colEnds_, c)
-                  : solve(colDefs_[c], keptPart(colOpen_, c), rows_, column, cells + c, cols_,
-                          rowDirty_, cols_ == 1, checkpoint, {&colEnds_, c});
+                  : (this->*solveColumn)(colDefs_[c], keptPart(colOpen_, c), rows_, column,
+                                         cells + c, cols_, rowDirty_, cols_ == 1, checkpoint,
+                                         {&colEnds_, c});
           if (solvedChange) rowsPending = true;
         }
       }
@@ -373,8 +380,10 @@ class GridState {
   // and cells[i * stride] in the grid (the same memory when the line is a row, or the only
   // column), and belongs to crossing line i. `alone` tells that the line is the grid's only
   // row or column. Returns whether a cell changed; narrows `keep` to the part that the result
-  // leaves open. `ends` tells whether the solve may take the line's ends alone, and learns
-  // whether it did and whether the next may.
+  // leaves open. With kEnds (the line's direction has lines long enough to take their ends
+  // alone), `ends` learns that the line's last solve was whole and whether the next takes its
+  // ends alone.
+  template <bool kEnds>
   bool solve(std::span<const std::int32_t> definition, Open* keep, Index length, Cell* line,
              Cell* cells, Index stride, LineFlags& crossing, bool alone,
              const Checkpoint& checkpoint, EndsOf ends) {
@@ -400,14 +409,14 @@ class GridState {
       if (unknown == 0 || alone) {
         solveLineWithPushes(runs, {line, n}, {line, n}, scratch_, checkpoint, std::nullopt,
                             &solved);
-        ends.ends->only.clear(ends.index);
+        if constexpr (kEnds) ends.ends->only.clear(ends.index);
         ++done_.linesSolved;
         decided = unknown - countUnknown(line, n);
         if (decided != 0) {
           done_.cellsDecided += decided;
           crossing.setAll();
         }
-        narrow(keep, part, solved, slackOf(runs, solved));
+        narrow(keep, part, solved, kUnknownSlack);
         return decided != 0;
       }
       result_.resize(n);
@@ -415,7 +424,10 @@ class GridState {
     Cell* out = result_.data();
     solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
     ++done_.linesSolved;
-    bool deep = false;  // a cell changed more than reach_ cells from both ends
+    // Whether the line takes its ends alone next: it is long enough, and no cell changed more
+    // than reach_ cells from both ends.
+    const bool endsNext = kEnds && n / kEndsFrom >= reach_ &&
+                          std::memcmp(line + reach_, out + reach_, n - 2 * reach_) == 0;
     // Counted here and added once: the progress is read only at checkpoints.
     const auto take = [&](Index j) {
       line[j] = out[j];
@@ -431,7 +443,6 @@ class GridState {
           bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(line + i),
                                  reinterpret_cast<const std::uint8_t*>(out + i));
       if (changed == 0) return;
-      if (i + kStep > reach_ && i + reach_ < n) deep = true;
       // The whole sixteen to the line (its unchanged cells are the same); to the grid, when the
       // line is a copy, the cells from the first changed one to the last (writing the unchanged
       // ones between as they are costs less than picking out the changed ones); and their
@@ -456,12 +467,17 @@ class GridState {
       if (line[i] != out[i]) take(i);
     }
     done_.cellsDecided += decided;
-    narrow(keep, part, solved, slackOf(runs, solved));
+    // Only a line long enough to take its ends alone needs its slack.
+    if constexpr (!kEnds) {
+      narrow(keep, part, solved, kUnknownSlack);
+      return decided != 0;
+    }
+    narrow(keep, part, solved, endsNext ? slackOf(runs, solved) : kUnknownSlack);
     ends.ends->only.clear(ends.index);
-    if (deep) {
-      ends.ends->first.clear(ends.index);
-    } else {
+    if (endsNext) {
       ends.ends->first.set(ends.index);
+    } else {
+      ends.ends->first.clear(ends.index);
     }
     return decided != 0;
   }
@@ -610,6 +626,9 @@ class GridState {
   std::vector<Open> colOpen_;
   Ends rowEnds_;
   Ends colEnds_;
+  // Whether the rows (columns) are long enough to take their ends alone.
+  bool rowsTakeEnds_;
+  bool colsTakeEnds_;
 };
 
 // Alternate row and column passes as the plain iteration does, but solve only the lines that

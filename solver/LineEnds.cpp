@@ -51,11 +51,12 @@ namespace nonogram {
 // undecided, which decides nothing in its last 3 cells.
 
 bool endsAloneWorth(Index n, Index slack, Index reach) {
-  // The ends' lines take about reach + slack cells each: on a middle not several times that
-  // long, solving the ends alone saves little.
+  // The ends' lines take reach + slack cells each, or a few more: they must not take more than
+  // the middle. They hold only the runs near the ends, so they cost much less than the middle
+  // even where the slack is a good part of it.
   // Written so that nothing wraps around, whatever the slack.
-  return reach > 0 && slack > 0 && n / kEndsFrom >= reach && slack <= n / 4 &&
-         n / 4 - slack >= reach;
+  return reach > 0 && slack > 0 && n / kEndsFrom >= reach && slack <= n / 2 &&
+         n / 2 - slack >= reach;
 }
 
 placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index slack,

@@ -24,7 +24,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
 
 // Solving the ends of a line alone (solveEnds) is worth it, and allowed, on a part of `n` cells
 // whose runs leave `slack` cells to spare, for `reach` cells at each end, when the part is at
-// least kEndsFrom * reach cells long and several times reach + slack.
+// least kEndsFrom * reach cells long and twice reach + slack.
 inline constexpr Index kEndsFrom = 8;
 bool endsAloneWorth(Index n, Index slack, Index reach);
 

@@ -116,7 +116,7 @@ TEST(SolveLineEnds, DecidesOnlyWhatTheWholeLineDecides) {
   EXPECT_GT(failed, 100) << "too few lines that fail at an end";
 }
 
-// Whether the ends alone are worth solving: long enough for the reach, several times the reach
+// Whether the ends alone are worth solving: long enough for the reach, at least twice the reach
 // and the slack, with some slack; a slack as large as 32 bits count (unknown) never is.
 TEST(SolveLineEnds, AreWorthSolvingAloneOnlyOnLongLinesWithLittleSlack) {
   struct Case {
@@ -127,8 +127,8 @@ TEST(SolveLineEnds, AreWorthSolvingAloneOnlyOnLongLinesWithLittleSlack) {
   };
   const Case cases[] = {
       {2048, 60, 256, true},          {2047, 60, 256, false},  {2048, 0, 256, false},
-      {2048, 256, 256, true},         {2048, 257, 256, false}, {2048, 60, 0, false},
-      {4096, 0xFFFFFFFF, 256, false}, {4096, 1023, 1, true},   {4096, 1024, 1, false},
+      {2048, 768, 256, true},         {2048, 769, 256, false}, {2048, 60, 0, false},
+      {4096, 0xFFFFFFFF, 256, false}, {4096, 2047, 1, true},   {4096, 2048, 1, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(nonogram::endsAloneWorth(c.n, c.slack, c.reach), c.worth)
