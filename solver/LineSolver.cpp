@@ -215,6 +215,15 @@ inline std::pair<Index, Index> firstAndLast(const Word* bits) {
     return {static_cast<Index>(std::countr_zero(bits[0])),
             kWordBits - 1 - static_cast<Index>(std::countl_zero(bits[0]))};
   }
+  if constexpr (kWords == 2) {
+    if ((bits[0] | bits[1]) == 0) return {2 * kWordBits, 2 * kWordBits};
+    const Index first = bits[0] != 0 ? static_cast<Index>(std::countr_zero(bits[0]))
+                                     : kWordBits + static_cast<Index>(std::countr_zero(bits[1]));
+    const Index last = bits[1] != 0
+                           ? 2 * kWordBits - 1 - static_cast<Index>(std::countl_zero(bits[1]))
+                           : kWordBits - 1 - static_cast<Index>(std::countl_zero(bits[0]));
+    return {first, last};
+  }
   return {firstMember(bits, 0, kWords * kWordBits), lastMember(bits, 0, kWords * kWordBits)};
 }
 
@@ -721,13 +730,11 @@ void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell
     const auto length = static_cast<Index>(definition[j]);
     Word fit[kWords];
     fitsInWords<kWords>(mayBlack, lo + kPad, length, slack, fit);
-    Word any = 0;
+    // A run without places leaves every later gap without seeds: gap k tells.
     for (Index w = 0; w < kWords; ++w) {
       previous[w] = gap[w] & fit[w];
       leftRuns[kWords * j + w] = previous[w];
-      any |= previous[w];
     }
-    if (any == 0) throw NoSolution();
     lo += length + 1;
   }
 
