@@ -224,6 +224,14 @@ inline void cellWord(const std::uint8_t* cells, Index first, Index count, Word& 
                      Word& white) {
   black = 0;
   white = 0;
+  if (count == kWordBits) {
+    // A whole word: four sixteens, unrolled.
+    for (Index b = 0; b < kWordBits; b += 16) {
+      black |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
+      white |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
+    }
+    return;
+  }
   Index b = 0;
   for (; b + 16 <= count; b += 16) {
     black |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
