@@ -627,24 +627,25 @@ void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* ma
   mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
 }
 
-// decideCells over sets whose cells are word-aligned as alignedCells leaves them.
-bool decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const Word* mayWhite,
+// decideCells over sets whose cells are word-aligned as alignedCells leaves them, for a line
+// that has a completion: every cell can then take one colour at least, and an Unknown cell that
+// cannot be one colour is the other.
+void decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const Word* mayWhite,
                         const Word* mayBlack, const Word* canBlack, const Word* canWhite) {
   const Index n = line.size();
   if (out.data() != line.data()) std::copy(line.begin(), line.end(), out.begin());
   for (Index w = 1; (w - 1) * kWordBits < n; ++w) {
     const Word unknown = mayWhite[w] & mayBlack[w];
     if (unknown == 0) continue;
-    if ((unknown & ~canBlack[w] & ~canWhite[w]) != 0) return false;
-    const Word black = unknown & canBlack[w] & ~canWhite[w];
-    const Word white = unknown & canWhite[w] & ~canBlack[w];
+    assert((unknown & ~canBlack[w] & ~canWhite[w]) == 0);
+    const Word black = unknown & ~canWhite[w];
+    const Word white = unknown & ~canBlack[w];
     const Index first = (w - 1) * kWordBits;
     for (Word decided = black | white; decided != 0; decided &= decided - 1) {
       const auto bit = static_cast<Index>(std::countr_zero(decided));
       out[first + bit] = ((black >> bit) & 1U) != 0 ? Cell::Black : Cell::White;
     }
   }
-  return true;
 }
 
 // The sets of one stretch whose slack is under 64 * kWords, kWords words each: a run's places
@@ -754,7 +755,8 @@ void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell
     floodDownInWords<kWords>(places, leftGaps + kWords * j, slack, white);
     orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   }
-  if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
+  // Gap k reached the line's end from the left: the line has a completion.
+  decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite);
 }
 
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
