@@ -215,6 +215,15 @@ inline std::pair<Index, Index> firstAndLast(const Word* bits) {
     return {static_cast<Index>(std::countr_zero(bits[0])),
             kWordBits - 1 - static_cast<Index>(std::countl_zero(bits[0]))};
   }
+  if constexpr (kWords == 2) {
+    if ((bits[0] | bits[1]) == 0) return {2 * kWordBits, 2 * kWordBits};
+    const Index first = bits[0] != 0 ? static_cast<Index>(std::countr_zero(bits[0]))
+                                     : kWordBits + static_cast<Index>(std::countr_zero(bits[1]));
+    const Index last = bits[1] != 0
+                           ? 2 * kWordBits - 1 - static_cast<Index>(std::countl_zero(bits[1]))
+                           : kWordBits - 1 - static_cast<Index>(std::countl_zero(bits[0]));
+    return {first, last};
+  }
   return {firstMember(bits, 0, kWords * kWordBits), lastMember(bits, 0, kWords * kWordBits)};
 }
 
@@ -618,30 +627,32 @@ void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* ma
   mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
 }
 
-// decideCells over sets whose cells are word-aligned as alignedCells leaves them.
-bool decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const Word* mayWhite,
+// decideCells over sets whose cells are word-aligned as alignedCells leaves them, for a line
+// that has a completion: every cell can then take one colour at least, and an Unknown cell that
+// cannot be one colour is the other.
+void decideAlignedCells(std::span<const Cell> line, std::span<Cell> out, const Word* mayWhite,
                         const Word* mayBlack, const Word* canBlack, const Word* canWhite) {
   const Index n = line.size();
   if (out.data() != line.data()) std::copy(line.begin(), line.end(), out.begin());
   for (Index w = 1; (w - 1) * kWordBits < n; ++w) {
     const Word unknown = mayWhite[w] & mayBlack[w];
     if (unknown == 0) continue;
-    if ((unknown & ~canBlack[w] & ~canWhite[w]) != 0) return false;
-    const Word black = unknown & canBlack[w] & ~canWhite[w];
-    const Word white = unknown & canWhite[w] & ~canBlack[w];
+    assert((unknown & ~canBlack[w] & ~canWhite[w]) == 0);
+    const Word black = unknown & ~canWhite[w];
+    const Word white = unknown & ~canBlack[w];
     const Index first = (w - 1) * kWordBits;
     for (Word decided = black | white; decided != 0; decided &= decided - 1) {
       const auto bit = static_cast<Index>(std::countr_zero(decided));
       out[first + bit] = ((black >> bit) & 1U) != 0 ? Cell::Black : Cell::White;
     }
   }
-  return true;
 }
 
 // The sets of one stretch whose slack is under 64 * kWords, kWords words each: a run's places
-// that fit, and the downward flood of the pass from the right. Over several words the carries
-// between them are written out: the highest word is flooded first, then what reaches its bit 0
-// goes on into the word below from bit 63, when the mask has it, and so on down.
+// that fit, and the downward flood of the pass from the right (`out` may be `seeds`). Over
+// several words the carries between them are written out: the highest word is flooded first,
+// then what reaches its bit 0 goes on into the word below from bit 63, when the mask has it,
+// and so on down.
 template <Index kWords>
 inline void fitsInWords(const Word* mayBlack, Index base, Index length, Index slack, Word* fits) {
   if constexpr (kWords == 1) {
@@ -664,11 +675,16 @@ inline void floodDownInWords(const Word* seeds, const Word* mask, Index slack, W
 // Exact line logic on a stretch whose slack is under 64 * kWords but not under
 // 64 * (kWords - 1) (one to four words), so that every set over d is kWords words. The pass from
 // the left is runPass's, flooding upwards by addition with a carry. The pass from the right goes
-// over the same words in the same order of d, without the mirrored line: gap(j) from the right
-// holds e when runs j to k - 1 fit with the gap White from cell lo_j + e - 1 up to run j's start,
-// which is a flood of the places run j may take downwards through the gap's mask
-// (floodDownInWords). A run's fits and a gap's mask do not depend on the side, so the pass from the
-// left reads them for both, and the sets of the two sides meet without a reversal.
+// over the same words in the same order of d, without the mirrored line, and keeps only what
+// both sides allow: the places of run j are run(j) from the left that gap j + 1 allows from both
+// sides, and the cells of gap j that can be White are those places flooded downwards through
+// gap(j) from the left (floodDownInWords). That is exact: within a stretch of cells that may be
+// White, gap(j) from the left runs from its lowest seed to the stretch's end and holds every
+// place of run j there, so the flood stops where the gap from the left starts; and a place of
+// run j that the right side allows, reached through White cells from a gap that the left side
+// allows, is a place that the left side allows too, so that no completion is lost by taking only
+// the places both sides allow. A run's fits and a gap's mask are then needed by the pass from the
+// left alone.
 template <Index kWords>
 void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
                   const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
@@ -683,7 +699,7 @@ void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell
   constexpr Index kPad = kWordBits - 1;
   const Index cellWords = wordsFor(n) + 4 * kWords;
   auto& pool = scratch.words;
-  const Index poolWords = 4 * cellWords + kWords * (4 * k + 2);
+  const Index poolWords = 4 * cellWords + kWords * (2 * k + 1);
   // Grown, never shrunk: a shrinking resize would make the next larger line clear its words
   // twice.
   if (pool.size() < poolWords) pool.resize(poolWords);
@@ -691,19 +707,17 @@ void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell
   Word* mayBlack = mayWhite + cellWords;
   Word* canWhite = mayBlack + cellWords;
   Word* canBlack = canWhite + cellWords;
-  Word* masks = canBlack + cellWords;         // gap j's mask: cell lo_j + e - 1 may be White
-  Word* leftGaps = masks + kWords * (k + 1);  // gap(j) from the left
-  Word* fits = leftGaps + kWords * (k + 1);   // run j fits at d
-  Word* leftRuns = fits + kWords * k;         // run(j) from the left
-  std::fill(mayWhite, masks, 0);
+  Word* leftGaps = canBlack + cellWords;         // gap(j) from the left
+  Word* leftRuns = leftGaps + kWords * (k + 1);  // run(j) from the left
+  std::fill(mayWhite, leftGaps, 0);
   alignedCells(line, planes, mayWhite, mayBlack);
   poll.add(8 * kWords * (k + 1));
 
   Index lo = 1;
   Word previous[kWords] = {1};  // run -1 stands at d = 0
   for (Index j = 0;; ++j) {
-    Word* const mask = masks + kWords * j;
     Word* const gap = leftGaps + kWords * j;
+    Word mask[kWords];
     Word seeds[kWords];
     for (Index w = 0; w < kWords; ++w) {
       mask[w] = wordAt(mayWhite, lo - 1 + kPad + w * kWordBits);
@@ -715,44 +729,34 @@ void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell
       break;
     }
     const auto length = static_cast<Index>(definition[j]);
-    Word* const fit = fits + kWords * j;
+    Word fit[kWords];
     fitsInWords<kWords>(mayBlack, lo + kPad, length, slack, fit);
-    Word any = 0;
+    // A run without places leaves every later gap without seeds: gap k tells.
     for (Index w = 0; w < kWords; ++w) {
       previous[w] = gap[w] & fit[w];
       leftRuns[kWords * j + w] = previous[w];
-      any |= previous[w];
     }
-    if (any == 0) throw NoSolution();
     lo += length + 1;
   }
 
-  // From the right, lo_k down: the padding after the line is gap k's last cell, at e = slack.
-  Word fromRight[kWords];
-  Word white[kWords];
-  {
-    const Word* const mask = masks + kWords * k;
-    Word seeds[kWords] = {};
-    seeds[slack / kWordBits] = (Word{1} << (slack % kWordBits)) & mask[slack / kWordBits];
-    floodDownInWords<kWords>(seeds, mask, slack, fromRight);
-    for (Index w = 0; w < kWords; ++w) white[w] = leftGaps[kWords * k + w] & fromRight[w];
-    orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
-  }
+  // From the right, lo_k down, each gap flooded downwards through its set from the left from
+  // the places of the run after it, so that the flood is at once the cells of the gap that can
+  // be White: the padding after the line is gap k's last cell, at e = slack.
+  Word white[kWords] = {};
+  white[slack / kWordBits] = Word{1} << (slack % kWordBits);
+  floodDownInWords<kWords>(white, leftGaps + kWords * k, slack, white);
+  orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   for (Index j = k; j-- > 0;) {
     const auto length = static_cast<Index>(definition[j]);
     lo -= length + 1;
     Word places[kWords];
-    for (Index w = 0; w < kWords; ++w) places[w] = leftRuns[kWords * j + w] & fromRight[w];
+    for (Index w = 0; w < kWords; ++w) places[w] = leftRuns[kWords * j + w] & white[w];
     coverPlaces<kWords>(places, lo + kPad, length, canBlack);
-    const Word* const mask = masks + kWords * j;
-    const Word* const fit = fits + kWords * j;
-    Word seeds[kWords];
-    for (Index w = 0; w < kWords; ++w) seeds[w] = fit[w] & fromRight[w] & mask[w];
-    floodDownInWords<kWords>(seeds, mask, slack, fromRight);
-    for (Index w = 0; w < kWords; ++w) white[w] = leftGaps[kWords * j + w] & fromRight[w];
+    floodDownInWords<kWords>(places, leftGaps + kWords * j, slack, white);
     orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   }
-  if (!decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite)) throw NoSolution();
+  // Gap k reached the line's end from the left: the line has a completion.
+  decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite);
 }
 
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the

@@ -154,6 +154,13 @@ unsigned equalLastBytes(const std::uint8_t* bytes, Index i, Index count, std::ui
 Word blackBits(const Cell* line, Index base, Index count) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(line + base);
   Word black = 0;
+  if (count == kWordBits) {
+    // A whole word: four sixteens, unrolled.
+    for (Index i = 0; i < kWordBits; i += 16) {
+      black |= Word{bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::Black))} << i;
+    }
+    return black;
+  }
   Index i = 0;
   for (; i + 16 <= count; i += 16) {
     black |= Word{bits::equalBytes16(bytes + i, static_cast<std::uint8_t>(Cell::Black))} << i;

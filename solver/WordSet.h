@@ -168,10 +168,19 @@ inline Word anyOfPrevious(Word bits, Index count) {
 
 // The seeds flooded downwards through the mask, in one word: bit e of the result is set when
 // some seed d >= e has every bit from e to d in the mask. The seeds must be in the mask and at
-// most `reach`, which bounds how far a flood goes. No carry runs downwards, so the stretch a seed
-// reaches doubles with each step: bit e first takes what lies 1 above it, then 2, 4, ..., through
-// `through`, the bits whose next `step` bits are all in the mask.
+// most `reach`, which bounds how far a flood goes. When every seed lies in the stretch of the
+// mask that holds the highest one (as when there is one seed), the result is that stretch up to
+// the highest seed: from the bit above the highest clear bit of the mask below it. Else no carry
+// runs downwards, so the stretch a seed reaches doubles with each step: bit e first takes what
+// lies 1 above it, then 2, 4, ..., through `through`, the bits whose next `step` bits are all in
+// the mask.
 inline Word floodDown(Word seeds, Word mask, Index reach) {
+  if (seeds == 0) return 0;
+  // The bits up to the highest seed, and above the clear bits of the mask below it (below 64).
+  const Word upTo = ~Word{0} >> (kWordBits - static_cast<Index>(std::bit_width(seeds)));
+  const auto from = static_cast<Index>(std::bit_width(~mask & (upTo >> 1)));
+  const Word stretch = upTo & (~Word{0} << from);
+  if ((seeds & ~stretch) == 0) return stretch;
   Word flooded = seeds;
   Word through = mask;
   if (reach >= 16) {
@@ -215,6 +224,14 @@ inline void cellWord(const std::uint8_t* cells, Index first, Index count, Word& 
                      Word& white) {
   black = 0;
   white = 0;
+  if (count == kWordBits) {
+    // A whole word: four sixteens, unrolled.
+    for (Index b = 0; b < kWordBits; b += 16) {
+      black |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
+      white |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
+    }
+    return;
+  }
   Index b = 0;
   for (; b + 16 <= count; b += 16) {
     black |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;

@@ -64,16 +64,26 @@ TEST(WordSet, ShiftedAndsAndOrsAgreeWithLoopsOverTheBits) {
 }
 
 // The downward flood within a word, its seeds up to a random highest one: masks from empty to
-// nearly full, so that the stretches a seed crosses run from none to the whole word.
+// nearly full, so that the stretches a seed crosses run from none to the whole word, and a
+// quarter of the seeds, none, one or two members, so that they often lie in one stretch.
 TEST(WordSet, FloodsAgreeWithLoopsOverTheMembers) {
   std::mt19937_64 random(7);
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 40000; ++round) {
     const int density = round % 9;  // a mask bit is clear with chance 2^-density
     Word mask = ~Word{0};
     for (int i = 0; i < density; ++i) mask &= random();
     mask = ~mask;
     const auto reach = static_cast<Index>(random() % 64);
-    const Word seeds = random() & random() & mask & (~Word{0} >> (63 - reach));
+    const Word candidates = mask & (~Word{0} >> (63 - reach));
+    Word seeds = random() & random() & candidates;
+    if (round / 9 % 4 == 0) {
+      seeds = 0;
+      for (int few = static_cast<int>(random() % 3); few > 0 && candidates != 0; --few) {
+        Word seed = 0;
+        while ((seed & candidates) == 0) seed = Word{1} << (random() % 64);
+        seeds |= seed;
+      }
+    }
     ASSERT_EQ(nonogram::wordset::floodDown(seeds, mask, reach), slowFloodDown(seeds, mask))
         << seeds << " through " << mask << " reaching " << reach;
   }
