@@ -176,6 +176,28 @@ struct Shape {
   }
 };
 
+// Solves from `start` by `solve(progress)`, which may throw NoSolution, and checks the grid, or
+// the failure, against the plain iteration, and the progress's count of decided cells against
+// the grid. `failed` tells whether the solve failed.
+template <typename Solve>
+void checkAgainstPlainIteration(const Definitions& rowDefs, const Definitions& colDefs,
+                                const Grid& start, const std::string& shown, const Solve& solve,
+                                bool& failed) {
+  std::optional<Grid> fast;
+  nonogram::Progress progress;
+  try {
+    fast = solve(progress);
+  } catch (const nonogram::NoSolution&) {
+  }
+  failed = !fast;
+  ASSERT_EQ(letters(fast), letters(reference::solveGridByStates(rowDefs, colDefs, start))) << shown;
+  if (fast) {
+    const auto decided = static_cast<std::size_t>(std::count_if(
+        fast->cells.begin(), fast->cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));
+    ASSERT_EQ(progress.cellsDecided, decided) << shown;
+  }
+}
+
 // Random pictures in the shapes that take the grid solver's other paths: lines longer than a
 // word of cells or of line flags, a single row or column (the grid's two layouts are then the
 // same bytes), some cells given at the start (now and then one of them wrong) and some
@@ -210,21 +232,15 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
     }
     const std::string shown =
         std::to_string(rows) + "x" + std::to_string(cols) + ", round " + std::to_string(round);
-    std::optional<Grid> fast;
-    nonogram::Progress progress;
-    try {
-      fast = nonogram::solveGrid(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), start, {},
-                                 &progress);
-    } catch (const nonogram::NoSolution&) {
-    }
-    ASSERT_EQ(letters(fast), letters(reference::solveGridByStates(rowDefs, colDefs, start)))
-        << shown;
-    if (fast) {
-      const auto decided = static_cast<std::size_t>(std::count_if(
-          fast->cells.begin(), fast->cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));
-      ASSERT_EQ(progress.cellsDecided, decided) << shown;
-    }
-    failures += fast ? 0 : 1;
+    bool failed = false;
+    ASSERT_NO_FATAL_FAILURE(checkAgainstPlainIteration(
+        rowDefs, colDefs, start, shown,
+        [&](nonogram::Progress& progress) {
+          return nonogram::solveGrid(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), start, {},
+                                     &progress);
+        },
+        failed));
+    failures += failed ? 1 : 0;
   }
   EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
 }
@@ -389,22 +405,16 @@ TEST(SolveGrid, AgreesWithPlainIterationWhenLinesTakeTheirEndsAlone) {
     }
     const std::string shown = std::to_string(rows) + "x" + std::to_string(cols) + ", reach " +
                               std::to_string(reach) + ", round " + std::to_string(round);
-    std::optional<Grid> fast;
-    nonogram::Progress progress;
-    try {
-      fast = nonogram::solveGridReaching(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), start,
-                                         reach, {}, &progress);
-    } catch (const nonogram::NoSolution&) {
-    }
-    ASSERT_EQ(letters(fast), letters(reference::solveGridByStates(rowDefs, colDefs, start)))
-        << shown;
-    if (fast) {
-      const auto decided = static_cast<std::size_t>(std::count_if(
-          fast->cells.begin(), fast->cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));
-      ASSERT_EQ(progress.cellsDecided, decided) << shown;
-    }
-    failures += fast ? 0 : 1;
-    solved += fast ? 1 : 0;
+    bool failed = false;
+    ASSERT_NO_FATAL_FAILURE(checkAgainstPlainIteration(
+        rowDefs, colDefs, start, shown,
+        [&](nonogram::Progress& progress) {
+          return nonogram::solveGridReaching(nonogram::Clues(rowDefs), nonogram::Clues(colDefs),
+                                             start, reach, {}, &progress);
+        },
+        failed));
+    failures += failed ? 1 : 0;
+    solved += failed ? 0 : 1;
   }
   EXPECT_GT(failures, 25) << "too few contradictory puzzles to test failing";
   EXPECT_GT(solved, 150) << "too few puzzles solved";
