@@ -540,7 +540,8 @@ class GridState {
     }
     done_.cellsDecided += decided;
     // The runs cut off, each with a cell after it, and the cells they leave.
-    std::uint64_t slack = keep.slack + (solved.end - solved.begin) - n;
+    // Counted in 64 bits, so that going below zero on the way is undone by the runs.
+    std::uint64_t slack = std::uint64_t{keep.slack} + (solved.end - solved.begin) - n;
     for (Index j = 0; j < solved.firstRun; ++j) slack += static_cast<Index>(runs[j]) + 1;
     for (Index j = solved.lastRun; j < runs.size(); ++j) {
       slack += static_cast<Index>(runs[j]) + 1;
