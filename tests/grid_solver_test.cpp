@@ -176,9 +176,9 @@ struct Shape {
   }
 };
 
-// Solves from `start` by `solve(progress)`, which may throw NoSolution, and checks the grid, or
-// the failure, against the plain iteration, and the progress's count of decided cells against
-// the grid. `failed` tells whether the solve failed.
+// Solves from `start` by `solve(rowDefs, colDefs, progress)`, which may throw NoSolution, and
+// checks the grid, or the failure, against the plain iteration, and the progress's count of
+// decided cells against the grid. `failed` tells whether the solve failed.
 template <typename Solve>
 void checkAgainstPlainIteration(const Definitions& rowDefs, const Definitions& colDefs,
                                 const Grid& start, const std::string& shown, const Solve& solve,
@@ -186,7 +186,7 @@ void checkAgainstPlainIteration(const Definitions& rowDefs, const Definitions& c
   std::optional<Grid> fast;
   nonogram::Progress progress;
   try {
-    fast = solve(progress);
+    fast = solve(rowDefs, colDefs, progress);
   } catch (const nonogram::NoSolution&) {
   }
   failed = !fast;
@@ -235,8 +235,8 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
     bool failed = false;
     ASSERT_NO_FATAL_FAILURE(checkAgainstPlainIteration(
         rowDefs, colDefs, start, shown,
-        [&](nonogram::Progress& progress) {
-          return nonogram::solveGrid(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), start, {},
+        [&](const Definitions& rows, const Definitions& cols, nonogram::Progress& progress) {
+          return nonogram::solveGrid(nonogram::Clues(rows), nonogram::Clues(cols), start, {},
                                      &progress);
         },
         failed));
@@ -408,9 +408,9 @@ TEST(SolveGrid, AgreesWithPlainIterationWhenLinesTakeTheirEndsAlone) {
     bool failed = false;
     ASSERT_NO_FATAL_FAILURE(checkAgainstPlainIteration(
         rowDefs, colDefs, start, shown,
-        [&](nonogram::Progress& progress) {
-          return nonogram::solveGridReaching(nonogram::Clues(rowDefs), nonogram::Clues(colDefs),
-                                             start, reach, {}, &progress);
+        [&](const Definitions& rows, const Definitions& cols, nonogram::Progress& progress) {
+          return nonogram::solveGridReaching(nonogram::Clues(rows), nonogram::Clues(cols), start,
+                                             reach, {}, &progress);
         },
         failed));
     failures += failed ? 1 : 0;
