@@ -587,12 +587,10 @@ class GridState {
   }
 
   // The cells that the runs [open.firstRun, open.lastRun) of `runs` leave to spare in the cells
-  // [open.begin, open.end): their count, less the runs and a cell between each two (a part
-  // without runs counts one more).
+  // [open.begin, open.end), as narrow takes it (wrapped around when they do not fit).
   static std::uint64_t slackOf(std::span<const std::int32_t> runs, const placement::Middle& open) {
-    std::uint64_t slack = open.end - open.begin + 1;
-    for (Index j = open.firstRun; j < open.lastRun; ++j) slack -= static_cast<Index>(runs[j]) + 1;
-    return slack;
+    const auto here = runs.subspan(open.firstRun, open.lastRun - open.firstRun);
+    return std::uint64_t{open.end - open.begin} - placement::packed(here).needed;
   }
 
   // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open, whose

@@ -131,20 +131,19 @@ bool solveLineEnds(std::span<const std::int32_t> definition, std::span<const Cel
   if (!middle || middle->firstRun == middle->lastRun) return whole();
   const auto runs = definition.subspan(middle->firstRun, middle->lastRun - middle->firstRun);
   const Index cellsHere = middle->end - middle->begin;
-  Index neededHere = runs.size() - 1;
-  for (const std::int32_t length : runs) neededHere += static_cast<Index>(length);
-  if (neededHere > cellsHere || !endsAloneWorth(cellsHere, cellsHere - neededHere, reach)) {
-    return whole();
-  }
+  const std::uint64_t neededHere = placement::packed(runs).needed;
+  if (neededHere > cellsHere) return whole();
+  const Index slack = cellsHere - static_cast<Index>(neededHere);
+  if (!endsAloneWorth(cellsHere, slack, reach)) return whole();
   if (out.data() != line.data()) std::copy(line.begin(), line.end(), out.begin());
   const auto cells = line.subspan(middle->begin, cellsHere);
   const auto outCells = out.subspan(middle->begin, cellsHere);
   // The ends are read before they are written, through a copy when solving in place.
   std::vector<Cell> ends(cells.begin(), cells.begin() + reach);
   ends.insert(ends.end(), cells.end() - reach, cells.end());
-  const placement::Middle inMiddle = solveEnds(
-      runs, cellsHere, cellsHere - neededHere, {ends.data(), reach}, {ends.data() + reach, reach},
-      outCells.first(reach), outCells.last(reach), scratch, checkpoint, buffer);
+  const placement::Middle inMiddle =
+      solveEnds(runs, cellsHere, slack, {ends.data(), reach}, {ends.data() + reach, reach},
+                outCells.first(reach), outCells.last(reach), scratch, checkpoint, buffer);
   if (open) {
     *open = {middle->begin + inMiddle.begin, middle->begin + inMiddle.end,
              middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
