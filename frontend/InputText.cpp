@@ -65,6 +65,10 @@ bool InputText::nextChar(char32_t& c) {
   for (;;) {
     std::size_t length = 0;
     const std::string_view ready(buffer_.get() + begin_, end_ - begin_);
+    if (settle_ && static_cast<unsigned char>(ready.front()) > 0x7F) {
+      encoding_ = std::exchange(settle_, nullptr)();
+      asciiIsIdentity_ = encoding_.asciiIsIdentity();
+    }
     switch (encoding_.decode(ready, c, length)) {
       case Encoding::Step::Done:
         begin_ += length;

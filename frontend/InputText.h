@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frontend/Encoding.h"
 
@@ -47,6 +48,11 @@ class InputText {
   InputText(ByteSource source, Encoding encoding, std::size_t blockSize = kBlockSize,
             GiveBack giveBack = {}, BytesLeft bytesLeft = {});
 
+  // Has `settle` give the encoding once the first byte above 0x7F comes, if one does: until
+  // then the encoding given to the constructor stands in, which must agree with the one settled
+  // on every ASCII byte.
+  void settleAtFirstNonAscii(std::function<Encoding()> settle) { settle_ = std::move(settle); }
+
   // At most how many bytes of input are left to decode, when the source can tell: a bound for
   // sizing what the rest of the input is read into.
   std::optional<std::size_t> bytesLeft() const;
@@ -71,6 +77,7 @@ class InputText {
   BytesLeft bytesLeft_;
   Encoding encoding_;
   bool asciiIsIdentity_;
+  std::function<Encoding()> settle_;  // until the first byte above 0x7F, if any
   // Left unfilled: only the bytes read into it are ever looked at, and a fill would touch every
   // page of it, most of a small run's page faults.
   std::unique_ptr<char[]> buffer_;

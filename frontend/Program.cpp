@@ -42,9 +42,17 @@ nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoi
   return nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, checkpoint, progress);
 }
 
+Encoding systemTextEncoding() { return Encoding::forCodePage(platform::textCodePage()); }
+
+Encoding asciiTextEncoding() {
+  return platform::textCodePageKeepsAscii() ? Encoding::forCodePage(65001) : systemTextEncoding();
+}
+
 void runMain(OutputText& output) {
-  InputText input(platform::readInput, Encoding::forCodePage(platform::textCodePage()),
-                  InputText::kBlockSize, platform::giveBackInput, platform::inputBytesLeft);
+  InputText input(platform::readInput, asciiTextEncoding(), InputText::kBlockSize,
+                  platform::giveBackInput, platform::inputBytesLeft);
+  // Input that is all ASCII reads the same in every encoding that keeps ASCII.
+  if (platform::textCodePageKeepsAscii()) input.settleAtFirstNonAscii(systemTextEncoding);
   const nonogram::Grid grid = solveInput(input, platform::checkInterrupt);
   // Row by row, so that the text of a huge grid is never held whole.
   output.expectLines(grid.rows, grid.cols);

@@ -38,6 +38,14 @@ PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint =
 nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint = {},
                           nonogram::Progress* progress = nullptr);
 
+// The encoding of the standard streams, as the system asks for it.
+Encoding systemTextEncoding();
+
+// The encoding of the standard streams as far as ASCII text goes: UTF-8 where the system's is
+// sure to keep ASCII as it is, so that text that is all ASCII never asks for the system's
+// (which may load the locale, a good part of a small run); the system's otherwise.
+Encoding asciiTextEncoding();
+
 // Reads standard input and writes the solved grid to `output` row by row, unflushed.
 void runMain(OutputText& output);
 

@@ -47,8 +47,9 @@ int report(std::string_view progName, std::string_view message) {
 int run(std::string_view progName) {
   std::optional<frontend::OutputText> output;
   try {
-    output.emplace(platform::writeOutput, frontend::Encoding::forCodePage(platform::textCodePage()),
-                   platform::outputLineEnd(), platform::outputIsConsole());
+    // The output is all ASCII: the grid's characters and line ends.
+    output.emplace(platform::writeOutput, frontend::asciiTextEncoding(), platform::outputLineEnd(),
+                   platform::outputIsConsole());
     frontend::runMain(*output);
     output->flush();  // a failure here is reported like any other write failure
     return 0;

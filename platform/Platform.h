@@ -17,6 +17,11 @@ void startUp() noexcept;
 // Western, ...; any code page without a table of its own means ISO 8859-1). Looked up once.
 unsigned textCodePage();
 
+// Whether the code page that textCodePage gives is sure to keep every ASCII character as its own
+// byte, told without the work that textCodePage may do (loading the locale, a good part of a
+// small run): text that is all ASCII then reads and writes the same whatever it turns out to be.
+bool textCodePageKeepsAscii();
+
 // Reads what standard input has ready, at most buffer.size() bytes, waiting only while nothing
 // is ready. Returns 0 at end of input. Throws IoFailure on a system error and Interrupted
 // when the user interrupts the wait.

@@ -367,7 +367,8 @@ std::string separatedBy(std::string_view space) {
 }
 
 // The locale chooses how input is decoded: C.UTF-8 reads UTF-8, C reads every byte as the
-// character with its number (U+00A0, the no-break space, is white space).
+// character with its number (U+00A0, the no-break space, is white space). A locale named for
+// UTF-8 that is not installed is the built-in one, C.
 TEST(Program, DecodesInputAsTheLocaleSays) {
   const std::string nbspLatin1 = separatedBy("\xA0");
   const std::string nbspUtf8 = separatedBy(kNoBreakSpace);
@@ -381,6 +382,9 @@ TEST(Program, DecodesInputAsTheLocaleSays) {
       {"C.UTF-8", gives(nbspUtf8, kExampleGrid)},
       {"C", failsWith(nbspUtf8, kNoParse)},
       {"C", failsWith(separatedBy("\xFF"), kNoParse)},
+      {"C.UTF-8", gives(kNoBreakSpace + separatedBy(" "), kExampleGrid)},
+      {"xx_XX.UTF-8", gives(nbspLatin1, kExampleGrid)},
+      {"xx_XX.UTF-8", failsWith(nbspUtf8, kNoParse)},
   };
   for (const LocaleCase& lc : cases) {
     expectOutcome(lc.c, run(lc.c.input, {.environment = {"LC_ALL=" + lc.locale}}),

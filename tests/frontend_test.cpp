@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <span>
 #include <string>
@@ -534,11 +535,14 @@ class Chunks {
 const std::vector<std::size_t> kBlockSizes = {1, 2, 4, 5, 1 << 16};
 
 // Every line of the input, each in angle brackets, then the message of the failure that ends
-// the reading, if any.
-std::string readLines(const std::vector<std::string>& chunks, std::size_t blockSize) {
+// the reading, if any. Decoded as UTF-8, or from the first byte above 0x7F on as `settle` says
+// when it is given.
+std::string readLines(const std::vector<std::string>& chunks, std::size_t blockSize,
+                      std::function<frontend::Encoding()> settle = {}) {
   Chunks source(chunks);
   frontend::InputText input([&source](std::span<char> buffer) { return source.read(buffer); },
                             frontend::Encoding::forCodePage(65001), blockSize);
+  if (settle) input.settleAtFirstNonAscii(std::move(settle));
   std::string text;
   try {
     for (std::string line; input.readLine(line);) text += "<" + line + ">";
@@ -684,6 +688,45 @@ TEST(InputText, ReadsOnlyTheLinesAskedFor) {
       }
       EXPECT_EQ(outcome, "<3,1,3><1 1,3,1 1>") << printable(chunks) << ", block size " << blockSize;
       EXPECT_FALSE(source.overRead()) << printable(chunks) << ", block size " << blockSize;
+    }
+  }
+}
+
+// The encoding that waits for the first byte above 0x7F is asked for there, once, and decodes
+// from there on, also when that byte starts a sequence cut by the buffer's end; input that is
+// all ASCII never asks for it.
+TEST(InputText, SettlesTheEncodingAtTheFirstByteAboveAscii) {
+  struct Case {
+    std::vector<std::string> chunks;
+    unsigned codePage;  // the encoding settled on
+    std::string expected;
+    int settles;
+  };
+  const std::string kInvalidCodePage =
+      "<stdin>: hGetContents: invalid argument (invalid code page byte sequence)";
+  const std::vector<Case> cases = {
+      {{"3,1,3\n1 1,3,1 1\n"}, 1252, "<3,1,3><1 1,3,1 1>", 0},
+      {{"3\xA0"
+        "1\n"},
+       0,
+       "<3\xC2\xA0"
+       "1>",
+       1},
+      // Read as UTF-8, the first two bytes would be one no-break space.
+      {{"3\n\xC2\xA0\xA0"}, 0, "<3><\xC3\x82\xC2\xA0\xC2\xA0>", 1},
+      {{"1\n\x81"}, 1252, "<1>" + kInvalidCodePage, 1},
+      {{"\xC3", "\xA9\n"}, 65001, "<\xC3\xA9>", 1},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t blockSize : kBlockSizes) {
+      int settles = 0;
+      const auto settle = [&] {
+        ++settles;
+        return frontend::Encoding::forCodePage(c.codePage);
+      };
+      EXPECT_EQ(readLines(c.chunks, blockSize, settle), c.expected)
+          << printable(c.chunks) << ", block size " << blockSize;
+      EXPECT_EQ(settles, c.settles) << printable(c.chunks) << ", block size " << blockSize;
     }
   }
 }

@@ -126,20 +126,49 @@ unsigned codePageOfCodeset(const char* codeset) {
   return 0;
 }
 
-// Whether setlocale(LC_CTYPE, "") would keep the built-in locale, told from the environment
-// alone. The GNU C library names the locale by the first of LC_ALL, LC_CTYPE and LANG that is
-// set and not empty, and none, "C" or "POSIX" is the built-in one; loading the locale machinery
-// is then a good part of a small run. Other C libraries choose otherwise (musl's default is
-// UTF-8): only setlocale knows there.
-bool environmentKeepsBuiltInLocale() {
-#ifdef __GLIBC__
+// The name of the locale that setlocale(LC_CTYPE, "") would choose, as the GNU C library takes
+// it from the environment: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty;
+// null when none is. Other C libraries choose otherwise (musl's default is UTF-8).
+const char* environmentLocaleName() {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* name = std::getenv(variable);
-    if (name != nullptr && *name != '\0') {
-      return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return nullptr;
+}
+
+// Whether setlocale(LC_CTYPE, "") would keep the built-in locale, told from the environment
+// alone: under the GNU C library, no name, "C" or "POSIX"; loading the locale machinery is then
+// a good part of a small run. Elsewhere only setlocale knows.
+bool environmentKeepsBuiltInLocale() {
+#ifdef __GLIBC__
+  const char* name = environmentLocaleName();
+  return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+#else
+  return false;
+#endif
+}
+
+// Whether the locale that the environment names says that its codeset is UTF-8, as in
+// "C.UTF-8", "en_US.utf8" or "de_DE.UTF-8@euro": the codeset is what lies between the dot and
+// an "@", compared as the GNU C library does (letters in either case, "-" and "_" left out).
+// Such a locale is UTF-8 where it is installed, and the built-in one where it is not.
+bool environmentNamesUtf8Locale() {
+#ifdef __GLIBC__
+  const char* name = environmentLocaleName();
+  if (name == nullptr) return false;
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  std::string codeset;
+  for (const char* c = dot + 1; *c != '\0' && *c != '@'; ++c) {
+    if (*c >= 'A' && *c <= 'Z') {
+      codeset += static_cast<char>(*c - 'A' + 'a');
+    } else if (*c != '-' && *c != '_') {
+      codeset += *c;
     }
   }
-  return true;
+  // A path names a locale by its folder, whose codeset its files tell.
+  return codeset == "utf8" && std::strchr(name, '/') == nullptr;
 #else
   return false;
 #endif
@@ -178,6 +207,12 @@ unsigned textCodePage() {
     return codePageOfCodeset(nl_langinfo(CODESET));
   }();
   return codePage;
+}
+
+bool textCodePageKeepsAscii() {
+  // The built-in locale's codeset is ASCII, and a locale named for UTF-8 is that or the
+  // built-in one.
+  return environmentKeepsBuiltInLocale() || environmentNamesUtf8Locale();
 }
 
 std::size_t readInput(std::span<char> buffer) {

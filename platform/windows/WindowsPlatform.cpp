@@ -148,6 +148,9 @@ unsigned textCodePage() {
   return codePage;
 }
 
+// The code page is told at once here: there is no work to spare.
+bool textCodePageKeepsAscii() { return false; }
+
 std::size_t readInput(std::span<char> buffer) {
   for (;;) {
     checkInterrupt();

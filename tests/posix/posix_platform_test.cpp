@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -37,9 +38,10 @@ std::string describe(const LocaleEnvironment& environment) {
   return text;
 }
 
-// In a child process with exactly `environment`'s locale variables: the code page that
-// platform::textCodePage() gives, then the codeset that setlocale(LC_CTYPE, "") and
-// nl_langinfo(CODESET) give, as "CODEPAGE CODESET".
+// In a child process with exactly `environment`'s locale variables: whether
+// platform::textCodePageKeepsAscii() holds (asked first, as the program does), the code page
+// that platform::textCodePage() gives, then the codeset that setlocale(LC_CTYPE, "") and
+// nl_langinfo(CODESET) give, as "KEEPS CODEPAGE CODESET".
 std::string codePageAndCodesetUnder(const LocaleEnvironment& environment) {
   int fds[2];
   if (::pipe(fds) != 0) return "pipe failed";
@@ -57,9 +59,11 @@ std::string codePageAndCodesetUnder(const LocaleEnvironment& environment) {
     set("LC_ALL", environment.lcAll);
     set("LC_CTYPE", environment.lcCtype);
     set("LANG", environment.lang);
+    const bool keepsAscii = platform::textCodePageKeepsAscii();
     const unsigned codePage = platform::textCodePage();
     std::setlocale(LC_CTYPE, "");
-    const std::string line = std::to_string(codePage) + " " + nl_langinfo(CODESET);
+    const std::string line = std::string(keepsAscii ? "1 " : "0 ") + std::to_string(codePage) +
+                             " " + nl_langinfo(CODESET);
     [[maybe_unused]] const ssize_t put = ::write(fds[1], line.data(), line.size());
     ::_exit(0);
   }
@@ -77,43 +81,62 @@ std::string codePageAndCodesetUnder(const LocaleEnvironment& environment) {
 
 // The code page comes from the locale that setlocale(LC_CTYPE, "") chooses by the environment,
 // however that is told: each setting agrees with what the C library says, the ones that name no
-// locale, a missing one or a path included.
+// locale, a missing one or a path included. Whether it keeps ASCII is told from the names
+// alone where they name the built-in locale or a UTF-8 one.
 TEST(TextCodePage, AgreesWithTheLocaleThatTheEnvironmentChooses) {
   const Setting unset;
-  const std::vector<LocaleEnvironment> environments = {
-      {unset, unset, unset},
-      {"", "", ""},
-      {unset, unset, "C"},
-      {unset, unset, "POSIX"},
-      {unset, unset, "C.UTF-8"},
-      {unset, unset, "C.utf8"},
-      {unset, unset, "c"},
-      {unset, unset, "posix"},
-      {unset, unset, "C "},
-      {unset, unset, " C"},
-      {unset, unset, "C.UTF-8@euro"},
-      {unset, unset, "xx_XX.UTF-8"},
-      {unset, unset, "/usr/lib/locale/C.utf8"},
-      {"", unset, "C.UTF-8"},
-      {"", "", "C.UTF-8"},
-      {unset, "", "C.UTF-8"},
-      {"C", unset, "C.UTF-8"},
-      {"POSIX", "C.UTF-8", "C.UTF-8"},
-      {"C.UTF-8", "C", "C"},
-      {"C.UTF-8", unset, unset},
-      {unset, "C", "C.UTF-8"},
-      {unset, "POSIX", unset},
-      {unset, "C.UTF-8", "C"},
-      {unset, "C.UTF-8", unset},
-      {"xx_XX.UTF-8", "C.UTF-8", unset},
+  // Each with whether the code page is known to keep ASCII without loading the locale.
+  const std::vector<std::pair<LocaleEnvironment, bool>> environments = {
+      {{unset, unset, unset}, true},
+      {{"", "", ""}, true},
+      {{unset, unset, "C"}, true},
+      {{unset, unset, "POSIX"}, true},
+      {{unset, unset, "C.UTF-8"}, true},
+      {{unset, unset, "C.utf8"}, true},
+      {{unset, unset, "c"}, false},
+      {{unset, unset, "posix"}, false},
+      {{unset, unset, "C "}, false},
+      {{unset, unset, " C"}, false},
+      {{unset, unset, "C.UTF-8@euro"}, true},
+      {{unset, unset, "xx_XX.UTF-8"}, true},
+      {{unset, unset, "/usr/lib/locale/C.utf8"}, false},
+      {{"", unset, "C.UTF-8"}, true},
+      {{"", "", "C.UTF-8"}, true},
+      {{unset, "", "C.UTF-8"}, true},
+      {{"C", unset, "C.UTF-8"}, true},
+      {{"POSIX", "C.UTF-8", "C.UTF-8"}, true},
+      {{"C.UTF-8", "C", "C"}, true},
+      {{"C.UTF-8", unset, unset}, true},
+      {{unset, "C", "C.UTF-8"}, true},
+      {{unset, "POSIX", unset}, true},
+      {{unset, "C.UTF-8", "C"}, true},
+      {{unset, "C.UTF-8", unset}, true},
+      {{"xx_XX.UTF-8", "C.UTF-8", unset}, true},
+      {{unset, unset, "de_DE.utf-8"}, true},
+      {{unset, unset, "en_US.ISO-8859-1"}, false},
+      {{unset, unset, "xx_XX.UTF-16"}, false},
+      {{unset, unset, "xx_XX.utf8x"}, false},
+      {{unset, unset, "xx_XX@utf8"}, false},
   };
+#ifdef __GLIBC__
+  constexpr bool kNamesTell = true;  // the C library's choice is told from the names alone
+#else
+  constexpr bool kNamesTell = false;
+#endif
   bool sawUtf8 = false;
-  for (const LocaleEnvironment& environment : environments) {
+  for (const auto& [environment, keepsAscii] : environments) {
     const std::string line = codePageAndCodesetUnder(environment);
-    const std::size_t space = line.find(' ');
-    ASSERT_NE(space, std::string::npos) << describe(environment) << ": " << line;
-    const std::string codePage = line.substr(0, space);
+    const std::size_t space = line.find(' ', 2);
+    ASSERT_TRUE(line.size() > 2 && line[1] == ' ' && space != std::string::npos)
+        << describe(environment) << ": " << line;
+    const bool toldKeepsAscii = line[0] == '1';
+    const std::string codePage = line.substr(2, space - 2);
     const std::string codeset = line.substr(space + 1);
+    EXPECT_EQ(toldKeepsAscii, kNamesTell && keepsAscii) << describe(environment);
+    // Both code pages that come out here keep ASCII; one told to keep it must be one of them.
+    if (toldKeepsAscii) {
+      EXPECT_TRUE(codePage == "65001" || codePage == "0") << describe(environment);
+    }
     if (codeset == "UTF-8") {
       sawUtf8 = true;
       EXPECT_EQ(codePage, "65001") << describe(environment);
