@@ -3,8 +3,9 @@
 // second how many bytes each read delivers and how large the decoder's block is; the rest is
 // standard input. Whatever the bytes, the only failures are the reader's own, with their exact
 // messages; reading in small pieces gives what reading everything at once gives; ISO 8859-1
-// lines are the bytes themselves; the clues are what reading piece by piece and token by token
-// gives; and the program's work, told the input's size, reports the same.
+// lines are the bytes themselves; settling the code page at the first byte above ASCII changes
+// nothing; the clues are what reading piece by piece and token by token gives; and the
+// program's work, told the input's size, reports the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -94,10 +95,17 @@ void checkDefinitions(const std::string& line, const nonogram::Clues& clues) {
   check(nonogram::Clues(definitions) == clues, "the clues differ from reading piece by piece");
 }
 
+// With `settled`, the reading starts in another encoding that keeps ASCII and has the code
+// page's own settled at the first byte above 0x7F, as the program does under a locale named for
+// UTF-8: the reading must be the same.
 Reading readClues(std::string_view bytes, const CodePage& codePage, std::size_t blockSize,
-                  std::size_t readSize) {
-  frontend::InputText input(sourceOf(bytes, readSize), Encoding::forCodePage(codePage.number),
-                            blockSize);
+                  std::size_t readSize, bool settled = false) {
+  const Encoding encoding = Encoding::forCodePage(codePage.number);
+  frontend::InputText input(
+      sourceOf(bytes, readSize),
+      settled ? Encoding::forCodePage(codePage.number == 65001 ? 28591 : 65001) : encoding,
+      blockSize);
+  if (settled) input.settleAtFirstNonAscii([encoding] { return encoding; });
   Reading reading;
   try {
     reading.twoLines = input.readLine(reading.rowDefsLine) && input.readLine(reading.colDefsLine);
@@ -175,6 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reading reading = readClues(bytes, codePage, blockSize, readSize);
   const Reading atOnce = readClues(bytes, codePage, bytes.size() + 4, bytes.size() + 1);
   check(reading == atOnce, "reading in pieces differs from reading at once");
+  check(readClues(bytes, codePage, blockSize, readSize, /*settled=*/true) == reading,
+        "settling the encoding at the first byte above ASCII changes the reading");
 
   if (codePage.number == 28591) {
     const std::vector<std::string> lines = latin1Lines(bytes);
