@@ -181,7 +181,10 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
 // A long line whose whole solve decided cells only near the ends of its open part (within
 // `reach` cells of them) has its next solves take those ends alone (solveEnds): they read, solve
 // and write back only the first and last `reach` cells of the open part, a few hundred cells
-// instead of thousands, and a column is not gathered for them. On big grids that line logic
+// instead of thousands, and a column is not gathered for them. When the changes lay deeper, the
+// line's ends reach twice, four times ... as far, as long as it stays worth it: on very long
+// lines with wide ranges the cells decided next to a decided stretch at an end lie a few
+// hundred cells in, and grow inwards from there. On big grids that line logic
 // decides slowly, decided cells spread inwards from the edges a few dozen cells a solve, and
 // most solves are such. The open part, and the slack its runs leave, follow each solve. A solve
 // of the ends decides only cells that the whole solve decides, but may miss some; so once the
@@ -208,8 +211,8 @@ class GridState {
         colDirty_(cols_, !blank),
         rowOpen_(openParts(rowDefs, cols_)),
         colOpen_(openParts(colDefs, rows_)),
-        rowEnds_(rows_),
-        colEnds_(cols_),
+        rowEnds_(rows_, cols_ / kEndsFrom >= reach),
+        colEnds_(cols_, rows_ / kEndsFrom >= reach),
         rowsTakeEnds_(cols_ / kEndsFrom >= reach),
         colsTakeEnds_(rows_ / kEndsFrom >= reach) {
     // A single column is contiguous in the grid already and needs no copy.
@@ -338,9 +341,13 @@ class GridState {
 
   // The lines of a direction that solve takes by their ends alone.
   struct Ends {
-    explicit Ends(Index count) : first(count, false), only(count, false) {}
+    // `takes` tells that the direction's lines are long enough to take their ends alone.
+    Ends(Index count, bool takes)
+        : first(count, false), only(count, false), reachShift(takes ? count : 0, 0) {}
     LineFlags first;  // lines whose next solve tries their ends alone
     LineFlags only;   // lines whose last solve took only their ends
+    // How far from its ends each line's solves of its ends reach: reach_ shifted left by this.
+    std::vector<std::uint8_t> reachShift;
 
     // Flags in `dirty`, for a whole solve, every line whose last solve took only its ends;
     // returns whether there was one.
@@ -424,12 +431,19 @@ class GridState {
     Cell* out = result_.data();
     solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
     ++done_.linesSolved;
-    // Whether the line takes its ends alone next: it is long enough, and no cell changed more
-    // than reach_ cells from both ends.
-    const bool endsNext = kEnds && n / kEndsFrom >= reach_ &&
-                          std::memcmp(line + reach_, out + reach_, n - 2 * reach_) == 0;
+    // How far from the nearer end the changed cell farthest from both lies: cell j is
+    // min(j + 1, n - j) cells from it. A sixteen whose changes hold the middle reaches it.
+    Index deepest = 0;
+    const auto reaches = [&](Index low, Index high) {
+      const Index middle = (n - 1) / 2;
+      deepest = std::max(deepest,
+                         low <= middle && middle <= high
+                             ? n - middle
+                             : std::max(std::min(low + 1, n - low), std::min(high + 1, n - high)));
+    };
     // Counted here and added once: the progress is read only at checkpoints.
     const auto take = [&](Index j) {
+      if constexpr (kEnds) reaches(j, j);
       line[j] = out[j];
       cells[j * stride] = out[j];
       crossing.set(part.begin + j);
@@ -443,6 +457,10 @@ class GridState {
           bits::differingBytes16(reinterpret_cast<const std::uint8_t*>(line + i),
                                  reinterpret_cast<const std::uint8_t*>(out + i));
       if (changed == 0) return;
+      if constexpr (kEnds) {
+        reaches(i + static_cast<Index>(std::countr_zero(changed)),
+                i + 31 - static_cast<Index>(std::countl_zero(changed)));
+      }
       // The whole sixteen to the line (its unchanged cells are the same); to the grid, when the
       // line is a copy, the cells from the first changed one to the last (writing the unchanged
       // ones between as they are costs less than picking out the changed ones); and their
@@ -472,6 +490,12 @@ class GridState {
       narrow(keep, part, solved, kUnknownSlack);
       return decided != 0;
     }
+    // The line takes its ends alone next when it is long enough for ends that reach as far as
+    // this solve changed cells: reach_, or twice, four times ... that.
+    unsigned shift = 0;
+    while ((reach_ << shift) < deepest && (reach_ << shift) <= n / kEndsFrom) ++shift;
+    const bool endsNext = n / kEndsFrom >= (reach_ << shift);
+    ends.ends->reachShift[ends.index] = static_cast<std::uint8_t>(endsNext ? shift : 0);
     narrow(keep, part, solved, endsNext ? slackOf(runs, solved) : kUnknownSlack);
     ends.ends->only.clear(ends.index);
     if (endsNext) {
@@ -487,7 +511,7 @@ class GridState {
   bool takesEndsAlone(const std::vector<Open>& open, const Ends& ends, Index index) const {
     if (open.empty() || !ends.first.has(index)) return false;
     const Open& part = open[index];
-    return endsAloneWorth(part.end - part.begin, part.slack, reach_);
+    return endsAloneWorth(part.end - part.begin, part.slack, reach_ << ends.reachShift[index]);
   }
 
   // Solves only the ends of the open part that `keep` holds, as solve does the whole part
@@ -500,7 +524,7 @@ class GridState {
     const Part part = openPart(&keep, 0, 0);
     const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
     const Index n = part.end - part.begin;
-    const Index reach = reach_;
+    const Index reach = reach_ << ends.reachShift[index];
     cells += part.begin * stride;
     endsCells_.resize(4 * reach);
     Cell* in = endsCells_.data();  // the first reach cells, then the last

@@ -6,7 +6,8 @@
 namespace nonogram {
 
 // How far from the ends of its open part the cells a line's whole solve decided may lie for its
-// next solves to take its ends alone (solveEnds), and how far those reach in.
+// next solves to take its ends alone (solveEnds), and how far those reach in; twice, four times
+// ... as far for a line whose changes lay that deep, as long as it is long enough for them.
 inline constexpr Index kEndsReach = 256;
 
 // solveGrid, with `reach` for kEndsReach.

@@ -372,12 +372,12 @@ TEST(SolveGrid, AgreesWithPlainIterationWhenLongLinesAreDecidedAtOneEnd) {
 }
 
 // Long lines whose whole solve decided cells only near the ends of their open part take their
-// ends alone in the next solves, and every such line is solved whole again before the grid is
-// done. With a reach of a few cells, lines of 64 cells and more (those that keep their open
-// part) do so: random pictures, mostly
-// dense enough that line logic decides them slowly from the edges, now and then with given
-// cells, a wrong one or a changed definition. The grid and the failure must be those of the
-// plain iteration.
+// ends alone in the next solves, as far in as those cells lay (the reach, or twice, four times
+// ... that), and every such line is solved whole again before the grid is done. With a reach of
+// a few cells, lines of 64 cells and more (those that keep their open part) do so: random
+// pictures, mostly dense enough that line logic decides them slowly from the edges, now and
+// then with given cells, a wrong one or a changed definition. The grid and the failure must be
+// those of the plain iteration.
 TEST(SolveGrid, AgreesWithPlainIterationWhenLinesTakeTheirEndsAlone) {
   std::mt19937 random(19);
   int failures = 0;
