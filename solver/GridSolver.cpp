@@ -64,16 +64,17 @@ class LineFlags {
   }
   Word take(Index w) { return std::exchange(words_[w], 0); }
 
-  // Moves every flag to `to` and clears it in `cleared` too; returns whether there was one.
-  bool moveTo(LineFlags& to, LineFlags& cleared) {
-    Word any = 0;
+  // Moves the first flag to `to` and clears it in `cleared` too; returns whether there was one.
+  bool moveFirstTo(LineFlags& to, LineFlags& cleared) {
     for (Index w = 0; w < words_.size(); ++w) {
-      const Word word = std::exchange(words_[w], 0);
-      to.words_[w] |= word;
-      cleared.words_[w] &= ~word;
-      any |= word;
+      if (words_[w] == 0) continue;
+      const Word first = words_[w] & (~words_[w] + 1);
+      words_[w] &= ~first;
+      to.words_[w] |= first;
+      cleared.words_[w] &= ~first;
+      return true;
     }
-    return any != 0;
+    return false;
   }
 
   // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
@@ -188,10 +189,11 @@ void copyTransposed(const Cell* from, Index fromStride, Cell* to, Index toStride
 // decides slowly, decided cells spread inwards from the edges a few dozen cells a solve, and
 // most solves are such. The open part, and the slack its runs leave, follow each solve. A solve
 // of the ends decides only cells that the whole solve decides, but may miss some; so once the
-// passes change nothing, every line whose last solve took only its ends is solved whole, and
-// the passes go on while that changes cells. They end with every line's last solve whole and
-// nothing changed since: the same fixpoint and the same failure as solving whole lines
-// throughout.
+// passes change nothing, a line whose last solve took only its ends is solved whole, one at a
+// time, and the passes go on while that changes cells, before the next such line is: a line
+// whose cells change again meanwhile would need its whole solve again. They end with every
+// line's last solve whole and nothing changed since: the same fixpoint and the same failure as
+// solving whole lines throughout.
 class GridState {
  public:
   // `blank` tells that the grid has no decided cell.
@@ -229,9 +231,7 @@ class GridState {
     bool rowsPending = true;
     bool blank = blank_;  // the first pass from a blank grid
     const auto endsLeft = [&] {
-      const bool rows = rowEnds_.solveWhole(rowDirty_);
-      const bool cols = colEnds_.solveWhole(colDirty_);
-      return rows || cols;
+      return rowEnds_.solveWhole(rowDirty_) || colEnds_.solveWhole(colDirty_);
     };
     const auto solveRow = rowsTakeEnds_ ? &GridState::solve<true> : &GridState::solve<false>;
     const auto solveColumn = colsTakeEnds_ ? &GridState::solve<true> : &GridState::solve<false>;
@@ -349,9 +349,9 @@ class GridState {
     // How far from its ends each line's solves of its ends reach: reach_ shifted left by this.
     std::vector<std::uint8_t> reachShift;
 
-    // Flags in `dirty`, for a whole solve, every line whose last solve took only its ends;
+    // Flags in `dirty`, for a whole solve, the first line whose last solve took only its ends;
     // returns whether there was one.
-    bool solveWhole(LineFlags& dirty) { return only.moveTo(dirty, first); }
+    bool solveWhole(LineFlags& dirty) { return only.moveFirstTo(dirty, first); }
   };
   // Line `index` of a direction and its direction's Ends.
   struct EndsOf {
