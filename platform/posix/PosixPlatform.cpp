@@ -126,6 +126,7 @@ unsigned codePageOfCodeset(const char* codeset) {
   return 0;
 }
 
+#ifdef __GLIBC__
 // The name of the locale that setlocale(LC_CTYPE, "") would choose, as the GNU C library takes
 // it from the environment: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty;
 // null when none is. Other C libraries choose otherwise (musl's default is UTF-8).
@@ -136,6 +137,7 @@ const char* environmentLocaleName() {
   }
   return nullptr;
 }
+#endif
 
 // Whether setlocale(LC_CTYPE, "") would keep the built-in locale, told from the environment
 // alone: under the GNU C library, no name, "C" or "POSIX"; loading the locale machinery is then
