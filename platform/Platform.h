@@ -20,6 +20,7 @@ unsigned textCodePage();
 // Whether the code page that textCodePage gives is sure to keep every ASCII character as its own
 // byte, told without the work that textCodePage may do (loading the locale, a good part of a
 // small run): text that is all ASCII then reads and writes the same whatever it turns out to be.
+// Looked up once.
 bool textCodePageKeepsAscii();
 
 // Reads what standard input has ready, at most buffer.size() bytes, waiting only while nothing

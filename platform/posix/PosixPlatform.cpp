@@ -214,7 +214,8 @@ unsigned textCodePage() {
 bool textCodePageKeepsAscii() {
   // The built-in locale's codeset is ASCII, and a locale named for UTF-8 is that or the
   // built-in one.
-  return environmentKeepsBuiltInLocale() || environmentNamesUtf8Locale();
+  static const bool keeps = environmentKeepsBuiltInLocale() || environmentNamesUtf8Locale();
+  return keeps;
 }
 
 std::size_t readInput(std::span<char> buffer) {
