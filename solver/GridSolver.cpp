@@ -15,7 +15,9 @@
 #include <utility>
 
 #include "solver/Bits.h"
+#include "solver/LineFlags.h"
 #include "solver/LineSolver.h"
+#include "solver/PlaneGridSolver.h"
 #include "solver/Nonogram.h"
 #include "solver/Placement.h"
 #include "solver/WordSet.h"
@@ -26,76 +28,6 @@ namespace {
 
 using Word = std::uint64_t;
 constexpr Index kWordBits = 64;
-
-// One flag per line, 64 to a word, so that a pass skips a clean stretch of lines a word at a
-// time and a long grid's flags stay small.
-class LineFlags {
- public:
-  // All `count` lines flagged, or none.
-  LineFlags(Index count, bool all) : count_(count), words_((count + kWordBits - 1) / kWordBits) {
-    if (all) setAll();
-  }
-
-  void setAll() {
-    std::fill(words_.begin(), words_.end(), ~Word{0});
-    if (count_ % kWordBits != 0) words_.back() = (Word{1} << (count_ % kWordBits)) - 1;
-  }
-
-  void set(Index line) { words_[line / kWordBits] |= Word{1} << (line % kWordBits); }
-  void clear(Index line) { words_[line / kWordBits] &= ~(Word{1} << (line % kWordBits)); }
-  bool has(Index line) const {
-    return ((words_[line / kWordBits] >> (line % kWordBits)) & 1U) != 0;
-  }
-  // Flags the lines [first, end).
-  void setRange(Index first, Index end) { wordset::fillRange(words_.data(), first, end); }
-  // Flags line first + i for every bit i of the 16-bit `mask`.
-  void setSixteen(Index first, Word mask) {
-    const Index shift = first % kWordBits;
-    words_[first / kWordBits] |= mask << shift;
-    if (shift > kWordBits - 16) words_[first / kWordBits + 1] |= mask >> (kWordBits - shift);
-  }
-
-  // The flags of lines 64 * w to 64 * w + 63, bit i for line 64 * w + i, cleared.
-  Index words() const { return words_.size(); }
-  // The bits of word w that stand for lines.
-  Word linesIn(Index w) const {
-    return w + 1 < words_.size() || count_ % kWordBits == 0 ? ~Word{0}
-                                                            : (Word{1} << (count_ % kWordBits)) - 1;
-  }
-  Word take(Index w) { return std::exchange(words_[w], 0); }
-
-  // Moves the first flag to `to` and clears it in `cleared` too; returns whether there was one.
-  bool moveFirstTo(LineFlags& to, LineFlags& cleared) {
-    for (Index w = 0; w < words_.size(); ++w) {
-      if (words_[w] == 0) continue;
-      const Word first = words_[w] & (~words_[w] + 1);
-      words_[w] &= ~first;
-      to.words_[w] |= first;
-      cleared.words_[w] &= ~first;
-      return true;
-    }
-    return false;
-  }
-
-  // Calls visit(line) for every line flagged, in order, clearing each flag first. `visit` must
-  // not set flags of this set: a row solve flags columns, a column solve rows.
-  template <typename Visit>
-  void drain(Visit visit) {
-    for (Index w = 0; w < words_.size(); ++w) {
-      Word word = words_[w];
-      if (word == 0) continue;
-      words_[w] = 0;
-      while (word != 0) {
-        visit(w * kWordBits + static_cast<Index>(std::countr_zero(word)));
-        word &= word - 1;
-      }
-    }
-  }
-
- private:
-  Index count_;
-  std::vector<Word> words_;
-};
 
 constexpr Word kLowBits = 0x0101010101010101ULL;
 constexpr Word kLow7Bits = 0x7F7F7F7F7F7F7F7FULL;
@@ -660,9 +592,9 @@ class GridState {
 // when a column pass changes no row, which is the same fixpoint (and the same failure) as
 // re-solving every line each pass: line logic only ever adds decided cells, and a line that
 // fails keeps failing once more of its cells are decided. `decided` counts the grid's decided
-// cells.
+// cells. `planes` lets a grid whose lines are short enough be kept as bit sets.
 Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index decided, Index reach,
-               const Checkpoint& checkpoint, Progress* progress) {
+               bool planes, const Checkpoint& checkpoint, Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   // Line logic only ever decides Unknown cells, so every changed cell adds one decided cell.
@@ -684,19 +616,17 @@ Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index deci
     return Grid{};
   }
 
-  GridState(grid, rowDefs, colDefs, done, decided == 0, reach).run(checkpoint);
+  if (planes && planesFit(rows, cols)) {
+    solveGridInPlanes(rowDefs, colDefs, grid, decided == 0, checkpoint, done);
+  } else {
+    GridState(grid, rowDefs, colDefs, done, decided == 0, reach).run(checkpoint);
+  }
   return grid;
 }
 
-}  // namespace
-
-Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
-               Progress* progress) {
-  return solveGridReaching(rowDefs, colDefs, std::move(grid), kEndsReach, checkpoint, progress);
-}
-
-Grid solveGridReaching(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index reach,
-                       const Checkpoint& checkpoint, Progress* progress) {
+// solveGrid, after checking the grid's shape against the definitions.
+Grid solveGridChecked(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index reach,
+                      bool planes, const Checkpoint& checkpoint, Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   // The quotient test catches a product that wraps around.
@@ -709,7 +639,21 @@ Grid solveGridReaching(const Clues& rowDefs, const Clues& colDefs, Grid grid, In
                                 " rows of " + std::to_string(cols) + " cells");
   }
   const Index decided = grid.cells.size() - countUnknown(grid.cells.data(), grid.cells.size());
-  return solveFrom(rowDefs, colDefs, std::move(grid), decided, reach, checkpoint, progress);
+  return solveFrom(rowDefs, colDefs, std::move(grid), decided, reach, planes, checkpoint,
+                   progress);
+}
+
+}  // namespace
+
+Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
+               Progress* progress) {
+  return solveGridChecked(rowDefs, colDefs, std::move(grid), kEndsReach, true, checkpoint,
+                          progress);
+}
+
+Grid solveGridReaching(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index reach,
+                       const Checkpoint& checkpoint, Progress* progress) {
+  return solveGridChecked(rowDefs, colDefs, std::move(grid), reach, false, checkpoint, progress);
 }
 
 Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
@@ -728,7 +672,7 @@ Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& c
   const Index cols = colDefs.size();
   if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();
   // A grid just made has no decided cell to count.
-  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, kEndsReach, checkpoint, progress);
+  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, kEndsReach, true, checkpoint, progress);
 }
 
 }  // namespace nonogram

@@ -10,7 +10,8 @@ namespace nonogram {
 // ... as far for a line whose changes lay that deep, as long as it is long enough for them.
 inline constexpr Index kEndsReach = 256;
 
-// solveGrid, with `reach` for kEndsReach.
+// solveGrid, with `reach` for kEndsReach, and the grid kept as cells whatever its size (as a
+// grid with longer lines is).
 Grid solveGridReaching(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index reach,
                        const Checkpoint& checkpoint = {}, Progress* progress = nullptr);
 

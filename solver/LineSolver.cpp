@@ -588,14 +588,29 @@ inline Word fitsInOneWord(const Word* mayBlack, Index base, Index length, Index 
 
 // The line as bit sets with its cells word-aligned: `mayWhite` and `mayBlack` for the cells
 // each colour is possible for, cell i at bit i + 64, so that padded cell p is at bit p + 63 and
-// the padding, White, at bits 63 and n + 64. The words must be clear on entry. The line's cells
-// are read from `planes` when it has them.
+// the padding, White, at bits 63 and n + 64. The words must be clear on entry. alignedPlanes
+// reads the line's `n` cells from `planes` (which must hold one word past them), alignedCells
+// from `line` unless it has planes.
+void alignedPlanes(Index n, const CellPlanes& planes, Word* mayWhite, Word* mayBlack) {
+  mayWhite[0] = Word{1} << (kWordBits - 1);
+  for (Index first = 0, w = 1; first < n; first += kWordBits, ++w) {
+    const Word inside = lowMask(std::min(kWordBits, n - first));
+    mayBlack[w] = ~wordAt(planes.white, planes.first + first) & inside;
+    mayWhite[w] = ~wordAt(planes.black, planes.first + first) & inside;
+  }
+  mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
+}
+
 void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* mayWhite,
                   Word* mayBlack) {
   const Index n = line.size();
   const Index words = wordsFor(n);
+  if (planes.white != nullptr) {
+    alignedPlanes(n, planes, mayWhite, mayBlack);
+    return;
+  }
   mayWhite[0] = Word{1} << (kWordBits - 1);
-  if (planes.white == nullptr && n >= 16) {
+  if (n >= 16) {
     // A word of cells at a time, straight into what each may be: a cell may be Black unless it
     // is White, and White unless it is Black.
     const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
@@ -612,12 +627,7 @@ void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* ma
     return;
   }
   // The Black and the White cells, for now.
-  if (planes.white != nullptr && n > 0) {
-    extractBits(planes.black, planes.first, n, mayBlack + 1);
-    extractBits(planes.white, planes.first, n, mayWhite + 1);
-  } else {
-    cellBits(line, mayBlack + 1, mayWhite + 1, words);
-  }
+  cellBits(line, mayBlack + 1, mayWhite + 1, words);
   for (Index w = 1; w <= words; ++w) {
     const Word inside = w < words ? ~Word{0} : lowMask(n);
     const Word black = mayBlack[w];
@@ -685,33 +695,69 @@ inline void floodDownInWords(const Word* seeds, const Word* mask, Index slack, W
 // allows, is a place that the left side allows too, so that no completion is lost by taking only
 // the places both sides allow. A run's fits and a gap's mask are then needed by the pass from the
 // left alone.
+// The word sets of solveInWords for a line of `n` cells and `k` runs, in the scratch's words:
+// the line's cells as alignedCells leaves them, what each cell can be, and the passes' sets.
+struct AlignedSets {
+  Word* mayWhite;
+  Word* mayBlack;
+  Word* canWhite;
+  Word* canBlack;
+  Word* leftGaps;  // gap(j) from the left, kWords words each
+  Word* leftRuns;  // run(j) from the left
+
+  // Takes them from the scratch, the cells' and the cans' words cleared. Spare words follow
+  // each for shifted reads and writes (runFits reads up to 2 * kWords words from a run's first
+  // place, coverPlaces writes as many).
+  template <Index kWords>
+  static AlignedSets take(Index n, Index k, LineScratch& scratch) {
+    const Index cellWords = wordsFor(n) + 4 * kWords;
+    auto& pool = scratch.words;
+    const Index poolWords = 4 * cellWords + kWords * (2 * k + 1);
+    // Grown, never shrunk: a shrinking resize would make the next larger line clear its words
+    // twice.
+    if (pool.size() < poolWords) pool.resize(poolWords);
+    AlignedSets sets{};
+    sets.mayWhite = pool.data();
+    sets.mayBlack = sets.mayWhite + cellWords;
+    sets.canWhite = sets.mayBlack + cellWords;
+    sets.canBlack = sets.canWhite + cellWords;
+    sets.leftGaps = sets.canBlack + cellWords;
+    sets.leftRuns = sets.leftGaps + kWords * (k + 1);
+    std::fill(sets.mayWhite, sets.leftGaps, 0);
+    return sets;
+  }
+};
+
+template <Index kWords>
+void placeInWords(std::span<const std::int32_t> definition, Index slack, const AlignedSets& sets);
+
 template <Index kWords>
 void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
                   const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
                   Poll& poll) {
+  const AlignedSets sets = AlignedSets::take<kWords>(line.size(), definition.size(), scratch);
+  alignedCells(line, planes, sets.mayWhite, sets.mayBlack);
+  poll.add(8 * kWords * (definition.size() + 1));
+  placeInWords<kWords>(definition, slack, sets);
+  // Gap k reached the line's end from the left: the line has a completion.
+  decideAlignedCells(line, out, sets.mayWhite, sets.mayBlack, sets.canBlack, sets.canWhite);
+}
+
+// The core of solveInWords: from the line's cells in `sets`, what each cell can be. Throws
+// NoSolution when the runs cannot be placed.
+template <Index kWords>
+void placeInWords(std::span<const std::int32_t> definition, Index slack, const AlignedSets& sets) {
   static_assert(kWords >= 1 && kWords <= 4);
-  const Index n = line.size();
   const Index k = definition.size();
   assert(slack < kWords * kWordBits && slack >= (kWords - 1) * kWordBits);
-  // Padded cell p at bit p + kPad (alignedCells), and spare words for shifted reads and writes
-  // (runFits reads up to 2 * kWords words from a run's first place, coverPlaces writes as
-  // many).
+  // Padded cell p at bit p + kPad (alignedCells).
   constexpr Index kPad = kWordBits - 1;
-  const Index cellWords = wordsFor(n) + 4 * kWords;
-  auto& pool = scratch.words;
-  const Index poolWords = 4 * cellWords + kWords * (2 * k + 1);
-  // Grown, never shrunk: a shrinking resize would make the next larger line clear its words
-  // twice.
-  if (pool.size() < poolWords) pool.resize(poolWords);
-  Word* mayWhite = pool.data();
-  Word* mayBlack = mayWhite + cellWords;
-  Word* canWhite = mayBlack + cellWords;
-  Word* canBlack = canWhite + cellWords;
-  Word* leftGaps = canBlack + cellWords;         // gap(j) from the left
-  Word* leftRuns = leftGaps + kWords * (k + 1);  // run(j) from the left
-  std::fill(mayWhite, leftGaps, 0);
-  alignedCells(line, planes, mayWhite, mayBlack);
-  poll.add(8 * kWords * (k + 1));
+  const Word* const mayWhite = sets.mayWhite;
+  const Word* const mayBlack = sets.mayBlack;
+  Word* const canWhite = sets.canWhite;
+  Word* const canBlack = sets.canBlack;
+  Word* const leftGaps = sets.leftGaps;
+  Word* const leftRuns = sets.leftRuns;
 
   Index lo = 1;
   Word previous[kWords] = {1};  // run -1 stands at d = 0
@@ -755,8 +801,25 @@ void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell
     floodDownInWords<kWords>(places, leftGaps + kWords * j, slack, white);
     orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   }
-  // Gap k reached the line's end from the left: the line has a completion.
-  decideAlignedCells(line, out, mayWhite, mayBlack, canBlack, canWhite);
+}
+
+// solveInWords on a stretch of a line held as bit sets, adding the cells it decides to
+// `decidedBlack` and `decidedWhite` at the planes' bits.
+template <Index kWords>
+void solvePlanesInWords(std::span<const std::int32_t> runs, Index slack, const CellPlanes& planes,
+                        Index n, Word* decidedBlack, Word* decidedWhite, LineScratch& scratch) {
+  const AlignedSets sets = AlignedSets::take<kWords>(n, runs.size(), scratch);
+  alignedPlanes(n, planes, sets.mayWhite, sets.mayBlack);
+  placeInWords<kWords>(runs, slack, sets);
+  // The Unknown cells that can be only one colour, over the cells' own words.
+  const Index words = wordsFor(n);
+  for (Index w = 1; w <= words; ++w) {
+    const Word unknown = sets.mayWhite[w] & sets.mayBlack[w];
+    sets.mayBlack[w] = unknown & ~sets.canWhite[w];
+    sets.mayWhite[w] = unknown & ~sets.canBlack[w];
+  }
+  orBitsAt(decidedBlack, planes.first, sets.mayBlack + 1, n);
+  orBitsAt(decidedWhite, planes.first, sets.mayWhite + 1, n);
 }
 
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
@@ -998,6 +1061,19 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
       solveBounded(runs, cells, slack, outCells, scratch, checkpoint, pushes);
   result = {middle->begin + inMiddle.begin, middle->begin + inMiddle.end,
             middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
+}
+
+void solveStretchInPlanes(std::span<const std::int32_t> runs, Index slack,
+                          const std::uint64_t* black, const std::uint64_t* white, Index first,
+                          Index n, std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
+                          LineScratch& scratch) {
+  assert(!runs.empty() && slack < kPlaneCells && n >= slack);
+  using SolvePlanes = void (*)(std::span<const std::int32_t>, Index, const CellPlanes&, Index,
+                               Word*, Word*, LineScratch&);
+  constexpr SolvePlanes kSolvePlanes[] = {solvePlanesInWords<1>, solvePlanesInWords<2>,
+                                          solvePlanesInWords<3>, solvePlanesInWords<4>};
+  kSolvePlanes[slack / kWordBits](runs, slack, {white, black, first}, n, decidedBlack,
+                                  decidedWhite, scratch);
 }
 
 Line solveLine(std::span<const std::int32_t> definition, std::span<const Cell> line) {

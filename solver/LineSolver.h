@@ -22,6 +22,22 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
                          std::optional<Index> pushes, placement::Middle* open = nullptr);
 
+// The longest lines that the grid solver keeps as bit sets: their runs' places fit in four
+// words whatever their definition.
+inline constexpr Index kPlaneCells = 256;
+
+// Line logic on a stretch of `n` cells of a line held as bit sets, cell i of the stretch at bit
+// first + i of `black` (set when the cell is Black) and of `white` (likewise White), each
+// holding one word past the stretch. `runs` (at least one, entries at least 1) fit the stretch
+// with `slack` < kPlaneCells cells to spare, and the runs of the rest of the line lie outside
+// it. Adds the Unknown cells that every completion makes Black to `decidedBlack`, and those
+// it makes White to `decidedWhite`, at the same bits (each holding one word past them). Throws
+// NoSolution when no completion matches.
+void solveStretchInPlanes(std::span<const std::int32_t> runs, Index slack,
+                          const std::uint64_t* black, const std::uint64_t* white, Index first,
+                          Index n, std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
+                          LineScratch& scratch);
+
 // Solving the ends of a line alone (solveEnds) is worth it, and allowed, on a part of `n` cells
 // whose runs leave `slack` cells to spare, for `reach` cells at each end, when the part is at
 // least kEndsFrom * reach cells long and twice reach + slack.

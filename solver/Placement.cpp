@@ -377,6 +377,94 @@ bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> l
   }
 }
 
+namespace {
+
+using wordset::Word;
+using wordset::kWordBits;
+
+// The first cell in [from, to) that is in neither `black` nor `white` (an Unknown cell), or `to`
+// when there is none.
+Index firstOfNeither(const Word* black, const Word* white, Index from, Index to) {
+  if (from >= to) return to;
+  Index w = from / kWordBits;
+  const Index lastWord = (to - 1) / kWordBits;
+  Word word = ~(black[w] | white[w]) & (~Word{0} << (from % kWordBits));
+  for (;;) {
+    if (word != 0) return std::min(to, w * kWordBits + static_cast<Index>(std::countr_zero(word)));
+    if (w == lastWord) return to;
+    ++w;
+    word = ~(black[w] | white[w]);
+  }
+}
+
+// The last cell in [from, to) that is in neither `black` nor `white`, or `to` when there is none.
+Index lastOfNeither(const Word* black, const Word* white, Index from, Index to) {
+  if (from >= to) return to;
+  Index w = (to - 1) / kWordBits;
+  const Index firstWord = from / kWordBits;
+  Word word = ~(black[w] | white[w]) & wordset::lowMask(to);
+  for (;;) {
+    if (word != 0) {
+      const Index last = w * kWordBits + kWordBits - 1 - static_cast<Index>(std::countl_zero(word));
+      return last >= from ? last : to;
+    }
+    if (w == firstWord) return to;
+    --w;
+    word = ~(black[w] | white[w]);
+  }
+}
+
+}  // namespace
+
+bool cutDecidedEndsInPlanes(std::span<const std::int32_t> lengths, const std::uint64_t* black,
+                            const std::uint64_t* white, Middle& part) {
+  const Index unknownFrom = firstOfNeither(black, white, part.begin, part.end);
+  // From the left: the runs closed before the first Unknown cell (or by the part's end, when it
+  // has none), each ended by a White cell.
+  Index firstRun = part.firstRun;
+  Index begin = unknownFrom;
+  for (Index from = part.begin;;) {
+    const Index start = wordset::firstMember(black, from, unknownFrom);
+    if (start == unknownFrom) break;
+    const Index end = wordset::firstNonMember(black, start, unknownFrom);
+    if (end == unknownFrom && unknownFrom < part.end) {
+      begin = start;  // a run that reaches an Unknown cell may go on
+      break;
+    }
+    if (firstRun == part.lastRun || static_cast<Index>(lengths[firstRun]) != end - start) {
+      return false;
+    }
+    ++firstRun;
+    from = end;
+  }
+  if (unknownFrom == part.end) {
+    // No Unknown cell: every run must have been found.
+    if (firstRun != part.lastRun) return false;
+    part = {part.end, part.end, firstRun, firstRun};
+    return true;
+  }
+  // From the right the same, down to the last Unknown cell.
+  const Index unknownTo = lastOfNeither(black, white, unknownFrom, part.end) + 1;
+  Index lastRun = part.lastRun;
+  Index end = unknownTo;
+  for (Index to = part.end;;) {
+    const Index last = wordset::lastMember(black, unknownTo, to);
+    if (last == to) break;
+    const Index before = wordset::lastNonMember(black, unknownTo, last);
+    if (before == last) {
+      end = last + 1;  // a run that reaches an Unknown cell may go on
+      break;
+    }
+    if (lastRun == firstRun || static_cast<Index>(lengths[lastRun - 1]) != last - before) {
+      return false;
+    }
+    --lastRun;
+    to = before;
+  }
+  part = {begin, end, firstRun, lastRun};
+  return true;
+}
+
 bool hasDecidedCell(std::span<const Cell> line) {
   const Index n = line.size();
   const Cell* const cells = line.data();

@@ -64,6 +64,15 @@ struct Middle {
 std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
                                      std::span<const Cell> line);
 
+// cutDecidedEnds on a line held as bit sets, cell i Black when bit i of `black` is set and
+// White when bit i of `white` is (each holding one word past the part), within `part`: its
+// cells before it are White or the line's start, those after it White or the line's end, and
+// the cells outside it are decided and hold exactly the runs outside [firstRun, lastRun).
+// Narrows `part` to what its own decided ends leave; a part without Unknown cells becomes
+// empty, and without runs. False when no completion matches. Time O(k + words cut off).
+bool cutDecidedEndsInPlanes(std::span<const std::int32_t> lengths, const std::uint64_t* black,
+                            const std::uint64_t* white, Middle& part);
+
 // Widens `middle`, as cutDecidedEnds left it on `line`, by the runs that its ends fix: a middle
 // that starts with a Black cell (after a White cell or the line's start) starts with its first
 // run, which covers that run's length from there and is followed by a White cell; the same at

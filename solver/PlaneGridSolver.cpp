@@ -1,0 +1,272 @@
+// The grid solver for grids whose rows and columns fit the line solver's few-word sets: the
+// grid kept as bit sets, by rows and by columns.
+#include "solver/PlaneGridSolver.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <vector>
+
+#include "solver/LineFlags.h"
+#include "solver/LineSolver.h"
+#include "solver/Nonogram.h"
+#include "solver/Placement.h"
+#include "solver/WordSet.h"
+
+namespace nonogram {
+
+namespace {
+
+using wordset::kWordBits;
+using wordset::Word;
+
+// How it works
+// ------------
+// The passes are those of the general grid solver: rows, then columns, each solving the lines
+// that changed since their last solve, until a column pass changes nothing. What differs is
+// how the grid is held. Every line of at most kPlaneCells cells is a few words of Black cells
+// and a few of White ones, and the grid keeps them twice: row r's cells as the rows' planes,
+// bit c of row r's words, and column c's as the columns', bit r of column c's words. A line
+// solve reads its own words straight, without gathering a column; the line solver hands back
+// the cells it decided as two masks; and each decided cell sets its bit in the line's planes
+// and in its crossing line's, and flags that line. Nothing is copied as cells, compared or
+// written back cell by cell, and the grid becomes cells once, at the end.
+//
+// Each line keeps the part of it that its decided ends leave open (placement::Middle): later
+// solves cut only from there, as the other grid solver does.
+//
+// Example: the 2 x 3 grid with rows [3], [1] and columns [1], [2], [1]. Row 0, blank, is its
+// run packed: bits 0-2 of row 0's Black cells, and bit 0 of those of columns 0, 1 and 2, which
+// are flagged. Row 1's run decides nothing. Column 0 ([1] on BU) makes its cell 1 White: bit 1
+// of column 0's White cells and bit 0 of row 1's, and row 1 is flagged; column 1 ([2] on BU)
+// makes its cell 1 Black, column 2 White. Row 1, WBW, is then decided and its run found, and
+// no column changes: BBB / WBW.
+class PlaneGrid {
+ public:
+  PlaneGrid(const Clues& rowDefs, const Clues& colDefs, Index rows, Index cols, Progress& done,
+            bool blank)
+      : rows_(rowDefs, rows, cols, true),
+        // From a blank grid the first row pass flags the columns it changes; the first column
+        // pass solves every column.
+        cols_(colDefs, cols, rows, !blank),
+        done_(done),
+        blank_(blank),
+        decided_(2 * std::max(rows_.stride, cols_.stride)) {}
+
+  // The grid's decided cells into the planes of both directions.
+  void read(const Grid& grid) {
+    for (Index r = 0; r < rows_.count; ++r) {
+      for (Index c = 0; c < cols_.count; ++c) {
+        const Cell cell = grid.cells[r * cols_.count + c];
+        if (cell == Cell::Unknown) continue;
+        std::vector<Word>& rowPlane = cell == Cell::Black ? rows_.black : rows_.white;
+        std::vector<Word>& colPlane = cell == Cell::Black ? cols_.black : cols_.white;
+        rowPlane[r * rows_.stride + c / kWordBits] |= Word{1} << (c % kWordBits);
+        colPlane[c * cols_.stride + r / kWordBits] |= Word{1} << (r % kWordBits);
+      }
+    }
+  }
+
+  // The rows' planes into the grid's cells: Cell's values are its Black bit and its White bit
+  // times two.
+  void write(Grid& grid) const {
+    static_assert(static_cast<int>(Cell::Black) == 1 && static_cast<int>(Cell::White) == 2);
+    for (Index r = 0; r < rows_.count; ++r) {
+      const Word* black = rows_.black.data() + r * rows_.stride;
+      const Word* white = rows_.white.data() + r * rows_.stride;
+      Cell* row = grid.cells.data() + r * cols_.count;
+      for (Index c = 0; c < cols_.count; ++c) {
+        const Index w = c / kWordBits;
+        const Index bit = c % kWordBits;
+        row[c] = static_cast<Cell>(((black[w] >> bit) & 1U) | (((white[w] >> bit) & 1U) << 1));
+      }
+    }
+  }
+
+  // Row and column passes until a column pass changes no cell.
+  void run(const Checkpoint& checkpoint) {
+    bool rowsPending = true;
+    bool blank = blank_;  // the first pass from a blank grid
+    while (rowsPending) {
+      rows_.dirty.drain([&](Index r) {
+        if (checkpoint) checkpoint();
+        if (blank) {
+          solveBlank(rows_, cols_, r);
+        } else {
+          solve(rows_, cols_, r);
+        }
+      });
+      rowsPending = false;
+      const auto solveColumn = [&](Index c) {
+        if (checkpoint) checkpoint();
+        if (solve(cols_, rows_, c)) rowsPending = true;
+      };
+      if (blank) {
+        // The columns that no row changed are blank still.
+        for (Index c = 0; c < cols_.count; ++c) {
+          if (cols_.dirty.has(c)) {
+            cols_.dirty.clear(c);
+            solveColumn(c);
+          } else {
+            if (checkpoint) checkpoint();
+            if (solveBlank(cols_, rows_, c)) rowsPending = true;
+          }
+        }
+      } else {
+        cols_.dirty.drain(solveColumn);
+      }
+      blank = false;
+    }
+  }
+
+ private:
+  // The lines of one direction: `count` lines of `length` cells, each `stride` words of Black
+  // cells (a word more than they take, for the line solver's reads one word past them) and as
+  // many of White ones.
+  struct Direction {
+    Direction(const Clues& definitions, Index lines, Index cells, bool allDirty)
+        : defs(definitions),
+          count(lines),
+          length(cells),
+          stride(wordset::wordsFor(cells) + 1),
+          black(lines * stride),
+          white(lines * stride),
+          open(lines, placement::Middle{0, cells, 0, 0}),
+          dirty(lines, allDirty) {
+      for (Index line = 0; line < lines; ++line) {
+        // As the line solver checks first: the entries plus one separator between neighbours
+        // must fit, and an entry below 1 fails the line. Every line is solved once at least,
+        // so the grid fails as soon as one line does.
+        const placement::Packed packed = placement::packed(definitions[line]);
+        if (!packed.positive || packed.needed > cells) throw NoSolution();
+        open[line].lastRun = definitions[line].size();
+      }
+    }
+
+    const Clues& defs;
+    Index count;
+    Index length;
+    Index stride;
+    std::vector<Word> black;
+    std::vector<Word> white;
+    // The part of each line that its decided ends leave open: outside it, the cells hold
+    // exactly the runs outside it.
+    std::vector<placement::Middle> open;
+    LineFlags dirty;
+  };
+
+  // Solves line `line` of `here`, whose crossing lines are `across`'s: cuts its open part's
+  // decided ends and solves what they leave. Returns whether a cell changed.
+  bool solve(Direction& here, Direction& across, Index line) {
+    ++done_.linesSolved;
+    placement::Middle& part = here.open[line];
+    if (part.begin == part.end) return false;  // decided, and its runs found
+    const auto lengths = here.defs[line];
+    const Word* black = here.black.data() + line * here.stride;
+    const Word* white = here.white.data() + line * here.stride;
+    if (!placement::cutDecidedEndsInPlanes(lengths, black, white, part)) throw NoSolution();
+    if (part.begin == part.end) return false;
+    Word* decidedBlack = decided_.data();
+    Word* decidedWhite = decidedBlack + here.stride;
+    std::fill(decidedBlack, decidedWhite + here.stride, 0);
+    const Index n = part.end - part.begin;
+    if (part.firstRun == part.lastRun) {
+      // No run left: every cell White.
+      if (wordset::firstMember(black, part.begin, part.end) != part.end) throw NoSolution();
+      wordset::fillRange(decidedWhite, part.begin, part.end);
+      for (Index w = part.begin / kWordBits; w <= (part.end - 1) / kWordBits; ++w) {
+        decidedWhite[w] &= ~white[w];
+      }
+    } else {
+      const auto runs = lengths.subspan(part.firstRun, part.lastRun - part.firstRun);
+      Index needed = runs.size() - 1;
+      for (const std::int32_t run : runs) needed += static_cast<Index>(run);
+      if (needed > n) throw NoSolution();
+      solveStretchInPlanes(runs, n - needed, black, white, part.begin, n, decidedBlack,
+                           decidedWhite, scratch_);
+    }
+    return take(here, across, line, part.begin / kWordBits, (part.end - 1) / kWordBits);
+  }
+
+  // Solves line `line` of `here`, none of whose cells is decided and which has not been solved
+  // before, as solve does: what line logic decides on it follows from its definition alone (the
+  // runs packed to either end, as placement::forEachOverlap tells).
+  bool solveBlank(Direction& here, Direction& across, Index line) {
+    const auto lengths = here.defs[line];
+    const Index n = here.length;
+    // Its entries are positive and fit the line (Direction checks them).
+    const placement::Packed packed = placement::packed(lengths);
+    ++done_.linesSolved;
+    const Index slack = n - static_cast<Index>(packed.needed);
+    Word* decidedBlack = decided_.data();
+    Word* decidedWhite = decidedBlack + here.stride;
+    std::fill(decidedBlack, decidedWhite + here.stride, 0);
+    placement::forEachOverlap(lengths, n, slack, packed.longest,
+                              [&](Index from, Index to, Cell cell) {
+                                wordset::fillRange(
+                                    cell == Cell::Black ? decidedBlack : decidedWhite, from, to);
+                              });
+    // Without runs or without slack the line has one completion: nothing is left open.
+    if (lengths.empty() || slack == 0) {
+      here.open[line] = {n, n, lengths.size(), lengths.size()};
+    }
+    return take(here, across, line, 0, (n - 1) / kWordBits);
+  }
+
+  // Adds the cells in the decided masks, words [firstWord, lastWord] of line `line` of `here`,
+  // to its planes and to those of its crossing lines, which are flagged. Returns whether there
+  // were any.
+  bool take(Direction& here, Direction& across, Index line, Index firstWord, Index lastWord) {
+    const Word* decidedBlack = decided_.data();
+    const Word* decidedWhite = decidedBlack + here.stride;
+    Word* black = here.black.data() + line * here.stride;
+    Word* white = here.white.data() + line * here.stride;
+    const Index acrossWord = line / kWordBits;
+    const Index acrossBit = line % kWordBits;
+    Index decided = 0;
+    for (Index w = firstWord; w <= lastWord; ++w) {
+      const Word newBlack = decidedBlack[w];
+      const Word changed = newBlack | decidedWhite[w];
+      if (changed == 0) continue;
+      black[w] |= newBlack;
+      white[w] |= decidedWhite[w];
+      for (Word left = changed; left != 0; left &= left - 1) {
+        const auto bit = static_cast<Index>(std::countr_zero(left));
+        const Index crossing = w * kWordBits + bit;
+        const Word isBlack = (newBlack >> bit) & 1U;
+        const Index at = crossing * across.stride + acrossWord;
+        across.black[at] |= isBlack << acrossBit;
+        across.white[at] |= (isBlack ^ 1U) << acrossBit;
+        across.dirty.set(crossing);
+        ++decided;
+      }
+    }
+    done_.cellsDecided += decided;
+    return decided != 0;
+  }
+
+  Direction rows_;
+  Direction cols_;
+  Progress& done_;
+  bool blank_;
+  std::vector<Word> decided_;  // a line's decided Black cells, then its White ones
+  LineScratch scratch_;
+};
+
+}  // namespace
+
+bool planesFit(Index rows, Index cols) {
+  return rows > 0 && cols > 0 && rows <= kPlaneCells && cols <= kPlaneCells;
+}
+
+void solveGridInPlanes(const Clues& rowDefs, const Clues& colDefs, Grid& grid, bool blank,
+                       const Checkpoint& checkpoint, Progress& done) {
+  assert(planesFit(grid.rows, grid.cols));
+  PlaneGrid planes(rowDefs, colDefs, grid.rows, grid.cols, done, blank);
+  if (!blank) planes.read(grid);
+  planes.run(checkpoint);
+  planes.write(grid);
+}
+
+}  // namespace nonogram
