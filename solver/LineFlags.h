@@ -36,6 +36,8 @@ class LineFlags {
   }
   // Flags the lines [first, end).
   void setRange(Index first, Index end) { wordset::fillRange(words_.data(), first, end); }
+  // Flags line 64 * w + i for every bit i of `mask`, which holds only lines.
+  void setWord(Index w, Word mask) { words_[w] |= mask; }
   // Flags line first + i for every bit i of the 16-bit `mask`.
   void setSixteen(Index first, Word mask) {
     const Index shift = first % kWordBits;

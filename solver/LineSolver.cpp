@@ -1063,16 +1063,35 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
             middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
 }
 
-void solveStretchInPlanes(std::span<const std::int32_t> runs, Index slack,
-                          const std::uint64_t* black, const std::uint64_t* white, Index first,
-                          Index n, std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
-                          LineScratch& scratch) {
-  assert(!runs.empty() && slack < kPlaneCells && n >= slack);
+void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint64_t* black,
+                       const std::uint64_t* white, placement::Middle& part,
+                       std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
+                       LineScratch& scratch) {
+  if (!placement::cutDecidedEndsInPlanes(definition, black, white, part)) throw NoSolution();
+  const Index n = part.end - part.begin;
+  if (n == 0) return;
+  if (part.firstRun == part.lastRun) {
+    // No run left: every cell White.
+    if (firstMember(black, part.begin, part.end) != part.end) throw NoSolution();
+    for (Index i = part.begin; i < part.end;) {
+      const Index w = i / kWordBits;
+      const Index end = std::min(part.end, (w + 1) * kWordBits);
+      decidedWhite[w] |= lowMask(end - w * kWordBits) & (~Word{0} << (i % kWordBits)) & ~white[w];
+      i = end;
+    }
+    return;
+  }
+  const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
+  Index needed = runs.size() - 1;
+  for (const std::int32_t run : runs) needed += static_cast<Index>(run);
+  if (needed > n) throw NoSolution();
+  const Index slack = n - needed;
+  assert(slack < kPlaneCells);
   using SolvePlanes = void (*)(std::span<const std::int32_t>, Index, const CellPlanes&, Index,
                                Word*, Word*, LineScratch&);
   constexpr SolvePlanes kSolvePlanes[] = {solvePlanesInWords<1>, solvePlanesInWords<2>,
                                           solvePlanesInWords<3>, solvePlanesInWords<4>};
-  kSolvePlanes[slack / kWordBits](runs, slack, {white, black, first}, n, decidedBlack,
+  kSolvePlanes[slack / kWordBits](runs, slack, {white, black, part.begin}, n, decidedBlack,
                                   decidedWhite, scratch);
 }
 

@@ -26,17 +26,18 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
 // words whatever their definition.
 inline constexpr Index kPlaneCells = 256;
 
-// Line logic on a stretch of `n` cells of a line held as bit sets, cell i of the stretch at bit
-// first + i of `black` (set when the cell is Black) and of `white` (likewise White), each
-// holding one word past the stretch. `runs` (at least one, entries at least 1) fit the stretch
-// with `slack` < kPlaneCells cells to spare, and the runs of the rest of the line lie outside
-// it. Adds the Unknown cells that every completion makes Black to `decidedBlack`, and those
-// it makes White to `decidedWhite`, at the same bits (each holding one word past them). Throws
+// Line logic on a line of at most kPlaneCells cells held as bit sets: cell i is Black when bit
+// i of `black` is set, White when bit i of `white` is (each holding one word past the line).
+// The entries of `definition` are at least 1 and fit the line. `part` is a part of the line
+// that holds its Unknown cells, as placement::cutDecidedEndsInPlanes takes it (the whole line
+// with all its runs will do); it is narrowed to the part left once the decided ends are cut
+// off. Adds the Unknown cells that every completion makes Black to `decidedBlack`, and those
+// it makes White to `decidedWhite`, at the same bits; they must hold the line's words. Throws
 // NoSolution when no completion matches.
-void solveStretchInPlanes(std::span<const std::int32_t> runs, Index slack,
-                          const std::uint64_t* black, const std::uint64_t* white, Index first,
-                          Index n, std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
-                          LineScratch& scratch);
+void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint64_t* black,
+                       const std::uint64_t* white, placement::Middle& part,
+                       std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
+                       LineScratch& scratch);
 
 // Solving the ends of a line alone (solveEnds) is worth it, and allowed, on a part of `n` cells
 // whose runs leave `slack` cells to spare, for `reach` cells at each end, when the part is at

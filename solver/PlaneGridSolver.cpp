@@ -3,6 +3,7 @@
 #include "solver/PlaneGridSolver.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -20,6 +21,15 @@ namespace {
 
 using wordset::kWordBits;
 using wordset::Word;
+
+// Byte i of entry v is bit i of v: eight bits of a plane spread to eight cells.
+constexpr std::array<std::uint64_t, 256> kByteOfBit = [] {
+  std::array<std::uint64_t, 256> spread{};
+  for (unsigned value = 0; value < 256; ++value) {
+    for (unsigned i = 0; i < 8; ++i) spread[value] |= std::uint64_t{(value >> i) & 1U} << (8 * i);
+  }
+  return spread;
+}();
 
 // How it works
 // ------------
@@ -68,18 +78,28 @@ class PlaneGrid {
     }
   }
 
-  // The rows' planes into the grid's cells: Cell's values are its Black bit and its White bit
-  // times two.
+  // The rows' planes into the grid's cells, eight at a time: Cell's values are its Black bit
+  // and its White bit times two.
   void write(Grid& grid) const {
     static_assert(static_cast<int>(Cell::Black) == 1 && static_cast<int>(Cell::White) == 2);
+    const Index cols = cols_.count;
     for (Index r = 0; r < rows_.count; ++r) {
       const Word* black = rows_.black.data() + r * rows_.stride;
       const Word* white = rows_.white.data() + r * rows_.stride;
-      Cell* row = grid.cells.data() + r * cols_.count;
-      for (Index c = 0; c < cols_.count; ++c) {
+      auto* row = reinterpret_cast<std::uint8_t*>(grid.cells.data() + r * cols);
+      Index c = 0;
+      for (; c + 8 <= cols; c += 8) {
         const Index w = c / kWordBits;
         const Index bit = c % kWordBits;
-        row[c] = static_cast<Cell>(((black[w] >> bit) & 1U) | (((white[w] >> bit) & 1U) << 1));
+        const std::uint64_t bytes = kByteOfBit[(black[w] >> bit) & 0xFFU] |
+                                    (kByteOfBit[(white[w] >> bit) & 0xFFU] << 1);
+        for (Index i = 0; i < 8; ++i) row[c + i] = static_cast<std::uint8_t>(bytes >> (8 * i));
+      }
+      for (; c < cols; ++c) {
+        const Index w = c / kWordBits;
+        const Index bit = c % kWordBits;
+        row[c] = static_cast<std::uint8_t>(((black[w] >> bit) & 1U) |
+                                           (((white[w] >> bit) & 1U) << 1));
       }
     }
   }
@@ -162,31 +182,15 @@ class PlaneGrid {
     ++done_.linesSolved;
     placement::Middle& part = here.open[line];
     if (part.begin == part.end) return false;  // decided, and its runs found
-    const auto lengths = here.defs[line];
-    const Word* black = here.black.data() + line * here.stride;
-    const Word* white = here.white.data() + line * here.stride;
-    if (!placement::cutDecidedEndsInPlanes(lengths, black, white, part)) throw NoSolution();
-    if (part.begin == part.end) return false;
+    const Index firstWord = part.begin / kWordBits;
+    const Index lastWord = (part.end - 1) / kWordBits;
     Word* decidedBlack = decided_.data();
     Word* decidedWhite = decidedBlack + here.stride;
     std::fill(decidedBlack, decidedWhite + here.stride, 0);
-    const Index n = part.end - part.begin;
-    if (part.firstRun == part.lastRun) {
-      // No run left: every cell White.
-      if (wordset::firstMember(black, part.begin, part.end) != part.end) throw NoSolution();
-      wordset::fillRange(decidedWhite, part.begin, part.end);
-      for (Index w = part.begin / kWordBits; w <= (part.end - 1) / kWordBits; ++w) {
-        decidedWhite[w] &= ~white[w];
-      }
-    } else {
-      const auto runs = lengths.subspan(part.firstRun, part.lastRun - part.firstRun);
-      Index needed = runs.size() - 1;
-      for (const std::int32_t run : runs) needed += static_cast<Index>(run);
-      if (needed > n) throw NoSolution();
-      solveStretchInPlanes(runs, n - needed, black, white, part.begin, n, decidedBlack,
-                           decidedWhite, scratch_);
-    }
-    return take(here, across, line, part.begin / kWordBits, (part.end - 1) / kWordBits);
+    solveLineInPlanes(here.defs[line], here.black.data() + line * here.stride,
+                      here.white.data() + line * here.stride, part, decidedBlack, decidedWhite,
+                      scratch_);
+    return take(here, across, line, firstWord, lastWord);
   }
 
   // Solves line `line` of `here`, none of whose cells is decided and which has not been solved
@@ -238,9 +242,9 @@ class PlaneGrid {
         const Index at = crossing * across.stride + acrossWord;
         across.black[at] |= isBlack << acrossBit;
         across.white[at] |= (isBlack ^ 1U) << acrossBit;
-        across.dirty.set(crossing);
         ++decided;
       }
+      across.dirty.setWord(w, changed);
     }
     done_.cellsDecided += decided;
     return decided != 0;
