@@ -17,9 +17,9 @@
 #include "solver/Bits.h"
 #include "solver/LineFlags.h"
 #include "solver/LineSolver.h"
-#include "solver/PlaneGridSolver.h"
 #include "solver/Nonogram.h"
 #include "solver/Placement.h"
+#include "solver/PlaneGridSolver.h"
 #include "solver/WordSet.h"
 
 namespace nonogram {
@@ -639,8 +639,7 @@ Grid solveGridChecked(const Clues& rowDefs, const Clues& colDefs, Grid grid, Ind
                                 " rows of " + std::to_string(cols) + " cells");
   }
   const Index decided = grid.cells.size() - countUnknown(grid.cells.data(), grid.cells.size());
-  return solveFrom(rowDefs, colDefs, std::move(grid), decided, reach, planes, checkpoint,
-                   progress);
+  return solveFrom(rowDefs, colDefs, std::move(grid), decided, reach, planes, checkpoint, progress);
 }
 
 }  // namespace

@@ -379,8 +379,8 @@ bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> l
 
 namespace {
 
-using wordset::Word;
 using wordset::kWordBits;
+using wordset::Word;
 
 // The first cell in [from, to) that is in neither `black` nor `white` (an Unknown cell), or `to`
 // when there is none.

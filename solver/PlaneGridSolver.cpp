@@ -91,15 +91,15 @@ class PlaneGrid {
       for (; c + 8 <= cols; c += 8) {
         const Index w = c / kWordBits;
         const Index bit = c % kWordBits;
-        const std::uint64_t bytes = kByteOfBit[(black[w] >> bit) & 0xFFU] |
-                                    (kByteOfBit[(white[w] >> bit) & 0xFFU] << 1);
+        const std::uint64_t bytes =
+            kByteOfBit[(black[w] >> bit) & 0xFFU] | (kByteOfBit[(white[w] >> bit) & 0xFFU] << 1);
         for (Index i = 0; i < 8; ++i) row[c + i] = static_cast<std::uint8_t>(bytes >> (8 * i));
       }
       for (; c < cols; ++c) {
         const Index w = c / kWordBits;
         const Index bit = c % kWordBits;
-        row[c] = static_cast<std::uint8_t>(((black[w] >> bit) & 1U) |
-                                           (((white[w] >> bit) & 1U) << 1));
+        row[c] =
+            static_cast<std::uint8_t>(((black[w] >> bit) & 1U) | (((white[w] >> bit) & 1U) << 1));
       }
     }
   }
@@ -206,11 +206,10 @@ class PlaneGrid {
     Word* decidedBlack = decided_.data();
     Word* decidedWhite = decidedBlack + here.stride;
     std::fill(decidedBlack, decidedWhite + here.stride, 0);
-    placement::forEachOverlap(lengths, n, slack, packed.longest,
-                              [&](Index from, Index to, Cell cell) {
-                                wordset::fillRange(
-                                    cell == Cell::Black ? decidedBlack : decidedWhite, from, to);
-                              });
+    placement::forEachOverlap(
+        lengths, n, slack, packed.longest, [&](Index from, Index to, Cell cell) {
+          wordset::fillRange(cell == Cell::Black ? decidedBlack : decidedWhite, from, to);
+        });
     // Without runs or without slack the line has one completion: nothing is left open.
     if (lengths.empty() || slack == 0) {
       here.open[line] = {n, n, lengths.size(), lengths.size()};

@@ -200,16 +200,18 @@ void checkAgainstPlainIteration(const Definitions& rowDefs, const Definitions& c
 
 // Random pictures in the shapes that take the grid solver's other paths: lines longer than a
 // word of cells or of line flags, a single row or column (the grid's two layouts are then the
-// same bytes), some cells given at the start (now and then one of them wrong) and some
-// definitions changed. The grid and the failure must be those of the plain iteration, and the
-// progress must count the result's decided cells.
+// same bytes), rows on either side of the longest that are kept as bit sets, some cells given
+// at the start (now and then one of them wrong) and some definitions changed. The grid and the
+// failure must be those of the plain iteration, both from the grid kept as bit sets and as
+// cells, and the progress must count the result's decided cells.
 TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
   std::mt19937 random(13);
   const std::vector<Shape> shapes = {
-      {1, 1, 1, 150}, {1, 150, 1, 1}, {2, 3, 60, 140}, {60, 140, 2, 3}, {20, 70, 20, 70},
+      {1, 1, 1, 150},  {1, 150, 1, 1},   {2, 3, 60, 140},
+      {60, 140, 2, 3}, {20, 70, 20, 70}, {2, 3, 250, 262},
   };
   int failures = 0;
-  for (int round = 0; round < 1000; ++round) {
+  for (int round = 0; round < 1200; ++round) {
     const Shape& shape = shapes[round % shapes.size()];
     const auto [rows, cols] = shape.draw(random);
     const unsigned density = 30 + random() % 61;
@@ -241,6 +243,14 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
         },
         failed));
     failures += failed ? 1 : 0;
+    // The same grids kept as cells, as grids with longer lines are.
+    ASSERT_NO_FATAL_FAILURE(checkAgainstPlainIteration(
+        rowDefs, colDefs, start, shown + ", as cells",
+        [&](const Definitions& rows, const Definitions& cols, nonogram::Progress& progress) {
+          return nonogram::solveGridReaching(nonogram::Clues(rows), nonogram::Clues(cols), start,
+                                             nonogram::kEndsReach, {}, &progress);
+        },
+        failed));
   }
   EXPECT_GT(failures, 100) << "too few contradictory puzzles to test failing";
 }
@@ -314,9 +324,17 @@ TEST(SolvePuzzle, FirstPassFromABlankGridAgreesWithPlainIteration) {
           nonogram::solvePuzzle(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), {}, &progress);
     } catch (const nonogram::NoSolution&) {
     }
-    ASSERT_EQ(letters(fast),
-              letters(reference::solveGridByStates(rowDefs, colDefs, Grid(rows, cols))))
-        << shown;
+    const std::string expected =
+        letters(reference::solveGridByStates(rowDefs, colDefs, Grid(rows, cols)));
+    ASSERT_EQ(letters(fast), expected) << shown;
+    // The same from a blank grid kept as cells, as grids with longer lines are.
+    std::optional<Grid> asCells;
+    try {
+      asCells = nonogram::solveGridReaching(nonogram::Clues(rowDefs), nonogram::Clues(colDefs),
+                                            Grid(rows, cols), nonogram::kEndsReach);
+    } catch (const nonogram::NoSolution&) {
+    }
+    ASSERT_EQ(letters(asCells), expected) << shown << ", as cells";
     if (fast) {
       const auto decided = static_cast<std::size_t>(std::count_if(
           fast->cells.begin(), fast->cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));

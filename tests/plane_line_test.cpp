@@ -1,0 +1,177 @@
+// The line solve on bit sets, as the grid solver keeps short lines, against the enumeration on
+// short lines and the state by state solver on longer ones: from the whole line, and again from
+// the part that an earlier solve left open once more cells are decided.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "solver/Enumeration.h"
+#include "solver/LineSolver.h"
+#include "solver/Nonogram.h"
+#include "solver/Placement.h"
+#include "tests/Reference.h"
+#include "tests/TestLines.h"
+
+namespace {
+
+using nonogram::Cell;
+using nonogram::Index;
+using nonogram::Line;
+using nonogram::LineDefinition;
+using nonogram::placement::Middle;
+using testlines::describe;
+using testlines::letters;
+
+// The reference's answer: the enumeration up to 14 cells, the state by state solver beyond.
+std::string referenceAnswer(const LineDefinition& definition, const Line& line) {
+  if (line.size() <= 14) {
+    const auto solved = reference::solveLine(definition, line);
+    return solved ? letters(*solved) : "fail";
+  }
+  try {
+    return letters(reference::solveLineByStates(definition, line));
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+}
+
+// solveLineInPlanes on `line` held as bit sets, from `part` (narrowed as the solve leaves it):
+// the line with the cells it decided, or "fail". A decided cell that was not Unknown, or that
+// is decided both ways, shows as '!'.
+std::string planeAnswer(const LineDefinition& definition, Line& line, Middle& part,
+                        nonogram::LineScratch& scratch) {
+  const Index words = (line.size() + 63) / 64 + 1;
+  std::vector<std::uint64_t> black(words), white(words), decidedBlack(words), decidedWhite(words);
+  for (Index i = 0; i < line.size(); ++i) {
+    if (line[i] == Cell::Black) black[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (line[i] == Cell::White) white[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  try {
+    nonogram::solveLineInPlanes(definition, black.data(), white.data(), part, decidedBlack.data(),
+                                decidedWhite.data(), scratch);
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+  std::string shown;
+  for (Index i = 0; i < line.size(); ++i) {
+    const bool toBlack = ((decidedBlack[i / 64] >> (i % 64)) & 1U) != 0;
+    const bool toWhite = ((decidedWhite[i / 64] >> (i % 64)) & 1U) != 0;
+    if ((toBlack || toWhite) && (line[i] != Cell::Unknown || (toBlack && toWhite))) return "!";
+    if (toBlack) line[i] = Cell::Black;
+    if (toWhite) line[i] = Cell::White;
+  }
+  for (Index w = (line.size() + 63) / 64; w < words; ++w) {
+    if ((decidedBlack[w] | decidedWhite[w]) != 0) return "!";  // past the line's cells
+  }
+  return letters(line);
+}
+
+// Whether the entries are at least 1 and fit `n` cells, as the grid solver checks before it
+// solves any line.
+bool fits(const LineDefinition& definition, Index n) {
+  const auto packed = nonogram::placement::packed(definition);
+  return packed.positive && packed.needed <= n;
+}
+
+// A picture of n cells in runs and gaps of 1 to `piece` cells, Black runs about `density`
+// percent of the pieces.
+Line piecesPicture(Index n, Index piece, unsigned density, std::mt19937& random) {
+  Line picture;
+  while (picture.size() < n) {
+    const Cell cell = random() % 100 < density ? Cell::Black : Cell::White;
+    for (Index i = 1 + random() % piece; i > 0 && picture.size() < n; --i) picture.push_back(cell);
+  }
+  return picture;
+}
+
+// Solves `line` from the whole line, then again, from the part left, with some of the
+// picture's cells decided besides (or now and then a wrong one): each answer must be the
+// reference's. `shown` names the case.
+void checkTwice(const LineDefinition& definition, const Line& picture, Line line,
+                std::mt19937& random, nonogram::LineScratch& scratch, const std::string& shown) {
+  Middle part{0, line.size(), 0, definition.size()};
+  const std::string expected = referenceAnswer(definition, line);
+  ASSERT_EQ(planeAnswer(definition, line, part, scratch), expected)
+      << shown << ": " << describe(definition, line);
+  if (expected == "fail") return;
+  ASSERT_LE(part.begin, part.end);
+  ASSERT_LE(part.firstRun, part.lastRun);
+  // The line now holds the first answer; more of the picture's cells come from crossing lines.
+  const unsigned more = random() % 40;
+  for (Index i = 0; i < line.size(); ++i) {
+    if (line[i] == Cell::Unknown && random() % 100 < more) line[i] = picture[i];
+  }
+  if (random() % 10 == 0 && !line.empty()) {
+    Cell& cell = line[random() % line.size()];
+    if (cell == Cell::Unknown) cell = random() % 2 ? Cell::Black : Cell::White;
+  }
+  const Line before = line;
+  ASSERT_EQ(planeAnswer(definition, line, part, scratch), referenceAnswer(definition, before))
+      << shown << ", again: " << describe(definition, before);
+}
+
+// Random lines of up to 14 cells: cells of a picture given with a chance drawn for the line,
+// some cells changed, and now and then a definition with an entry one longer or of another
+// picture.
+TEST(SolveLineInPlanes, AgreesWithEnumerationOnShortLines) {
+  std::mt19937 random(20261218);
+  nonogram::LineScratch scratch;
+  int failures = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const Index n = random() % 15;
+    Line picture(n);
+    const unsigned density = random() % 101;
+    for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
+    LineDefinition definition = nonogram::blackRuns(picture);
+    if (random() % 6 == 0 && !definition.empty()) definition[random() % definition.size()] += 1;
+    if (random() % 8 == 0) {
+      Line other(n);
+      for (Cell& cell : other) cell = random() % 2 ? Cell::Black : Cell::White;
+      definition = nonogram::blackRuns(other);
+    }
+    if (!fits(definition, n)) continue;
+    Line line(n);
+    const unsigned given = random() % 101;
+    for (Index i = 0; i < n; ++i) {
+      if (random() % 100 < given) line[i] = picture[i];
+      if (random() % 30 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        checkTwice(definition, picture, line, random, scratch, "round " + std::to_string(round)));
+    failures += referenceAnswer(definition, line) == "fail" ? 1 : 0;
+  }
+  EXPECT_GT(failures, 1000) << "too few lines without a completion";
+}
+
+// Random lines up to 256 cells, of runs and gaps of every width, whose slack takes one to four
+// words of places; the decided ends given more often than the middle.
+TEST(SolveLineInPlanes, AgreesWithStateByStateSolverOnLongerLines) {
+  std::mt19937 random(1812);
+  nonogram::LineScratch scratch;
+  for (int round = 0; round < 6000; ++round) {
+    const Index n = 15 + random() % (nonogram::kPlaneCells - 14);
+    const Index piece = 1 + random() % (round % 3 == 0 ? 4 : 40);
+    // Every fourth picture sparse, for slack of three and four words.
+    const unsigned density = round % 4 == 1 ? 3 + random() % 13 : 20 + random() % 61;
+    const Line picture = piecesPicture(n, piece, density, random);
+    LineDefinition definition = nonogram::blackRuns(picture);
+    if (random() % 8 == 0 && !definition.empty()) definition[random() % definition.size()] += 1;
+    if (!fits(definition, n)) continue;
+    Line line(n);
+    const Index head = random() % (n / 2);
+    const Index tail = random() % (n / 2);
+    const unsigned given = random() % 30;
+    for (Index i = 0; i < n; ++i) {
+      if (i < head || i >= n - tail || random() % 100 < given) line[i] = picture[i];
+    }
+    if (random() % 6 == 0) line[random() % n] = random() % 2 ? Cell::Black : Cell::White;
+    ASSERT_NO_FATAL_FAILURE(
+        checkTwice(definition, picture, line, random, scratch,
+                   std::to_string(n) + " cells, round " + std::to_string(round)));
+  }
+}
+
+}  // namespace
