@@ -15,9 +15,15 @@
 #   -m             skip the 25x25 tournament puzzles
 #   -p PUZZLE_DIR  folder of real puzzles (default: ../shared/puzzles next to the checkout)
 #   MAKE_PUZZLE    the puzzle generator (default: build/bench/make_puzzle of this checkout)
+#   TIME_PROCESS   the process timer (default: build/bench/time_process of this checkout;
+#                  empty for the shell's clock)
 #
-# Wall time is read from bash's clock around each run (no process started for it), peak
-# memory from one run of each program under GNU time (/usr/bin/time -v; Debian package
+# Each run is started and timed by time_process: the wall time from just before the program
+# starts to just after it ends, and the CPU time the system counts for it, to the
+# microsecond. Without it, wall time is read from bash's clock around each run and CPU time
+# from its `times` by the millisecond, and both then take in the shell's fork of itself for
+# the run, several milliseconds on some machines, which brings every ratio closer to 1. Peak
+# memory comes from one run of each program under GNU time (/usr/bin/time -v; Debian package
 # "time"). The tournament puzzles make one row: every puzzle is a pair of runs, and the
 # medians are taken over all of them.
 set -euo pipefail
@@ -31,7 +37,7 @@ skip_small=0
 puzzle_dir="$checkout/../shared/puzzles"
 
 usage() {
-  sed -n '6,18s/^# \{0,1\}//p' "$0" >&2
+  sed -n '6,20s/^# \{0,1\}//p' "$0" >&2
   exit "${1:-2}"
 }
 
@@ -56,6 +62,11 @@ for number in "$runs" "$cpu_limit"; do
 done
 [ -n "${EPOCHREALTIME:-}" ] || { echo "compare.sh: needs bash 5 or later (EPOCHREALTIME)" >&2; exit 1; }
 make_puzzle=${MAKE_PUZZLE:-$checkout/build/bench/make_puzzle}
+timer=${TIME_PROCESS-$checkout/build/bench/time_process}
+if [ -n "$timer" ] && [ ! -x "$timer" ]; then
+  echo "compare.sh: no $timer (cmake --build build --target time_process): timing with the shell's clock" >&2
+  timer=""
+fi
 [ -x "$make_puzzle" ] || {
   echo "compare.sh: no $make_puzzle; build it (cmake --build build --target make_puzzle) or set MAKE_PUZZLE" >&2
   exit 1
@@ -131,6 +142,15 @@ ratio() {
 
 # Runs PROGRAM on INPUT, output to OUT; sets `elapsed` and `cpu` (microseconds) and `code`.
 run_timed() {  # PROGRAM INPUT OUT
+  if [ -n "$timer" ]; then
+    local figures
+    figures=$("$timer" "$1" "$2" "$3" "$work/stderr") || {
+      echo "compare.sh: $timer failed on $1" >&2
+      exit 1
+    }
+    read -r elapsed cpu code <<<"$figures"
+    return
+  fi
   local start end
   read_children_cpu
   cpu=$children_cpu
