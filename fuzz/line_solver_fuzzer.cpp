@@ -1,7 +1,8 @@
 // The line solver against the slow references: lines of up to 14 cells against enumeration
 // of every completion, longer lines (up to 511 cells, across many words) against the state
 // by state solver; the solve of a line's two ends alone against the whole line's solve, with a
-// reach of 1 to 16 cells. Definitions are arbitrary (zero, negative and huge entries among them) or
+// reach of 1 to 16 cells; the solve of a line held as bit sets against solveLine, and again from
+// the part it left. Definitions are arbitrary (zero, negative and huge entries among them) or
 // the runs of a picture whose cells are partly given, sometimes wrongly. One scratch buffer
 // serves every call, as in the grid solver.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "solver/Enumeration.h"
 #include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
+#include "solver/Placement.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
 
@@ -76,6 +78,36 @@ std::string describe(const LineDefinition& definition, const Line& line) {
   text += "], line ";
   text += testlines::letters(line);
   return text;
+}
+
+// solveLineInPlanes on `line` held as bit sets, from `part`: the line with the cells it
+// decided, or nothing when it fails. A decided cell that was not Unknown is a finding.
+std::optional<Line> planeSolve(const LineDefinition& definition, const Line& line,
+                               nonogram::placement::Middle& part, nonogram::LineScratch& scratch) {
+  const std::size_t words = line.size() / 64 + 2;
+  std::vector<std::uint64_t> black(words), white(words), toBlack(words), toWhite(words);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == Cell::Black) black[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (line[i] == Cell::White) white[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  try {
+    nonogram::solveLineInPlanes(definition, black.data(), white.data(), part, toBlack.data(),
+                                toWhite.data(), scratch);
+  } catch (const nonogram::NoSolution&) {
+    return std::nullopt;
+  }
+  Line out = line;
+  for (std::size_t i = 0; i < words * 64; ++i) {
+    const bool blackNow = ((toBlack[i / 64] >> (i % 64)) & 1U) != 0;
+    const bool whiteNow = ((toWhite[i / 64] >> (i % 64)) & 1U) != 0;
+    if (!blackNow && !whiteNow) continue;
+    if (i >= line.size() || line[i] != Cell::Unknown || (blackNow && whiteNow)) {
+      fuzzing::fail("the solve on bit sets decides a cell that is not Unknown",
+                    describe(definition, line));
+    }
+    out[i] = blackNow ? Cell::Black : Cell::White;
+  }
+  return out;
 }
 
 std::string shown(const std::optional<Line>& line) {
@@ -179,6 +211,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((*ends)[i] != Cell::Unknown && (*ends)[i] != (*fast)[i]) {
         fuzzing::fail("the ends alone decide a cell otherwise than the whole line", detail());
       }
+    }
+  }
+  // The solve on bit sets, as the grid solver keeps lines of up to kPlaneCells, for the
+  // definitions it takes (entries at least 1 that fit the line): the same cells; and solved
+  // again from the part it left, nothing more.
+  const nonogram::placement::Packed packed = nonogram::placement::packed(definition);
+  if (n <= nonogram::kPlaneCells && packed.positive && packed.needed <= n) {
+    nonogram::placement::Middle part{0, n, 0, definition.size()};
+    const std::optional<Line> planes = planeSolve(definition, line, part, scratch);
+    if (planes != fast) {
+      fuzzing::fail("the solve on bit sets differs from solveLine",
+                    detail() + ", on bit sets " + shown(planes));
+    }
+    if (planes && planeSolve(definition, *planes, part, scratch) != planes) {
+      fuzzing::fail("the solve on bit sets changes its own result", detail());
     }
   }
   if (truth) {
