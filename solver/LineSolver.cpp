@@ -729,7 +729,8 @@ struct AlignedSets {
 };
 
 template <Index kWords>
-void placeInWords(std::span<const std::int32_t> definition, Index slack, const AlignedSets& sets);
+void placeInWords(std::span<const std::int32_t> definition, Index slack, const AlignedSets& sets,
+                  Index shift = 0);
 
 template <Index kWords>
 void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
@@ -743,10 +744,12 @@ void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell
   decideAlignedCells(line, out, sets.mayWhite, sets.mayBlack, sets.canBlack, sets.canWhite);
 }
 
-// The core of solveInWords: from the line's cells in `sets`, what each cell can be. Throws
-// NoSolution when the runs cannot be placed.
+// The core of solveInWords: from the line's cells in `sets`, what each cell can be. The cells
+// lie `shift` bits above where alignedCells puts them (below 64), and so does what each can be.
+// Throws NoSolution when the runs cannot be placed.
 template <Index kWords>
-void placeInWords(std::span<const std::int32_t> definition, Index slack, const AlignedSets& sets) {
+void placeInWords(std::span<const std::int32_t> definition, Index slack, const AlignedSets& sets,
+                  Index shift) {
   static_assert(kWords >= 1 && kWords <= 4);
   const Index k = definition.size();
   assert(slack < kWords * kWordBits && slack >= (kWords - 1) * kWordBits);
@@ -759,7 +762,7 @@ void placeInWords(std::span<const std::int32_t> definition, Index slack, const A
   Word* const leftGaps = sets.leftGaps;
   Word* const leftRuns = sets.leftRuns;
 
-  Index lo = 1;
+  Index lo = 1 + shift;  // padded cell lo_j is at bit lo + kPad
   Word previous[kWords] = {1};  // run -1 stands at d = 0
   for (Index j = 0;; ++j) {
     Word* const gap = leftGaps + kWords * j;
@@ -804,22 +807,35 @@ void placeInWords(std::span<const std::int32_t> definition, Index slack, const A
 }
 
 // solveInWords on a stretch of a line held as bit sets, adding the cells it decides to
-// `decidedBlack` and `decidedWhite` at the planes' bits.
+// `decidedBlack` and `decidedWhite` at the planes' bits. The sets keep the stretch where its
+// words have it, `shift` bits up from where alignedCells puts a line: its words are copied,
+// not shifted, and so are the decided cells.
 template <Index kWords>
 void solvePlanesInWords(std::span<const std::int32_t> runs, Index slack, const CellPlanes& planes,
                         Index n, Word* decidedBlack, Word* decidedWhite, LineScratch& scratch) {
-  const AlignedSets sets = AlignedSets::take<kWords>(n, runs.size(), scratch);
-  alignedPlanes(n, planes, sets.mayWhite, sets.mayBlack);
-  placeInWords<kWords>(runs, slack, sets);
-  // The Unknown cells that can be only one colour, over the cells' own words.
-  const Index words = wordsFor(n);
-  for (Index w = 1; w <= words; ++w) {
-    const Word unknown = sets.mayWhite[w] & sets.mayBlack[w];
-    sets.mayBlack[w] = unknown & ~sets.canWhite[w];
-    sets.mayWhite[w] = unknown & ~sets.canBlack[w];
+  const Index shift = planes.first % kWordBits;
+  const Word* const black = planes.black + planes.first / kWordBits;
+  const Word* const white = planes.white + planes.first / kWordBits;
+  const Index end = shift + n;  // the padding after the stretch, from its first word's bit 0
+  const AlignedSets sets = AlignedSets::take<kWords>(end, runs.size(), scratch);
+  // The cells before the stretch, the padding among them, may be White only (only the padding
+  // is read), those after it none but the padding.
+  sets.mayWhite[0] = ~Word{0};
+  for (Index w = 0; w <= end / kWordBits; ++w) {
+    const Word from = w == 0 ? ~Word{0} << shift : ~Word{0};
+    const Word inside =
+        from & (w < end / kWordBits ? ~Word{0} : (Word{1} << (end % kWordBits)) - 1);
+    sets.mayBlack[1 + w] = ~white[w] & inside;
+    sets.mayWhite[1 + w] = (~black[w] & inside) | ~from;
   }
-  orBitsAt(decidedBlack, planes.first, sets.mayBlack + 1, n);
-  orBitsAt(decidedWhite, planes.first, sets.mayWhite + 1, n);
+  sets.mayWhite[1 + end / kWordBits] |= Word{1} << (end % kWordBits);
+  placeInWords<kWords>(runs, slack, sets, shift);
+  // The Unknown cells that can be only one colour.
+  for (Index w = 0; w <= end / kWordBits; ++w) {
+    const Word unknown = sets.mayWhite[1 + w] & sets.mayBlack[1 + w];
+    decidedBlack[planes.first / kWordBits + w] |= unknown & ~sets.canWhite[1 + w];
+    decidedWhite[planes.first / kWordBits + w] |= unknown & ~sets.canBlack[1 + w];
+  }
 }
 
 // Exact line logic on a stretch of a line that its runs' bounds do not cut further: the
