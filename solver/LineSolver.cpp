@@ -762,7 +762,7 @@ void placeInWords(std::span<const std::int32_t> definition, Index slack, const A
   Word* const leftGaps = sets.leftGaps;
   Word* const leftRuns = sets.leftRuns;
 
-  Index lo = 1 + shift;  // padded cell lo_j is at bit lo + kPad
+  Index lo = 1 + shift;         // padded cell lo_j is at bit lo + kPad
   Word previous[kWords] = {1};  // run -1 stands at d = 0
   for (Index j = 0;; ++j) {
     Word* const gap = leftGaps + kWords * j;
