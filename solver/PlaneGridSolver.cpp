@@ -225,25 +225,27 @@ class PlaneGrid {
     const Word* decidedWhite = decidedBlack + here.stride;
     Word* black = here.black.data() + line * here.stride;
     Word* white = here.white.data() + line * here.stride;
-    const Index acrossWord = line / kWordBits;
-    const Index acrossBit = line % kWordBits;
+    const Word acrossBit = Word{1} << (line % kWordBits);
+    Word* const acrossBlack = across.black.data() + line / kWordBits;
+    Word* const acrossWhite = across.white.data() + line / kWordBits;
     Index decided = 0;
-    for (Index w = firstWord; w <= lastWord; ++w) {
-      const Word newBlack = decidedBlack[w];
-      const Word changed = newBlack | decidedWhite[w];
-      if (changed == 0) continue;
-      black[w] |= newBlack;
-      white[w] |= decidedWhite[w];
-      for (Word left = changed; left != 0; left &= left - 1) {
-        const auto bit = static_cast<Index>(std::countr_zero(left));
-        const Index crossing = w * kWordBits + bit;
-        const Word isBlack = (newBlack >> bit) & 1U;
-        const Index at = crossing * across.stride + acrossWord;
-        across.black[at] |= isBlack << acrossBit;
-        across.white[at] |= (isBlack ^ 1U) << acrossBit;
+    // Crossing line c holds this line's cell in its word line / 64, at acrossBlack or
+    // acrossWhite plus c * across.stride.
+    const auto cross = [&](Word* plane, Index first, Word cells) {
+      for (; cells != 0; cells &= cells - 1) {
+        plane[(first + static_cast<Index>(std::countr_zero(cells))) * across.stride] |= acrossBit;
         ++decided;
       }
-      across.dirty.setWord(w, changed);
+    };
+    for (Index w = firstWord; w <= lastWord; ++w) {
+      const Word newBlack = decidedBlack[w];
+      const Word newWhite = decidedWhite[w];
+      if ((newBlack | newWhite) == 0) continue;
+      black[w] |= newBlack;
+      white[w] |= newWhite;
+      cross(acrossBlack, w * kWordBits, newBlack);
+      cross(acrossWhite, w * kWordBits, newWhite);
+      across.dirty.setWord(w, newBlack | newWhite);
     }
     done_.cellsDecided += decided;
     return decided != 0;
