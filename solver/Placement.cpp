@@ -418,6 +418,11 @@ Index lastOfNeither(const Word* black, const Word* white, Index from, Index to) 
 
 bool cutDecidedEndsInPlanes(std::span<const std::int32_t> lengths, const std::uint64_t* black,
                             const std::uint64_t* white, Middle& part) {
+  const auto unknown = [&](Index i) {
+    return (((black[i / kWordBits] | white[i / kWordBits]) >> (i % kWordBits)) & 1U) == 0;
+  };
+  // Most often both ends are Unknown still: nothing to cut.
+  if (part.begin < part.end && unknown(part.begin) && unknown(part.end - 1)) return true;
   const Index unknownFrom = firstOfNeither(black, white, part.begin, part.end);
   // From the left: the runs closed before the first Unknown cell (or by the part's end, when it
   // has none), each ended by a White cell.

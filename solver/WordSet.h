@@ -39,7 +39,9 @@ inline bool testBit(const Word* bits, Index i) {
 inline Word wordAt(const Word* bits, Index offset) {
   const Word* from = bits + offset / kWordBits;
   const Index shift = offset % kWordBits;
-  return shift == 0 ? from[0] : (from[0] >> shift) | (from[1] << (kWordBits - shift));
+  // The word above moved up by 64 - shift in two steps, so that no shift is 64 wide: a shift of
+  // 0 then takes nothing from it, without a branch that the offsets' spread would mispredict.
+  return (from[0] >> shift) | ((from[1] << 1) << (kWordBits - 1 - shift));
 }
 
 // dst = bits [offset, offset + count) of src; src must hold one word past the last one read.
@@ -67,7 +69,7 @@ inline void orBitsAt(Word* dst, Index offset, const Word* src, Index count) {
     for (Index i = 0; i < words; ++i) {
       const Word value = i + 1 == words ? src[i] & lowMask(count) : src[i];
       to[i] |= value << shift;
-      if (shift != 0) to[i + 1] |= value >> (kWordBits - shift);
+      to[i + 1] |= (value >> 1) >> (kWordBits - 1 - shift);  // nothing when shift is 0
     }
     return;
   }
