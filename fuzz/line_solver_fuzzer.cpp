@@ -86,13 +86,14 @@ std::optional<Line> planeSolve(const LineDefinition& definition, const Line& lin
                                nonogram::placement::Middle& part, nonogram::LineScratch& scratch) {
   const std::size_t words = line.size() / 64 + 2;
   std::vector<std::uint64_t> black(words), white(words), toBlack(words), toWhite(words);
+  static std::vector<Cell> cells;  // for parts solved as cells
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == Cell::Black) black[i / 64] |= std::uint64_t{1} << (i % 64);
     if (line[i] == Cell::White) white[i / 64] |= std::uint64_t{1} << (i % 64);
   }
   try {
     nonogram::solveLineInPlanes(definition, black.data(), white.data(), part, toBlack.data(),
-                                toWhite.data(), scratch);
+                                toWhite.data(), scratch, cells);
   } catch (const nonogram::NoSolution&) {
     return std::nullopt;
   }

@@ -1082,7 +1082,7 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
 void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint64_t* black,
                        const std::uint64_t* white, placement::Middle& part,
                        std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
-                       LineScratch& scratch) {
+                       LineScratch& scratch, std::vector<Cell>& cells) {
   if (!placement::cutDecidedEndsInPlanes(definition, black, white, part)) throw NoSolution();
   const Index n = part.end - part.begin;
   if (n == 0) return;
@@ -1102,7 +1102,27 @@ void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint
   for (const std::int32_t run : runs) needed += static_cast<Index>(run);
   if (needed > n) throw NoSolution();
   const Index slack = n - needed;
-  assert(slack < kPlaneCells);
+  if (slack >= kFewWords * kWordBits) {
+    // Places in more words than solveInWords takes: the part as cells, to solveLineWithPushes,
+    // which bounds its runs and solves the stretches they leave.
+    static_assert(static_cast<int>(Cell::Black) == 1 && static_cast<int>(Cell::White) == 2);
+    cells.resize(2 * n);
+    Cell* const given = cells.data();
+    Cell* const solved = given + n;
+    for (Index i = 0; i < n; ++i) {
+      const Index at = part.begin + i;
+      given[i] = static_cast<Cell>(((black[at / kWordBits] >> (at % kWordBits)) & 1U) |
+                                   (((white[at / kWordBits] >> (at % kWordBits)) & 1U) << 1));
+    }
+    solveLineWithPushes(runs, {given, n}, {solved, n}, scratch, Checkpoint{}, std::nullopt);
+    for (Index i = 0; i < n; ++i) {
+      if (solved[i] == given[i]) continue;
+      const Index at = part.begin + i;
+      Word* const plane = solved[i] == Cell::Black ? decidedBlack : decidedWhite;
+      plane[at / kWordBits] |= Word{1} << (at % kWordBits);
+    }
+    return;
+  }
   using SolvePlanes = void (*)(std::span<const std::int32_t>, Index, const CellPlanes&, Index,
                                Word*, Word*, LineScratch&);
   constexpr SolvePlanes kSolvePlanes[] = {solvePlanesInWords<1>, solvePlanesInWords<2>,

@@ -22,9 +22,11 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
                          std::optional<Index> pushes, placement::Middle* open = nullptr);
 
-// The longest lines that the grid solver keeps as bit sets: their runs' places fit in four
-// words whatever their definition.
-inline constexpr Index kPlaneCells = 256;
+// The longest lines that the grid solver keeps as bit sets.
+inline constexpr Index kPlaneCells = 512;
+
+// The words of places that the line solver's few-word solve takes whole.
+inline constexpr Index kFewWords = 4;
 
 // Line logic on a line of at most kPlaneCells cells held as bit sets: cell i is Black when bit
 // i of `black` is set, White when bit i of `white` is (each holding one word past the line).
@@ -32,12 +34,13 @@ inline constexpr Index kPlaneCells = 256;
 // that holds its Unknown cells, as placement::cutDecidedEndsInPlanes takes it (the whole line
 // with all its runs will do); it is narrowed to the part left once the decided ends are cut
 // off. Adds the Unknown cells that every completion makes Black to `decidedBlack`, and those
-// it makes White to `decidedWhite`, at the same bits; they must hold the line's words. Throws
+// it makes White to `decidedWhite`, at the same bits; they must hold the line's words. A part
+// whose runs' places take more than kFewWords words is solved as cells, in `cells`. Throws
 // NoSolution when no completion matches.
 void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint64_t* black,
                        const std::uint64_t* white, placement::Middle& part,
                        std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
-                       LineScratch& scratch);
+                       LineScratch& scratch, std::vector<Cell>& cells);
 
 // Solving the ends of a line alone (solveEnds) is worth it, and allowed, on a part of `n` cells
 // whose runs leave `slack` cells to spare, for `reach` cells at each end, when the part is at

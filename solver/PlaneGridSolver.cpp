@@ -1,5 +1,5 @@
-// The grid solver for grids whose rows and columns fit the line solver's few-word sets: the
-// grid kept as bit sets, by rows and by columns.
+// The grid solver for grids whose rows and columns are short enough to keep as a few words
+// each: the grid kept as bit sets, by rows and by columns.
 #include "solver/PlaneGridSolver.h"
 
 #include <algorithm>
@@ -41,7 +41,9 @@ constexpr std::array<std::uint64_t, 256> kByteOfBit = [] {
 // solve reads its own words straight, without gathering a column; the line solver hands back
 // the cells it decided as two masks; and each decided cell sets its bit in the line's planes
 // and in its crossing line's, and flags that line. Nothing is copied as cells, compared or
-// written back cell by cell, and the grid becomes cells once, at the end.
+// written back cell by cell (but for the rare line whose runs' places take more than a few
+// words, which the line solver bounds and cuts as cells), and the grid becomes cells once, at
+// the end.
 //
 // Each line keeps the part of it that its decided ends leave open (placement::Middle): later
 // solves cut only from there, as the other grid solver does.
@@ -189,7 +191,7 @@ class PlaneGrid {
     std::fill(decidedBlack, decidedWhite + here.stride, 0);
     solveLineInPlanes(here.defs[line], here.black.data() + line * here.stride,
                       here.white.data() + line * here.stride, part, decidedBlack, decidedWhite,
-                      scratch_);
+                      scratch_, cells_);
     return take(here, across, line, firstWord, lastWord);
   }
 
@@ -257,6 +259,7 @@ class PlaneGrid {
   bool blank_;
   std::vector<Word> decided_;  // a line's decided Black cells, then its White ones
   LineScratch scratch_;
+  std::vector<Cell> cells_;  // a line whose runs' places take many words, as cells
 };
 
 }  // namespace

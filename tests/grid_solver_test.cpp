@@ -208,7 +208,7 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
   std::mt19937 random(13);
   const std::vector<Shape> shapes = {
       {1, 1, 1, 150},  {1, 150, 1, 1},   {2, 3, 60, 140},
-      {60, 140, 2, 3}, {20, 70, 20, 70}, {2, 3, 250, 262},
+      {60, 140, 2, 3}, {20, 70, 20, 70}, {2, 3, 500, 524},
   };
   int failures = 0;
   for (int round = 0; round < 1200; ++round) {

@@ -45,17 +45,17 @@ std::string planeAnswer(const LineDefinition& definition, Line& line, Middle& pa
                         nonogram::LineScratch& scratch) {
   const Index words = (line.size() + 63) / 64 + 1;
   std::vector<std::uint64_t> black(words), white(words), decidedBlack(words), decidedWhite(words);
+  std::vector<Cell> cells;
   for (Index i = 0; i < line.size(); ++i) {
     if (line[i] == Cell::Black) black[i / 64] |= std::uint64_t{1} << (i % 64);
     if (line[i] == Cell::White) white[i / 64] |= std::uint64_t{1} << (i % 64);
   }
   try {
     nonogram::solveLineInPlanes(definition, black.data(), white.data(), part, decidedBlack.data(),
-                                decidedWhite.data(), scratch);
+                                decidedWhite.data(), scratch, cells);
   } catch (const nonogram::NoSolution&) {
     return "fail";
   }
-  std::string shown;
   for (Index i = 0; i < line.size(); ++i) {
     const bool toBlack = ((decidedBlack[i / 64] >> (i % 64)) & 1U) != 0;
     const bool toWhite = ((decidedWhite[i / 64] >> (i % 64)) & 1U) != 0;
@@ -146,12 +146,13 @@ TEST(SolveLineInPlanes, AgreesWithEnumerationOnShortLines) {
   EXPECT_GT(failures, 1000) << "too few lines without a completion";
 }
 
-// Random lines up to 256 cells, of runs and gaps of every width, whose slack takes one to four
-// words of places; the decided ends given more often than the middle.
+// Random lines up to kPlaneCells cells, of runs and gaps of every width, whose slack takes one
+// to four words of places or more (then solved as cells); the decided ends given more often
+// than the middle.
 TEST(SolveLineInPlanes, AgreesWithStateByStateSolverOnLongerLines) {
   std::mt19937 random(1812);
   nonogram::LineScratch scratch;
-  for (int round = 0; round < 6000; ++round) {
+  for (int round = 0; round < 8000; ++round) {
     const Index n = 15 + random() % (nonogram::kPlaneCells - 14);
     const Index piece = 1 + random() % (round % 3 == 0 ? 4 : 40);
     // Every fourth picture sparse, for slack of three and four words.
