@@ -155,13 +155,14 @@ class PlaneGrid {
           black(lines * stride),
           white(lines * stride),
           open(lines, placement::Middle{0, cells, 0, 0}),
+          packed(lines),
           dirty(lines, allDirty) {
       for (Index line = 0; line < lines; ++line) {
         // As the line solver checks first: the entries plus one separator between neighbours
         // must fit, and an entry below 1 fails the line. Every line is solved once at least,
         // so the grid fails as soon as one line does.
-        const placement::Packed packed = placement::packed(definitions[line]);
-        if (!packed.positive || packed.needed > cells) throw NoSolution();
+        packed[line] = placement::packed(definitions[line]);
+        if (!packed[line].positive || packed[line].needed > cells) throw NoSolution();
         open[line].lastRun = definitions[line].size();
       }
     }
@@ -175,6 +176,7 @@ class PlaneGrid {
     // The part of each line that its decided ends leave open: outside it, the cells hold
     // exactly the runs outside it.
     std::vector<placement::Middle> open;
+    std::vector<placement::Packed> packed;  // each line's runs packed, for its first solve
     LineFlags dirty;
   };
 
@@ -202,7 +204,7 @@ class PlaneGrid {
     const auto lengths = here.defs[line];
     const Index n = here.length;
     // Its entries are positive and fit the line (Direction checks them).
-    const placement::Packed packed = placement::packed(lengths);
+    const placement::Packed& packed = here.packed[line];
     ++done_.linesSolved;
     const Index slack = n - static_cast<Index>(packed.needed);
     Word* decidedBlack = decided_.data();
