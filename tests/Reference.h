@@ -3,9 +3,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
+#include "tests/TestLines.h"
 
 namespace reference {
 
@@ -28,6 +30,20 @@ inline std::optional<Line> solveLine(const LineDefinition& definition, const Lin
 // The same by a dynamic program over (run, start) states, one flag each: slow but polynomial,
 // for lines too long to enumerate. Throws NoSolution when no completion matches.
 Line solveLineByStates(std::span<const std::int32_t> definition, std::span<const Cell> line);
+
+// The answer of the slow solvers in letters, "fail" when no completion matches: the
+// enumeration up to 14 cells, the dynamic program over states beyond.
+inline std::string slowAnswer(const LineDefinition& definition, const Line& line) {
+  if (line.size() <= 14) {
+    const auto solved = solveLine(definition, line);
+    return solved ? testlines::letters(*solved) : "fail";
+  }
+  try {
+    return testlines::letters(solveLineByStates(definition, line));
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+}
 
 // Full row pass, then full column pass on the transposed grid, until the grid after a column
 // pass equals the one after the row pass before it, starting from `start` and solving each line

@@ -24,6 +24,7 @@ using nonogram::Cell;
 using nonogram::Index;
 using nonogram::Line;
 using nonogram::LineDefinition;
+using reference::slowAnswer;
 using testlines::describe;
 using testlines::fastAnswer;
 using testlines::letters;
@@ -88,18 +89,6 @@ TEST(Placement, BoundsAreExtremeStartsOfCompletions) {
     if (!any) continue;
     ASSERT_EQ(left, lowest) << describe(definition, line);
     ASSERT_EQ(right, highest) << describe(definition, line);
-  }
-}
-
-std::string slowAnswer(const LineDefinition& definition, const Line& line) {
-  if (line.size() <= 14) {
-    const auto solved = reference::solveLine(definition, line);
-    return solved ? letters(*solved) : "fail";
-  }
-  try {
-    return letters(reference::solveLineByStates(definition, line));
-  } catch (const nonogram::NoSolution&) {
-    return "fail";
   }
 }
 

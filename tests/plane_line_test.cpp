@@ -25,19 +25,6 @@ using nonogram::placement::Middle;
 using testlines::describe;
 using testlines::letters;
 
-// The reference's answer: the enumeration up to 14 cells, the state by state solver beyond.
-std::string referenceAnswer(const LineDefinition& definition, const Line& line) {
-  if (line.size() <= 14) {
-    const auto solved = reference::solveLine(definition, line);
-    return solved ? letters(*solved) : "fail";
-  }
-  try {
-    return letters(reference::solveLineByStates(definition, line));
-  } catch (const nonogram::NoSolution&) {
-    return "fail";
-  }
-}
-
 // solveLineInPlanes on `line` held as bit sets, from `part` (narrowed as the solve leaves it):
 // the line with the cells it decided, or "fail". A decided cell that was not Unknown, or that
 // is decided both ways, shows as '!'.
@@ -93,7 +80,7 @@ Line piecesPicture(Index n, Index piece, unsigned density, std::mt19937& random)
 void checkTwice(const LineDefinition& definition, const Line& picture, Line line,
                 std::mt19937& random, nonogram::LineScratch& scratch, const std::string& shown) {
   Middle part{0, line.size(), 0, definition.size()};
-  const std::string expected = referenceAnswer(definition, line);
+  const std::string expected = reference::slowAnswer(definition, line);
   ASSERT_EQ(planeAnswer(definition, line, part, scratch), expected)
       << shown << ": " << describe(definition, line);
   if (expected == "fail") return;
@@ -109,7 +96,7 @@ void checkTwice(const LineDefinition& definition, const Line& picture, Line line
     if (cell == Cell::Unknown) cell = random() % 2 ? Cell::Black : Cell::White;
   }
   const Line before = line;
-  ASSERT_EQ(planeAnswer(definition, line, part, scratch), referenceAnswer(definition, before))
+  ASSERT_EQ(planeAnswer(definition, line, part, scratch), reference::slowAnswer(definition, before))
       << shown << ", again: " << describe(definition, before);
 }
 
@@ -141,7 +128,7 @@ TEST(SolveLineInPlanes, AgreesWithEnumerationOnShortLines) {
     }
     ASSERT_NO_FATAL_FAILURE(
         checkTwice(definition, picture, line, random, scratch, "round " + std::to_string(round)));
-    failures += referenceAnswer(definition, line) == "fail" ? 1 : 0;
+    failures += reference::slowAnswer(definition, line) == "fail" ? 1 : 0;
   }
   EXPECT_GT(failures, 1000) << "too few lines without a completion";
 }
