@@ -682,19 +682,6 @@ inline void floodDownInWords(const Word* seeds, const Word* mask, Index slack, W
   }
 }
 
-// Exact line logic on a stretch whose slack is under 64 * kWords but not under
-// 64 * (kWords - 1) (one to four words), so that every set over d is kWords words. The pass from
-// the left is runPass's, flooding upwards by addition with a carry. The pass from the right goes
-// over the same words in the same order of d, without the mirrored line, and keeps only what
-// both sides allow: the places of run j are run(j) from the left that gap j + 1 allows from both
-// sides, and the cells of gap j that can be White are those places flooded downwards through
-// gap(j) from the left (floodDownInWords). That is exact: within a stretch of cells that may be
-// White, gap(j) from the left runs from its lowest seed to the stretch's end and holds every
-// place of run j there, so the flood stops where the gap from the left starts; and a place of
-// run j that the right side allows, reached through White cells from a gap that the left side
-// allows, is a place that the left side allows too, so that no completion is lost by taking only
-// the places both sides allow. A run's fits and a gap's mask are then needed by the pass from the
-// left alone.
 // The word sets of solveInWords for a line of `n` cells and `k` runs, in the scratch's words:
 // the line's cells as alignedCells leaves them, what each cell can be, and the passes' sets.
 struct AlignedSets {
@@ -728,28 +715,26 @@ struct AlignedSets {
   }
 };
 
-template <Index kWords>
-void placeInWords(std::span<const std::int32_t> definition, Index slack, const AlignedSets& sets,
-                  Index shift = 0);
-
-template <Index kWords>
-void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                  const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
-                  Poll& poll) {
-  const AlignedSets sets = AlignedSets::take<kWords>(line.size(), definition.size(), scratch);
-  alignedCells(line, planes, sets.mayWhite, sets.mayBlack);
-  poll.add(8 * kWords * (definition.size() + 1));
-  placeInWords<kWords>(definition, slack, sets);
-  // Gap k reached the line's end from the left: the line has a completion.
-  decideAlignedCells(line, out, sets.mayWhite, sets.mayBlack, sets.canBlack, sets.canWhite);
-}
-
-// The core of solveInWords: from the line's cells in `sets`, what each cell can be. The cells
+// Exact line logic on a stretch whose slack is under 64 * kWords but not under
+// 64 * (kWords - 1) (one to four words), so that every set over d is kWords words. The pass from
+// the left is runPass's, flooding upwards by addition with a carry. The pass from the right goes
+// over the same words in the same order of d, without the mirrored line, and keeps only what
+// both sides allow: the places of run j are run(j) from the left that gap j + 1 allows from both
+// sides, and the cells of gap j that can be White are those places flooded downwards through
+// gap(j) from the left (floodDownInWords). That is exact: within a stretch of cells that may be
+// White, gap(j) from the left runs from its lowest seed to the stretch's end and holds every
+// place of run j there, so the flood stops where the gap from the left starts; and a place of
+// run j that the right side allows, reached through White cells from a gap that the left side
+// allows, is a place that the left side allows too, so that no completion is lost by taking only
+// the places both sides allow. A run's fits and a gap's mask are then needed by the pass from the
+// left alone.
+//
+// placeInWords takes the line's cells from `sets` and leaves there what each cell can be. The cells
 // lie `shift` bits above where alignedCells puts them (below 64), and so does what each can be.
 // Throws NoSolution when the runs cannot be placed.
 template <Index kWords>
 void placeInWords(std::span<const std::int32_t> definition, Index slack, const AlignedSets& sets,
-                  Index shift) {
+                  Index shift = 0) {
   static_assert(kWords >= 1 && kWords <= 4);
   const Index k = definition.size();
   assert(slack < kWords * kWordBits && slack >= (kWords - 1) * kWordBits);
@@ -804,6 +789,19 @@ void placeInWords(std::span<const std::int32_t> definition, Index slack, const A
     floodDownInWords<kWords>(places, leftGaps + kWords * j, slack, white);
     orBitsAt(canWhite, lo - 1 + kPad, white, kWords * kWordBits);
   }
+}
+
+// The same on a line of cells: read into the sets, and written back decided.
+template <Index kWords>
+void solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                  const CellPlanes& planes, std::span<Cell> out, Index slack, LineScratch& scratch,
+                  Poll& poll) {
+  const AlignedSets sets = AlignedSets::take<kWords>(line.size(), definition.size(), scratch);
+  alignedCells(line, planes, sets.mayWhite, sets.mayBlack);
+  poll.add(8 * kWords * (definition.size() + 1));
+  placeInWords<kWords>(definition, slack, sets);
+  // Gap k reached the line's end from the left: the line has a completion.
+  decideAlignedCells(line, out, sets.mayWhite, sets.mayBlack, sets.canBlack, sets.canWhite);
 }
 
 // solveInWords on a stretch of a line held as bit sets, adding the cells it decides to
