@@ -80,37 +80,6 @@ std::string describe(const LineDefinition& definition, const Line& line) {
   return text;
 }
 
-// solveLineInPlanes on `line` held as bit sets, from `part`: the line with the cells it
-// decided, or nothing when it fails. A decided cell that was not Unknown is a finding.
-std::optional<Line> planeSolve(const LineDefinition& definition, const Line& line,
-                               nonogram::placement::Middle& part, nonogram::LineScratch& scratch) {
-  const std::size_t words = line.size() / 64 + 2;
-  std::vector<std::uint64_t> black(words), white(words), toBlack(words), toWhite(words);
-  static std::vector<Cell> cells;  // for parts solved as cells
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == Cell::Black) black[i / 64] |= std::uint64_t{1} << (i % 64);
-    if (line[i] == Cell::White) white[i / 64] |= std::uint64_t{1} << (i % 64);
-  }
-  try {
-    nonogram::solveLineInPlanes(definition, black.data(), white.data(), part, toBlack.data(),
-                                toWhite.data(), scratch, cells);
-  } catch (const nonogram::NoSolution&) {
-    return std::nullopt;
-  }
-  Line out = line;
-  for (std::size_t i = 0; i < words * 64; ++i) {
-    const bool blackNow = ((toBlack[i / 64] >> (i % 64)) & 1U) != 0;
-    const bool whiteNow = ((toWhite[i / 64] >> (i % 64)) & 1U) != 0;
-    if (!blackNow && !whiteNow) continue;
-    if (i >= line.size() || line[i] != Cell::Unknown || (blackNow && whiteNow)) {
-      fuzzing::fail("the solve on bit sets decides a cell that is not Unknown",
-                    describe(definition, line));
-    }
-    out[i] = blackNow ? Cell::Black : Cell::White;
-  }
-  return out;
-}
-
 std::string shown(const std::optional<Line>& line) {
   return line ? testlines::letters(*line) : std::string("fails");
 }
@@ -219,13 +188,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // again from the part it left, nothing more.
   const nonogram::placement::Packed packed = nonogram::placement::packed(definition);
   if (n <= nonogram::kPlaneCells && packed.positive && packed.needed <= n) {
+    static std::vector<Cell> cells;  // for parts solved as cells
     nonogram::placement::Middle part{0, n, 0, definition.size()};
-    const std::optional<Line> planes = planeSolve(definition, line, part, scratch);
-    if (planes != fast) {
-      fuzzing::fail("the solve on bit sets differs from solveLine",
-                    detail() + ", on bit sets " + shown(planes));
+    const std::string planes = testlines::planesAnswer(definition, line, part, scratch, cells);
+    if (planes == "!") {
+      fuzzing::fail("the solve on bit sets decides a cell that is not Unknown", detail());
     }
-    if (planes && planeSolve(definition, *planes, part, scratch) != planes) {
+    if (planes != (fast ? testlines::letters(*fast) : "fail")) {
+      fuzzing::fail("the solve on bit sets differs from solveLine",
+                    detail() + ", on bit sets " + planes);
+    }
+    if (planes != "fail" && testlines::planesAnswer(definition, testlines::parse(planes), part,
+                                                    scratch, cells) != planes) {
       fuzzing::fail("the solve on bit sets changes its own result", detail());
     }
   }

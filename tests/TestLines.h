@@ -5,8 +5,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
+#include "solver/Placement.h"
 
 namespace testlines {
 
@@ -47,6 +50,39 @@ inline std::string fastAnswer(std::span<const std::int32_t> definition, const no
     nonogram::solveLine(definition, line, out, scratch);
   } catch (const nonogram::NoSolution&) {
     return "fail";
+  }
+  return letters(out);
+}
+
+// solveLineInPlanes's answer in letters, on `line` held as bit sets (cell i at bit i, with a
+// spare word past the line) from `part`, which the solve narrows: the line with the cells it
+// decided, "fail" when it throws NoSolution, or "!" when it decides a cell that is not
+// Unknown, decides one both ways or decides one past the line.
+inline std::string planesAnswer(std::span<const std::int32_t> definition,
+                                const nonogram::Line& line, nonogram::placement::Middle& part,
+                                nonogram::LineScratch& scratch,
+                                std::vector<nonogram::Cell>& cells) {
+  const std::size_t words = line.size() / 64 + 2;
+  std::vector<std::uint64_t> black(words), white(words), toBlack(words), toWhite(words);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == nonogram::Cell::Black) black[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (line[i] == nonogram::Cell::White) white[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  try {
+    nonogram::solveLineInPlanes(definition, black.data(), white.data(), part, toBlack.data(),
+                                toWhite.data(), scratch, cells);
+  } catch (const nonogram::NoSolution&) {
+    return "fail";
+  }
+  nonogram::Line out = line;
+  for (std::size_t i = 0; i < words * 64; ++i) {
+    const bool blackNow = ((toBlack[i / 64] >> (i % 64)) & 1U) != 0;
+    const bool whiteNow = ((toWhite[i / 64] >> (i % 64)) & 1U) != 0;
+    if (!blackNow && !whiteNow) continue;
+    if (i >= line.size() || line[i] != nonogram::Cell::Unknown || (blackNow && whiteNow)) {
+      return "!";
+    }
+    out[i] = blackNow ? nonogram::Cell::Black : nonogram::Cell::White;
   }
   return letters(out);
 }

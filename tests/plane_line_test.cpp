@@ -23,38 +23,7 @@ using nonogram::Line;
 using nonogram::LineDefinition;
 using nonogram::placement::Middle;
 using testlines::describe;
-using testlines::letters;
-
-// solveLineInPlanes on `line` held as bit sets, from `part` (narrowed as the solve leaves it):
-// the line with the cells it decided, or "fail". A decided cell that was not Unknown, or that
-// is decided both ways, shows as '!'.
-std::string planeAnswer(const LineDefinition& definition, Line& line, Middle& part,
-                        nonogram::LineScratch& scratch) {
-  const Index words = (line.size() + 63) / 64 + 1;
-  std::vector<std::uint64_t> black(words), white(words), decidedBlack(words), decidedWhite(words);
-  std::vector<Cell> cells;
-  for (Index i = 0; i < line.size(); ++i) {
-    if (line[i] == Cell::Black) black[i / 64] |= std::uint64_t{1} << (i % 64);
-    if (line[i] == Cell::White) white[i / 64] |= std::uint64_t{1} << (i % 64);
-  }
-  try {
-    nonogram::solveLineInPlanes(definition, black.data(), white.data(), part, decidedBlack.data(),
-                                decidedWhite.data(), scratch, cells);
-  } catch (const nonogram::NoSolution&) {
-    return "fail";
-  }
-  for (Index i = 0; i < line.size(); ++i) {
-    const bool toBlack = ((decidedBlack[i / 64] >> (i % 64)) & 1U) != 0;
-    const bool toWhite = ((decidedWhite[i / 64] >> (i % 64)) & 1U) != 0;
-    if ((toBlack || toWhite) && (line[i] != Cell::Unknown || (toBlack && toWhite))) return "!";
-    if (toBlack) line[i] = Cell::Black;
-    if (toWhite) line[i] = Cell::White;
-  }
-  for (Index w = (line.size() + 63) / 64; w < words; ++w) {
-    if ((decidedBlack[w] | decidedWhite[w]) != 0) return "!";  // past the line's cells
-  }
-  return letters(line);
-}
+using testlines::planesAnswer;
 
 // Whether the entries are at least 1 and fit `n` cells, as the grid solver checks before it
 // solves any line.
@@ -80,13 +49,15 @@ Line piecesPicture(Index n, Index piece, unsigned density, std::mt19937& random)
 void checkTwice(const LineDefinition& definition, const Line& picture, Line line,
                 std::mt19937& random, nonogram::LineScratch& scratch, const std::string& shown) {
   Middle part{0, line.size(), 0, definition.size()};
+  std::vector<Cell> cells;
   const std::string expected = reference::slowAnswer(definition, line);
-  ASSERT_EQ(planeAnswer(definition, line, part, scratch), expected)
-      << shown << ": " << describe(definition, line);
+  const std::string first = planesAnswer(definition, line, part, scratch, cells);
+  ASSERT_EQ(first, expected) << shown << ": " << describe(definition, line);
   if (expected == "fail") return;
   ASSERT_LE(part.begin, part.end);
   ASSERT_LE(part.firstRun, part.lastRun);
   // The line now holds the first answer; more of the picture's cells come from crossing lines.
+  line = testlines::parse(first);
   const unsigned more = random() % 40;
   for (Index i = 0; i < line.size(); ++i) {
     if (line[i] == Cell::Unknown && random() % 100 < more) line[i] = picture[i];
@@ -95,9 +66,9 @@ void checkTwice(const LineDefinition& definition, const Line& picture, Line line
     Cell& cell = line[random() % line.size()];
     if (cell == Cell::Unknown) cell = random() % 2 ? Cell::Black : Cell::White;
   }
-  const Line before = line;
-  ASSERT_EQ(planeAnswer(definition, line, part, scratch), reference::slowAnswer(definition, before))
-      << shown << ", again: " << describe(definition, before);
+  ASSERT_EQ(planesAnswer(definition, line, part, scratch, cells),
+            reference::slowAnswer(definition, line))
+      << shown << ", again: " << describe(definition, line);
 }
 
 // Random lines of up to 14 cells: cells of a picture given with a chance drawn for the line,
