@@ -1,11 +1,16 @@
 // The program's allocation functions: large arrays (the grid, the clues, the solver's buffers
-// for long lines) in the system's large pages, everything else from the C library's allocator.
+// for long lines) in the system's large pages once a run is big, everything else from the C
+// library's allocator.
 //
 // Backing fresh memory costs the system work per page, on a virtual machine the host's share
 // too, and a big puzzle's run was mostly that: a 1000 x 1000 grid and its clues touch about 700
 // small pages, each costing more than filling it. In 2 MiB pages the same memory is backed a
 // few times instead. Blocks of tens or hundreds of KiB share such pages, so that each is not a
-// large page on its own; small blocks stay with the C library, which packs them.
+// large page on its own; small blocks stay with the C library, which packs them. But a large
+// page is cleared whole when it is first touched, which costs about as much as backing 80 small
+// pages: a run whose large blocks come to less than that (a 200 x 200 puzzle's grid, its text
+// and the input's buffer) keeps them with the C library too, which backs only the pages they
+// touch.
 #include "frontend/Allocation.h"
 
 #include <atomic>
@@ -36,11 +41,16 @@ constexpr std::size_t kLibraryHeader = alignof(std::max_align_t) > sizeof(Header
                                            : sizeof(Header);
 static_assert(kLibraryHeader % alignof(Header) == 0 && kAlign >= sizeof(Header));
 
-// Blocks from kShareFrom up share chunks of large pages; from kMapFrom up each is mapped on its
-// own. A run of a small puzzle has no block that big and never asks for a large page.
+// In a big run, blocks from kShareFrom up share chunks of large pages, and from kMapFrom up each
+// is mapped on its own. A run is big once it asks for a block of kBigBlock or more, or for
+// kBigRun bytes in all in blocks of kShareFrom or more; until then those come from the C
+// library. A 25 x 25 puzzle's run asks for one such block (the input's buffer), a 200 x 200
+// one's for about 170 KiB, a 512 x 512 one's for a 256 KiB grid.
 constexpr std::size_t kShareFrom = std::size_t{16} << 10;
 constexpr std::size_t kMapFrom = std::size_t{1} << 20;
 constexpr std::size_t kChunk = std::size_t{2} << 20;
+constexpr std::size_t kBigBlock = std::size_t{128} << 10;
+constexpr std::size_t kBigRun = std::size_t{256} << 10;
 
 // A chunk's blocks are cut from it one after the other. The chunk goes back to the system when
 // its last block is freed, or, the chunk being cut, is cut again from its start: so a chunk is
@@ -64,6 +74,19 @@ class ChunksLock {
   ChunksLock(const ChunksLock&) = delete;
   ChunksLock& operator=(const ChunksLock&) = delete;
 };
+
+std::size_t largeBytes = 0;  // asked for in blocks of kShareFrom or more, until the run is big
+bool big = false;
+
+// Whether the run is big, with a block of `size` bytes (kShareFrom or more) asked for now.
+bool bigWith(std::size_t size) noexcept {
+  const ChunksLock lock;
+  if (!big) {
+    largeBytes += size;
+    big = size >= kBigBlock || largeBytes >= kBigRun;
+  }
+  return big;
+}
 
 // One freed mapping of a chunk's length is kept for the next chunk or block of that length,
 // instead of giving it back and asking the system for another: backing one costs the clearing
@@ -125,19 +148,21 @@ void freeInChunk(void* block) noexcept {
 
 void* tryAllocate(std::size_t size) noexcept {
   const std::size_t length = size <= SIZE_MAX - kAlign ? wholeChunks(size + kAlign) : 0;
-  if (size >= kMapFrom && length != 0) {
-    void* mapped = nullptr;
-    {
-      const ChunksLock lock;
-      mapped = mapLocked(length);
+  if (size >= kShareFrom && bigWith(size)) {
+    if (size >= kMapFrom && length != 0) {
+      void* mapped = nullptr;
+      {
+        const ChunksLock lock;
+        mapped = mapLocked(length);
+      }
+      if (mapped != nullptr) {
+        void* const block = static_cast<char*>(mapped) + kAlign;
+        headerOf(block) = {length, nullptr};
+        return block;
+      }
+    } else if (size < kMapFrom) {
+      if (void* const block = cutFromChunk(size)) return block;
     }
-    if (mapped != nullptr) {
-      void* const block = static_cast<char*>(mapped) + kAlign;
-      headerOf(block) = {length, nullptr};
-      return block;
-    }
-  } else if (size >= kShareFrom && size < kMapFrom) {
-    if (void* const block = cutFromChunk(size)) return block;
   }
   if (size > SIZE_MAX - kLibraryHeader) return nullptr;
   void* const raw = std::malloc(size + kLibraryHeader);
