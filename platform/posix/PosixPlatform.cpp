@@ -21,6 +21,10 @@
 #include "platform/Platform.h"
 #include "platform/SystemError.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -198,6 +202,14 @@ void startUp() noexcept {
   ::sigaction(SIGPIPE, &ignore, nullptr);
 #ifdef SIGXFSZ
   ::sigaction(SIGXFSZ, &ignore, nullptr);
+#endif
+#if defined(__GLIBC__)
+  // Memory freed at the top of the C library's heap stays with the process rather than going
+  // back to the system at once (past 128 KiB, by default): giving it back takes a system call,
+  // the run backs fresh pages again when it next grows, and at the end of a run, when the grid
+  // and its text are freed, it was the last work done, about a tenth of a millisecond. The
+  // run's peak is the same either way.
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 }
 
