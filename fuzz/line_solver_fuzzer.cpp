@@ -14,9 +14,9 @@
 
 #include "fuzz/FuzzData.h"
 #include "solver/Enumeration.h"
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
-#include "solver/Placement.h"
+#include "solver/line/LineSolver.h"
+#include "solver/line/Placement.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
 
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // definitions it takes (entries at least 1 that fit the line): the same cells; and solved
   // again from the part it left, nothing more.
   const nonogram::placement::Packed packed = nonogram::placement::packed(definition);
-  if (n <= nonogram::kPlaneCells && packed.positive && packed.needed <= n) {
+  if (n <= nonogram::tuning::kPlaneCells && packed.positive && packed.needed <= n) {
     static std::vector<Cell> cells;  // for parts solved as cells
     nonogram::placement::Middle part{0, n, 0, definition.size()};
     const std::string planes = testlines::planesAnswer(definition, line, part, scratch, cells);

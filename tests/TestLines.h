@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
-#include "solver/Placement.h"
+#include "solver/line/LineSolver.h"
+#include "solver/line/Placement.h"
 
 namespace testlines {
 

@@ -1,6 +1,6 @@
-// The bit operations of solver/Bits.h against plain loops over the bits, on random words; a
+// The bit operations of solver/bits/Bits.h against plain loops over the bits, on random words; a
 // build with NONOGRAM_PORTABLE_BITS checks the portable forms the same way.
-#include "solver/Bits.h"
+#include "solver/bits/Bits.h"
 
 #include <gtest/gtest.h>
 

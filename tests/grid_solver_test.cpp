@@ -8,8 +8,9 @@
 #include <utility>
 
 #include "solver/Enumeration.h"
-#include "solver/GridSolver.h"
 #include "solver/Nonogram.h"
+#include "solver/Tuning.h"
+#include "solver/grid/GridSolver.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
 
@@ -248,7 +249,7 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
         rowDefs, colDefs, start, shown + ", as cells",
         [&](const Definitions& rows, const Definitions& cols, nonogram::Progress& progress) {
           return nonogram::solveGridReaching(nonogram::Clues(rows), nonogram::Clues(cols), start,
-                                             nonogram::kEndsReach, {}, &progress);
+                                             nonogram::tuning::kEndsReach, {}, &progress);
         },
         failed));
   }
@@ -331,7 +332,7 @@ TEST(SolvePuzzle, FirstPassFromABlankGridAgreesWithPlainIteration) {
     std::optional<Grid> asCells;
     try {
       asCells = nonogram::solveGridReaching(nonogram::Clues(rowDefs), nonogram::Clues(colDefs),
-                                            Grid(rows, cols), nonogram::kEndsReach);
+                                            Grid(rows, cols), nonogram::tuning::kEndsReach);
     } catch (const nonogram::NoSolution&) {
     }
     ASSERT_EQ(letters(asCells), expected) << shown << ", as cells";

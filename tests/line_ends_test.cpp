@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "solver/Enumeration.h"
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
+#include "solver/line/LineSolver.h"
 #include "tests/TestLines.h"
 
 namespace {

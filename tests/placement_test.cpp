@@ -2,7 +2,7 @@
 // enumeration on short lines and against the state by state solver on long ones, with lines
 // built to take each path (no decided cell, decided ends, several stretches, fixed runs,
 // failures, sets exactly at word boundaries), and the decided ends cut off before them.
-#include "solver/Placement.h"
+#include "solver/line/Placement.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "solver/Enumeration.h"
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
+#include "solver/line/LineSolver.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "solver/Enumeration.h"
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
-#include "solver/Placement.h"
+#include "solver/line/LineSolver.h"
+#include "solver/line/Placement.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
 
@@ -111,7 +111,7 @@ TEST(SolveLineInPlanes, AgreesWithStateByStateSolverOnLongerLines) {
   std::mt19937 random(1812);
   nonogram::LineScratch scratch;
   for (int round = 0; round < 8000; ++round) {
-    const Index n = 15 + random() % (nonogram::kPlaneCells - 14);
+    const Index n = 15 + random() % (nonogram::tuning::kPlaneCells - 14);
     const Index piece = 1 + random() % (round % 3 == 0 ? 4 : 40);
     // Every fourth picture sparse, for slack of three and four words.
     const unsigned density = round % 4 == 1 ? 3 + random() % 13 : 20 + random() % 61;

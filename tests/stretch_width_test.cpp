@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
+#include "solver/line/LineSolver.h"
 #include "tests/Reference.h"
 #include "tests/TestLines.h"
 

@@ -1,7 +1,7 @@
-// The operations of solver/WordSet.h against plain loops over the bits: the one-word ones on
+// The operations of solver/bits/WordSet.h against plain loops over the bits: the one-word ones on
 // random words, and those that move and flood members across words on random sets of a few
 // words and every kind of shift.
-#include "solver/WordSet.h"
+#include "solver/bits/WordSet.h"
 
 #include <gtest/gtest.h>
 

@@ -39,7 +39,7 @@ enum class Bounds { Found, NoCompletion, TooCostly };
 // Bounds every run of `lengths` (entries at least 1) on `line`: left[j] and right[j] receive
 // the smallest and the largest start that run j takes in any completion matching `lengths`.
 // NoCompletion when no completion matches; TooCostly (and the bounds unset) when a placement
-// took more than `pushes` pushes of a run back, pushBudget(k, n) unless given. On return,
+// took more than `pushes` pushes of a run back, tuning::pushBudget(k, n) unless given. On return,
 // `planes` begins with the line's cells as bit sets of wordset::wordsFor(n) words each: the
 // White cells, then the Black cells.
 // Time O(k + n / 16) word operations.
@@ -124,9 +124,5 @@ void forEachOverlap(std::span<const std::int32_t> lengths, Index n, Index slack,
 // left and packed to the right are Black; with no slack, every cell is decided. An empty
 // definition makes every cell White. Time O(k + n / 8).
 void decideUndecided(std::span<const std::int32_t> lengths, Index slack, std::span<Cell> out);
-
-// The pushes a placement of k runs on n cells may take before the bit-parallel solve of the
-// whole line is the cheaper way.
-inline Index pushBudget(Index k, Index n) { return 4 * k + n / 16 + 64; }
 
 }  // namespace nonogram::placement

@@ -1,5 +1,5 @@
 // The grid solver: row and column passes of line logic until nothing changes.
-#include "solver/GridSolver.h"
+#include "solver/grid/GridSolver.h"
 
 #include <algorithm>
 #include <array>
@@ -14,13 +14,14 @@
 #include <string>
 #include <utility>
 
-#include "solver/Bits.h"
-#include "solver/LineFlags.h"
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
-#include "solver/Placement.h"
-#include "solver/PlaneGridSolver.h"
-#include "solver/WordSet.h"
+#include "solver/Tuning.h"
+#include "solver/bits/Bits.h"
+#include "solver/bits/WordSet.h"
+#include "solver/grid/LineFlags.h"
+#include "solver/grid/PlaneGridSolver.h"
+#include "solver/line/LineSolver.h"
+#include "solver/line/Placement.h"
 
 namespace nonogram {
 
@@ -145,10 +146,10 @@ class GridState {
         colDirty_(cols_, !blank),
         rowOpen_(openParts(rowDefs, cols_)),
         colOpen_(openParts(colDefs, rows_)),
-        rowEnds_(rows_, cols_ / kEndsFrom >= reach),
-        colEnds_(cols_, rows_ / kEndsFrom >= reach),
-        rowsTakeEnds_(cols_ / kEndsFrom >= reach),
-        colsTakeEnds_(rows_ / kEndsFrom >= reach) {
+        rowEnds_(rows_, cols_ / tuning::kEndsFrom >= reach),
+        colEnds_(cols_, rows_ / tuning::kEndsFrom >= reach),
+        rowsTakeEnds_(cols_ / tuning::kEndsFrom >= reach),
+        colsTakeEnds_(rows_ / tuning::kEndsFrom >= reach) {
     // A single column is contiguous in the grid already and needs no copy.
     if (cols_ > 1) block_.resize(std::min(kWordBits, cols_) * rows_);
     // Lines as long as the shorter side fit at once; a longer line grows the buffer only if it
@@ -269,7 +270,6 @@ class GridState {
     Index firstRun;
     Index lastRun;
   };
-  static constexpr Index kKeepOpenFrom = 64;
 
   // The lines of a direction that solve takes by their ends alone.
   struct Ends {
@@ -293,7 +293,8 @@ class GridState {
 
   static std::vector<Open> openParts(const Clues& definitions, Index length) {
     std::vector<Open> open;
-    if (length < kKeepOpenFrom || length > std::numeric_limits<std::uint32_t>::max()) return open;
+    if (length < tuning::kKeepOpenFrom || length > std::numeric_limits<std::uint32_t>::max())
+      return open;
     open.reserve(definitions.size());
     for (Index line = 0; line < definitions.size(); ++line) {
       open.push_back({0, static_cast<std::uint32_t>(length), 0,
@@ -425,8 +426,8 @@ class GridState {
     // The line takes its ends alone next when it is long enough for ends that reach as far as
     // this solve changed cells: reach_, or twice, four times ... that.
     unsigned shift = 0;
-    while ((reach_ << shift) < deepest && (reach_ << shift) <= n / kEndsFrom) ++shift;
-    const bool endsNext = n / kEndsFrom >= (reach_ << shift);
+    while ((reach_ << shift) < deepest && (reach_ << shift) <= n / tuning::kEndsFrom) ++shift;
+    const bool endsNext = n / tuning::kEndsFrom >= (reach_ << shift);
     ends.ends->reachShift[ends.index] = static_cast<std::uint8_t>(endsNext ? shift : 0);
     narrow(keep, part, solved, endsNext ? slackOf(runs, solved) : kUnknownSlack);
     ends.ends->only.clear(ends.index);
@@ -646,7 +647,7 @@ Grid solveGridChecked(const Clues& rowDefs, const Clues& colDefs, Grid grid, Ind
 
 Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
                Progress* progress) {
-  return solveGridChecked(rowDefs, colDefs, std::move(grid), kEndsReach, true, checkpoint,
+  return solveGridChecked(rowDefs, colDefs, std::move(grid), tuning::kEndsReach, true, checkpoint,
                           progress);
 }
 
@@ -671,7 +672,8 @@ Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& c
   const Index cols = colDefs.size();
   if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();
   // A grid just made has no decided cell to count.
-  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, kEndsReach, true, checkpoint, progress);
+  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, tuning::kEndsReach, true, checkpoint,
+                   progress);
 }
 
 }  // namespace nonogram

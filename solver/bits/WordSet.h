@@ -17,8 +17,8 @@
 #include <cstring>
 #include <span>
 
-#include "solver/Bits.h"
 #include "solver/Nonogram.h"
+#include "solver/bits/Bits.h"
 
 namespace nonogram::wordset {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "solver/Nonogram.h"
-#include "solver/WordSet.h"
+#include "solver/bits/WordSet.h"
 
 namespace nonogram {
 

@@ -5,9 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
-#include "solver/Placement.h"
+#include "solver/Tuning.h"
+#include "solver/line/LineSolver.h"
+#include "solver/line/Placement.h"
 
 namespace nonogram {
 
@@ -55,7 +56,7 @@ bool endsAloneWorth(Index n, Index slack, Index reach) {
   // the middle. They hold only the runs near the ends, so they cost much less than the middle
   // even where the slack is a good part of it.
   // Written so that nothing wraps around, whatever the slack.
-  return reach > 0 && slack > 0 && n / kEndsFrom >= reach && slack <= n / 2 &&
+  return reach > 0 && slack > 0 && n / tuning::kEndsFrom >= reach && slack <= n / 2 &&
          n / 2 - slack >= reach;
 }
 

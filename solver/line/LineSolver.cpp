@@ -1,5 +1,5 @@
 // Exact line logic for one line, bit-parallel over the places each run can take.
-#include "solver/LineSolver.h"
+#include "solver/line/LineSolver.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,10 +10,11 @@
 #include <string>
 #include <utility>
 
-#include "solver/Bits.h"
 #include "solver/Nonogram.h"
-#include "solver/Placement.h"
-#include "solver/WordSet.h"
+#include "solver/Tuning.h"
+#include "solver/bits/Bits.h"
+#include "solver/bits/WordSet.h"
+#include "solver/line/Placement.h"
 
 namespace nonogram {
 
@@ -60,13 +61,12 @@ using namespace wordset;
 // Calls the checkpoint every kPollWork word operations or so, so that a long line solve can
 // be abandoned in good time.
 struct Poll {
-  static constexpr Index kPollWork = Index{1} << 18;
   const Checkpoint* checkpoint;
   Index work = 0;
 
   void add(Index words) {
     work += words;
-    if (work < kPollWork) return;
+    if (work < tuning::kPollWork) return;
     work = 0;
     if (checkpoint != nullptr && *checkpoint) (*checkpoint)();
   }
@@ -404,7 +404,7 @@ void solveWindows(const Runs& runs, std::span<const Cell> line, const CellPlanes
   // while the pass from the right goes along. That is one pass more for the memory of
   // O(sqrt(total * words)) words.
   // The totals and the budget in 64 bits: on a long line they outgrow a 32-bit Index.
-  constexpr Index kKeptWords = Index{1} << 15;
+  constexpr Index kKeptWords = tuning::kKeptWords;
   std::uint64_t gapTotal = 0;
   std::uint64_t runTotal = 0;
   for (Index j = 0; j <= k; ++j) gapTotal += runs.gap(j).size();
@@ -915,7 +915,8 @@ placement::Middle solveBounded(std::span<const std::int32_t> definition, std::sp
   // ones the stretches the bounds leave are the cheaper way (measured on a 200 and a 512 cells
   // wide picture and on 1000 x 1000 shapes).
   const bool oneWord = n + 2 <= kWordBits || slack < kWordBits;
-  const bool fewWordsShortLine = slack < 4 * kWordBits && n <= 8 * kWordBits;
+  const bool fewWordsShortLine =
+      slack < tuning::kFewWords * kWordBits && n <= tuning::kWholeFewWordCells;
   if ((oneWord || fewWordsShortLine) && !pushes) {
     solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
     return whole;
@@ -1100,7 +1101,7 @@ void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint
   for (const std::int32_t run : runs) needed += static_cast<Index>(run);
   if (needed > n) throw NoSolution();
   const Index slack = n - needed;
-  if (slack >= kFewWords * kWordBits) {
+  if (slack >= tuning::kFewWords * kWordBits) {
     // Places in more words than solveInWords takes: the part as cells, to solveLineWithPushes,
     // which bounds its runs and solves the stretches they leave.
     static_assert(static_cast<int>(Cell::Black) == 1 && static_cast<int>(Cell::White) == 2);

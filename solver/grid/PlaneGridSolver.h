@@ -6,7 +6,7 @@
 namespace nonogram {
 
 // Whether a grid of `rows` x `cols` cells is solved as bit sets: it has cells, and no line
-// longer than kPlaneCells.
+// longer than tuning::kPlaneCells.
 bool planesFit(Index rows, Index cols);
 
 // Row and column passes of line logic on `grid` (whose shape planesFit, and which matches the

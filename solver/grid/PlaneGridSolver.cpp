@@ -1,6 +1,6 @@
 // The grid solver for grids whose rows and columns are short enough to keep as a few words
 // each: the grid kept as bit sets, by rows and by columns.
-#include "solver/PlaneGridSolver.h"
+#include "solver/grid/PlaneGridSolver.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/LineFlags.h"
-#include "solver/LineSolver.h"
 #include "solver/Nonogram.h"
-#include "solver/Placement.h"
-#include "solver/WordSet.h"
+#include "solver/Tuning.h"
+#include "solver/bits/WordSet.h"
+#include "solver/grid/LineFlags.h"
+#include "solver/line/LineSolver.h"
+#include "solver/line/Placement.h"
 
 namespace nonogram {
 
@@ -35,8 +36,8 @@ constexpr std::array<std::uint64_t, 256> kByteOfBit = [] {
 // ------------
 // The passes are those of the general grid solver: rows, then columns, each solving the lines
 // that changed since their last solve, until a column pass changes nothing. What differs is
-// how the grid is held. Every line of at most kPlaneCells cells is a few words of Black cells
-// and a few of White ones, and the grid keeps them twice: row r's cells as the rows' planes,
+// how the grid is held. Every line of at most tuning::kPlaneCells cells is a few words of Black
+// cells and a few of White ones, and the grid keeps them twice: row r's cells as the rows' planes,
 // bit c of row r's words, and column c's as the columns', bit r of column c's words. A line
 // solve reads its own words straight, without gathering a column; the line solver hands back
 // the cells it decided as two masks; and each decided cell sets its bit in the line's planes
@@ -267,7 +268,7 @@ class PlaneGrid {
 }  // namespace
 
 bool planesFit(Index rows, Index cols) {
-  return rows > 0 && cols > 0 && rows <= kPlaneCells && cols <= kPlaneCells;
+  return rows > 0 && cols > 0 && rows <= tuning::kPlaneCells && cols <= tuning::kPlaneCells;
 }
 
 void solveGridInPlanes(const Clues& rowDefs, const Clues& colDefs, Grid& grid, bool blank,

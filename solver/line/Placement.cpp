@@ -1,13 +1,14 @@
 // The leftmost and rightmost placements of a line's runs.
-#include "solver/Placement.h"
+#include "solver/line/Placement.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
 
-#include "solver/Bits.h"
-#include "solver/WordSet.h"
+#include "solver/Tuning.h"
+#include "solver/bits/Bits.h"
+#include "solver/bits/WordSet.h"
 
 namespace nonogram::placement {
 
@@ -524,7 +525,7 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
   cellBits(line, black, white, words);
   if (n == 0) return k == 0 ? Bounds::Found : Bounds::NoCompletion;
   // Pushing runs back can cascade through many runs many times.
-  const Index budget = pushes.value_or(pushBudget(k, n));
+  const Index budget = pushes.value_or(tuning::pushBudget(k, n));
   const Bounds fromLeft = placeLeftmost(lengths, Cells<false>{white, black, n}, left, budget);
   if (fromLeft != Bounds::Found) return fromLeft;
   const Bounds fromRight = placeLeftmost(lengths, Cells<true>{white, black, n}, right, budget);

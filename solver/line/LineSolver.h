@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "solver/Nonogram.h"
-#include "solver/Placement.h"
+#include "solver/Tuning.h"
+#include "solver/line/Placement.h"
 
 namespace nonogram {
 
 // solveLine, with at most `pushes` pushes of a run back allowed to each placement that bounds
-// the runs (placement::pushBudget when not given); past them the whole line goes to the
+// the runs (tuning::pushBudget when not given); past them the whole line goes to the
 // bit-parallel solve without bounds. When the line is solved, `open` (if given) receives a
 // part of the result that holds its Unknown cells: the cells [begin, end) and the runs
 // [firstRun, lastRun), the cells before it White or the line's start, those after it White or
@@ -22,20 +23,14 @@ void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<con
                          std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
                          std::optional<Index> pushes, placement::Middle* open = nullptr);
 
-// The longest lines that the grid solver keeps as bit sets.
-inline constexpr Index kPlaneCells = 512;
-
-// The words of places that the line solver's few-word solve takes whole.
-inline constexpr Index kFewWords = 4;
-
-// Line logic on a line of at most kPlaneCells cells held as bit sets: cell i is Black when bit
-// i of `black` is set, White when bit i of `white` is (each holding one word past the line).
+// Line logic on a line of at most tuning::kPlaneCells cells held as bit sets: cell i is Black when
+// bit i of `black` is set, White when bit i of `white` is (each holding one word past the line).
 // The entries of `definition` are at least 1 and fit the line. `part` is a part of the line
 // that holds its Unknown cells, as placement::cutDecidedEndsInPlanes takes it (the whole line
 // with all its runs will do); it is narrowed to the part left once the decided ends are cut
 // off. Adds the Unknown cells that every completion makes Black to `decidedBlack`, and those
 // it makes White to `decidedWhite`, at the same bits; they must hold the line's words. A part
-// whose runs' places take more than kFewWords words is solved as cells, in `cells`. Throws
+// whose runs' places take more than tuning::kFewWords words is solved as cells, in `cells`. Throws
 // NoSolution when no completion matches.
 void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint64_t* black,
                        const std::uint64_t* white, placement::Middle& part,
@@ -44,8 +39,7 @@ void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint
 
 // Solving the ends of a line alone (solveEnds) is worth it, and allowed, on a part of `n` cells
 // whose runs leave `slack` cells to spare, for `reach` cells at each end, when the part is at
-// least kEndsFrom * reach cells long and twice reach + slack.
-inline constexpr Index kEndsFrom = 8;
+// least tuning::kEndsFrom * reach cells long and twice reach + slack.
 bool endsAloneWorth(Index n, Index slack, Index reach);
 
 // Solves the two ends of the middle of a line alone, each with the runs that can reach it and
