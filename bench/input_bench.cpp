@@ -27,8 +27,8 @@ void readClues(benchmark::State& state, const std::string& text) {
         },
         frontend::Encoding::forCodePage(65001));
     frontend::PuzzleClues clues = frontend::readClues(input);
-    benchmark::DoNotOptimize(clues.rowDefs.values.data());
-    benchmark::DoNotOptimize(clues.colDefs.values.data());
+    benchmark::DoNotOptimize(clues.rowDefs.entries().data());
+    benchmark::DoNotOptimize(clues.colDefs.entries().data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }

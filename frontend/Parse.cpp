@@ -256,18 +256,18 @@ constexpr std::size_t kCheckEvery = 1 << 16;
 }  // namespace
 
 void ClueReader::endToken(std::int32_t value) {
-  if (value != 0) clues_.values.push_back(value);
+  if (value != 0) clues_.add(value);
 }
 
 void ClueReader::appendValues(const std::int32_t* first, std::size_t count) {
-  clues_.values.append(first, first + count);
+  clues_.append({first, count});
 }
 
 void ClueReader::reserveFor(std::size_t bytes) {
   // A value takes a digit and, unless it ends the line, a separator. Beyond a bound the values
   // grow as they come, so that a huge input of few values asks for no huge room.
   constexpr std::size_t kMostAtOnce = std::size_t{1} << 24;
-  clues_.values.reserve(std::min(bytes / 2 + 1, kMostAtOnce));
+  clues_.reserve(std::min(bytes / 2 + 1, kMostAtOnce));
 }
 
 void ClueReader::take(std::string_view text) {

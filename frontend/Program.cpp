@@ -39,7 +39,7 @@ PuzzleClues readClues(InputText& input, const nonogram::Checkpoint& checkpoint) 
 nonogram::Grid solveInput(InputText& input, const nonogram::Checkpoint& checkpoint,
                           nonogram::Progress* progress) {
   const PuzzleClues clues = readClues(input, checkpoint);
-  return nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, checkpoint, progress);
+  return nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, {checkpoint, progress});
 }
 
 Encoding systemTextEncoding() { return Encoding::forCodePage(platform::textCodePage()); }

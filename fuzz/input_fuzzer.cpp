@@ -86,7 +86,7 @@ void checkLine(const std::string& line) {
 void checkDefinitions(const std::string& line, const nonogram::Clues& clues) {
   check(clues.size() == 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')),
         "not one definition per piece");
-  check(std::find(clues.values.begin(), clues.values.end(), 0) == clues.values.end(),
+  check(std::find(clues.entries().begin(), clues.entries().end(), 0) == clues.entries().end(),
         "a definition keeps a zero");
   std::vector<nonogram::LineDefinition> definitions;
   for (const std::string_view piece : frontend::split([](char32_t c) { return c == U','; }, line)) {

@@ -15,6 +15,7 @@
 #include "fuzz/FuzzData.h"
 #include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
+#include "solver/line/EndsAlone.h"
 #include "solver/line/LineSolver.h"
 #include "solver/line/Placement.h"
 #include "tests/Reference.h"
@@ -142,13 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const nonogram::NoSolution&) {
   }
   std::optional<Line> ends = Line(n);
-  bool endsWhole = true;
-  try {
-    endsWhole = nonogram::solveLineEnds(definition, line, *ends, scratch, {}, 1 + (mode >> 3) % 16,
-                                        endsBuffer);
-  } catch (const nonogram::NoSolution&) {
-    ends.reset();
-  }
+  const nonogram::EndsSolve endsSolved = nonogram::solveLineEndsAlone(
+      definition, line, *ends, scratch, {}, 1 + (mode >> 3) % 16, endsBuffer);
+  const bool endsWhole = endsSolved != nonogram::EndsSolve::EndsAlone;
+  if (endsSolved == nonogram::EndsSolve::NoCompletion) ends.reset();
   std::optional<Line> enumeration;
   if (enumerated) enumeration = reference::solveLine(definition, line);
   const auto detail = [&] {
@@ -174,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (inPlace != fast) fuzzing::fail("solveLine in place differs", detail());
   if (fast && !ends) fuzzing::fail("the ends alone fail where the whole line does not", detail());
   if (ends && endsWhole && ends != fast) {
-    fuzzing::fail("solveLineEnds solving the whole line differs from solveLine", detail());
+    fuzzing::fail("solveLineEndsAlone solving the whole line differs from solveLine", detail());
   }
   if (ends && !endsWhole && fast) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -189,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nonogram::placement::Packed packed = nonogram::placement::packed(definition);
   if (n <= nonogram::tuning::kPlaneCells && packed.positive && packed.needed <= n) {
     static std::vector<Cell> cells;  // for parts solved as cells
-    nonogram::placement::Middle part{0, n, 0, definition.size()};
+    nonogram::OpenPart part{0, n, 0, definition.size()};
     const std::string planes = testlines::planesAnswer(definition, line, part, scratch, cells);
     if (planes == "!") {
       fuzzing::fail("the solve on bit sets decides a cell that is not Unknown", detail());

@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const frontend::NoParse&) {
     }
     nonogram::Clues expected;
-    if (slow && *slow != 0) expected.values.push_back(*slow);
+    if (slow && *slow != 0) expected.add(*slow);
     expected.endLine();
     if (clues.has_value() != slow.has_value() || (clues && *clues != expected)) {
       fuzzing::fail("parseClues disagrees with readInt", "token \"" + token + "\"");

@@ -42,9 +42,9 @@ inline constexpr std::size_t pushBudget(std::size_t k, std::size_t n) {
 
 // Cells at each end of a long line's open part that the grid solver solves alone once a whole
 // solve changed nothing farther in; twice, four times ... as far for a line whose changes lay
-// that deep, as long as it is long enough for them (the ends alone are sound, not complete, so every such line
-// is solved whole again before the grid is done). Measured on noise 0.887 5000 x 5000: the
-// solve takes about 0.45 of the time it took before.
+// that deep, as long as it is long enough for them (the ends alone are sound, not complete, so
+// every such line is solved whole again before the grid is done). Measured on noise 0.887 5000 x
+// 5000: the solve takes about 0.45 of the time it took before.
 inline constexpr std::size_t kEndsReach = 256;
 
 // A part is long enough to take its ends alone when it is at least kEndsFrom * reach cells long

@@ -54,12 +54,12 @@ inline std::string fastAnswer(std::span<const std::int32_t> definition, const no
   return letters(out);
 }
 
-// solveLineInPlanes's answer in letters, on `line` held as bit sets (cell i at bit i, with a
+// solveLinePlanes's answer in letters, on `line` held as bit sets (cell i at bit i, with a
 // spare word past the line) from `part`, which the solve narrows: the line with the cells it
-// decided, "fail" when it throws NoSolution, or "!" when it decides a cell that is not
+// decided, "fail" when it finds no completion, or "!" when it decides a cell that is not
 // Unknown, decides one both ways or decides one past the line.
 inline std::string planesAnswer(std::span<const std::int32_t> definition,
-                                const nonogram::Line& line, nonogram::placement::Middle& part,
+                                const nonogram::Line& line, nonogram::OpenPart& part,
                                 nonogram::LineScratch& scratch,
                                 std::vector<nonogram::Cell>& cells) {
   const std::size_t words = line.size() / 64 + 2;
@@ -68,10 +68,9 @@ inline std::string planesAnswer(std::span<const std::int32_t> definition,
     if (line[i] == nonogram::Cell::Black) black[i / 64] |= std::uint64_t{1} << (i % 64);
     if (line[i] == nonogram::Cell::White) white[i / 64] |= std::uint64_t{1} << (i % 64);
   }
-  try {
-    nonogram::solveLineInPlanes(definition, black.data(), white.data(), part, toBlack.data(),
-                                toWhite.data(), scratch, cells);
-  } catch (const nonogram::NoSolution&) {
+  if (nonogram::solveLinePlanes(definition, black.data(), white.data(), part, toBlack.data(),
+                                toWhite.data(), scratch,
+                                cells) == nonogram::LineStatus::NoCompletion) {
     return "fail";
   }
   nonogram::Line out = line;

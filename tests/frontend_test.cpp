@@ -483,7 +483,7 @@ TEST(ParseClues, RoomMadeAheadHoldsTheLine) {
       for (std::size_t at = 0; at < line.size(); at += piece) reader.take(line.substr(at, piece));
       const nonogram::Clues clues = reader.finish();
       EXPECT_EQ(show(clues), lineOutcome(line)) << line.size() << " bytes";
-      EXPECT_EQ(clues.values.capacity(), line.size() / 2 + 1) << line.size() << " bytes";
+      EXPECT_EQ(clues.capacity(), line.size() / 2 + 1) << line.size() << " bytes";
     }
   }
 }
@@ -748,7 +748,7 @@ TEST(Clues, KeepEveryLinesEntries) {
     const nonogram::Clues clues(definitions);
     nonogram::Clues lineByLine;
     for (const nonogram::LineDefinition& definition : definitions) {
-      for (const std::int32_t entry : definition) lineByLine.values.push_back(entry);
+      for (const std::int32_t entry : definition) lineByLine.add(entry);
       lineByLine.endLine();
     }
     EXPECT_TRUE(clues == lineByLine);

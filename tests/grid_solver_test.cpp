@@ -239,8 +239,8 @@ TEST(SolveGrid, AgreesWithPlainIterationOnLongerShapes) {
     ASSERT_NO_FATAL_FAILURE(checkAgainstPlainIteration(
         rowDefs, colDefs, start, shown,
         [&](const Definitions& rows, const Definitions& cols, nonogram::Progress& progress) {
-          return nonogram::solveGrid(nonogram::Clues(rows), nonogram::Clues(cols), start, {},
-                                     &progress);
+          return nonogram::solveGrid(nonogram::Clues(rows), nonogram::Clues(cols), start,
+                                     {{}, &progress});
         },
         failed));
     failures += failed ? 1 : 0;
@@ -321,8 +321,8 @@ TEST(SolvePuzzle, FirstPassFromABlankGridAgreesWithPlainIteration) {
     std::optional<Grid> fast;
     nonogram::Progress progress;
     try {
-      fast =
-          nonogram::solvePuzzle(nonogram::Clues(rowDefs), nonogram::Clues(colDefs), {}, &progress);
+      fast = nonogram::solvePuzzle(nonogram::Clues(rowDefs), nonogram::Clues(colDefs),
+                                   {{}, &progress});
     } catch (const nonogram::NoSolution&) {
     }
     const std::string expected =
@@ -465,7 +465,7 @@ TEST(SolveGrid, ReportsProgress) {
       ++checks;
     };
     const Grid solved = nonogram::solveGrid(nonogram::Clues(rowDefs), nonogram::Clues(colDefs),
-                                            start, checkpoint, &progress);
+                                            start, {checkpoint, &progress});
     const auto decided = static_cast<std::size_t>(std::count_if(
         solved.cells.begin(), solved.cells.end(), [](Cell cell) { return cell != Cell::Unknown; }));
     ASSERT_EQ(progress.cellsDecided, decided) << "round " << round;

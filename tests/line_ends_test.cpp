@@ -8,7 +8,7 @@
 
 #include "solver/Enumeration.h"
 #include "solver/Nonogram.h"
-#include "solver/line/LineSolver.h"
+#include "solver/line/EndsAlone.h"
 #include "tests/TestLines.h"
 
 namespace {
@@ -68,17 +68,15 @@ TEST(SolveLineEnds, DecidesOnlyWhatTheWholeLineDecides) {
       wholeFails = true;
     }
     Line ends(n);
-    nonogram::placement::Middle open;
-    bool solvedWhole = false;
-    try {
-      solvedWhole =
-          nonogram::solveLineEnds(definition, line, ends, scratch, {}, reach, buffer, &open);
-    } catch (const nonogram::NoSolution&) {
+    nonogram::OpenPart open;
+    const nonogram::EndsSolve solved =
+        nonogram::solveLineEndsAlone(definition, line, ends, scratch, {}, reach, buffer, &open);
+    if (solved == nonogram::EndsSolve::NoCompletion) {
       ASSERT_TRUE(wholeFails) << shown << ": only the ends fail";
       ++failed;
       continue;
     }
-    if (solvedWhole) {
+    if (solved == nonogram::EndsSolve::Whole) {
       ASSERT_FALSE(wholeFails) << shown;
       ASSERT_EQ(letters(ends), letters(whole)) << shown;
       continue;
@@ -87,9 +85,10 @@ TEST(SolveLineEnds, DecidesOnlyWhatTheWholeLineDecides) {
     const Line mirroredLine(line.rbegin(), line.rend());
     const LineDefinition mirroredDefinition(definition.rbegin(), definition.rend());
     Line mirrored(n);
-    nonogram::placement::Middle mirroredOpen;
-    ASSERT_FALSE(nonogram::solveLineEnds(mirroredDefinition, mirroredLine, mirrored, scratch, {},
-                                         reach, buffer, &mirroredOpen))
+    nonogram::OpenPart mirroredOpen;
+    ASSERT_EQ(nonogram::solveLineEndsAlone(mirroredDefinition, mirroredLine, mirrored, scratch, {},
+                                           reach, buffer, &mirroredOpen),
+              nonogram::EndsSolve::EndsAlone)
         << shown;
     ASSERT_EQ(letters(Line(mirrored.rbegin(), mirrored.rend())), letters(ends)) << shown;
     ASSERT_EQ(n - mirroredOpen.end, open.begin) << shown;
@@ -151,10 +150,11 @@ TEST(SolveLineEnds, SolvesInPlace) {
       if ((i < 6 || i + 6 >= n) && random() % 2 == 0) line[i] = picture[i];
     }
     Line out(n);
-    const bool solvedWhole = nonogram::solveLineEnds(definition, line, out, scratch, {}, 4, buffer);
+    const nonogram::EndsSolve solved =
+        nonogram::solveLineEndsAlone(definition, line, out, scratch, {}, 4, buffer);
     Line inPlace = line;
-    ASSERT_EQ(nonogram::solveLineEnds(definition, inPlace, inPlace, scratch, {}, 4, buffer),
-              solvedWhole);
+    ASSERT_EQ(nonogram::solveLineEndsAlone(definition, inPlace, inPlace, scratch, {}, 4, buffer),
+              solved);
     ASSERT_EQ(letters(inPlace), letters(out)) << describe(definition, line);
   }
 }

@@ -204,13 +204,13 @@ TEST(SolveLine, WordBoundariesAgreeWithStateByStateSolver) {
   }
 }
 
-// The answer of the line solver allowed `pushes` pushes per placement, "fail" on NoSolution.
+// The answer of the line solver allowed `pushes` pushes per placement, "fail" when it finds no
+// completion.
 std::string answerWithPushes(const LineDefinition& definition, const Line& line, Index pushes,
                              nonogram::LineScratch& scratch) {
   Line out(line.size());
-  try {
-    nonogram::solveLineWithPushes(definition, line, out, scratch, {}, pushes);
-  } catch (const nonogram::NoSolution&) {
+  if (nonogram::solveLineCells(definition, line, out, scratch, {}, nullptr, pushes) ==
+      nonogram::LineStatus::NoCompletion) {
     return "fail";
   }
   return letters(out);
@@ -357,8 +357,8 @@ TEST(Placement, CutEndsKeepEveryCompletion) {
 // first Unknown cell, or to the start of the Black run that reaches it; the runs of each cut
 // end must be the definition's first (last) ones, or nothing. Without Unknown cells the whole
 // line is cut from the left.
-std::optional<nonogram::placement::Middle> cutEndsSlowly(const LineDefinition& definition,
-                                                         const Line& line) {
+std::optional<nonogram::OpenPart> cutEndsSlowly(const LineDefinition& definition,
+                                                const Line& line) {
   const Index n = line.size();
   const Index k = definition.size();
   const auto unknown = std::find(line.begin(), line.end(), Cell::Unknown);
@@ -379,7 +379,7 @@ std::optional<nonogram::placement::Middle> cutEndsSlowly(const LineDefinition& d
       !std::equal(tail.begin(), tail.end(), definition.end() - static_cast<long>(tail.size()))) {
     return std::nullopt;
   }
-  return nonogram::placement::Middle{begin, begin < n ? end : n, head.size(), k - tail.size()};
+  return nonogram::OpenPart{begin, begin < n ? end : n, head.size(), k - tail.size()};
 }
 
 // Lines of up to 300 cells with given ends of every length (so that the cut reads whole words,
@@ -519,7 +519,7 @@ TEST(SolveLine, DecidedEndsAgreeWithSlowSolvers) {
 // holds exactly the runs of `definition` outside it, with a White cell or the line's end on
 // either side of it.
 bool closesOutside(const LineDefinition& definition, const Line& out,
-                   const nonogram::placement::Middle& open) {
+                   const nonogram::OpenPart& open) {
   const Index n = out.size();
   if (open.begin > open.end || open.end > n || open.firstRun > open.lastRun ||
       open.lastRun > definition.size()) {
@@ -558,14 +558,14 @@ TEST(SolveLine, ReportsAPartOutsideWhichTheResultIsClosed) {
       }
       Line out(n);
       std::string answer;
-      nonogram::placement::Middle open;
-      try {
-        nonogram::solveLineWithPushes(definition, line, out, scratch, {}, std::nullopt, &open);
+      nonogram::OpenPart open;
+      if (nonogram::solveLineCells(definition, line, out, scratch, {}, &open) ==
+          nonogram::LineStatus::Solved) {
         answer = letters(out);
         ASSERT_TRUE(closesOutside(definition, out, open))
             << "open " << open.begin << "-" << open.end << " with runs " << open.firstRun << "-"
             << open.lastRun << ": " << describe(definition, line);
-      } catch (const nonogram::NoSolution&) {
+      } else {
         answer = "fail";
       }
       ASSERT_EQ(answer, slowAnswer(definition, line)) << describe(definition, line);

@@ -21,7 +21,7 @@ using nonogram::Cell;
 using nonogram::Index;
 using nonogram::Line;
 using nonogram::LineDefinition;
-using nonogram::placement::Middle;
+using nonogram::OpenPart;
 using testlines::describe;
 using testlines::planesAnswer;
 
@@ -48,7 +48,7 @@ Line piecesPicture(Index n, Index piece, unsigned density, std::mt19937& random)
 // reference's. `shown` names the case.
 void checkTwice(const LineDefinition& definition, const Line& picture, Line line,
                 std::mt19937& random, nonogram::LineScratch& scratch, const std::string& shown) {
-  Middle part{0, line.size(), 0, definition.size()};
+  OpenPart part{0, line.size(), 0, definition.size()};
   std::vector<Cell> cells;
   const std::string expected = reference::slowAnswer(definition, line);
   const std::string first = planesAnswer(definition, line, part, scratch, cells);

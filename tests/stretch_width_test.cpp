@@ -20,13 +20,12 @@ using nonogram::Line;
 using nonogram::LineDefinition;
 
 // The answer with at most `pushes` pushes for the bounds (0 sends most lines with decided cells
-// to the solve without bounds), "fail" when it throws NoSolution.
+// to the solve without bounds), "fail" when it finds no completion.
 std::string answer(const LineDefinition& definition, const Line& line,
                    nonogram::LineScratch& scratch, std::optional<nonogram::Index> pushes) {
   Line out(line.size());
-  try {
-    nonogram::solveLineWithPushes(definition, line, out, scratch, {}, pushes);
-  } catch (const nonogram::NoSolution&) {
+  if (nonogram::solveLineCells(definition, line, out, scratch, {}, nullptr, pushes) ==
+      nonogram::LineStatus::NoCompletion) {
     return "fail";
   }
   return testlines::letters(out);

@@ -59,7 +59,7 @@ SolveResult solveText(std::string_view bytes, const nonogram::Checkpoint& checkp
     frontend::InputText input = memoryInput(bytes);
     const frontend::PuzzleClues clues = frontend::readClues(input, checkpoint);
     const nonogram::Grid grid =
-        nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, checkpoint, progress);
+        nonogram::solvePuzzle(clues.rowDefs, clues.colDefs, {checkpoint, progress});
     result.text.reserve(grid.rows * (grid.cols + 1));
     for (nonogram::Index r = 0; r < grid.rows; ++r) frontend::appendRow(result.text, grid.row(r));
     result.rows = grid.rows;

@@ -20,6 +20,7 @@
 #include "solver/bits/WordSet.h"
 #include "solver/grid/LineFlags.h"
 #include "solver/grid/PlaneGridSolver.h"
+#include "solver/line/EndsAlone.h"
 #include "solver/line/LineSolver.h"
 #include "solver/line/Placement.h"
 
@@ -339,7 +340,7 @@ class GridState {
       return false;
     }
     Index decided = 0;
-    placement::Middle solved;  // the part of the result left open
+    OpenPart solved;  // the part of the result left open
     if (n > result_.size()) {
       // A line without Unknown cells cannot change, so solving it in place only checks it.
       // The grid's only row or column lies in the grid itself and its crossing lines are
@@ -347,8 +348,8 @@ class GridState {
       // Either way no buffer as long as the grid's longer side.
       const Index unknown = countUnknown(line, n);
       if (unknown == 0 || alone) {
-        solveLineWithPushes(runs, {line, n}, {line, n}, scratch_, checkpoint, std::nullopt,
-                            &solved);
+        requireCompletion(
+            solveLineCells(runs, {line, n}, {line, n}, scratch_, checkpoint, &solved));
         if constexpr (kEnds) ends.ends->only.clear(ends.index);
         ++done_.linesSolved;
         decided = unknown - countUnknown(line, n);
@@ -362,7 +363,7 @@ class GridState {
       result_.resize(n);
     }
     Cell* out = result_.data();
-    solveLineWithPushes(runs, {line, n}, {out, n}, scratch_, checkpoint, std::nullopt, &solved);
+    requireCompletion(solveLineCells(runs, {line, n}, {out, n}, scratch_, checkpoint, &solved));
     ++done_.linesSolved;
     // How far from the nearer end the changed cell farthest from both lies: cell j is
     // min(j + 1, n - j) cells from it. A sixteen whose changes hold the middle reaches it.
@@ -471,9 +472,10 @@ class GridState {
         in[reach + i] = cells[(n - reach + i) * stride];
       }
     }
-    const placement::Middle solved =
-        solveEnds(runs, n, keep.slack, {in, reach}, {in + reach, reach}, {out, reach},
-                  {out + reach, reach}, scratch_, checkpoint, endsBuffer_);
+    OpenPart solved;
+    requireCompletion(solveMiddleEnds(runs, n, keep.slack, {in, reach}, {in + reach, reach},
+                                      {out, reach}, {out + reach, reach}, scratch_, checkpoint,
+                                      endsBuffer_, solved));
     ++done_.linesSolved;
     Index decided = 0;
     const auto take = [&](Index i) {
@@ -545,7 +547,7 @@ class GridState {
 
   // The cells that the runs [open.firstRun, open.lastRun) of `runs` leave to spare in the cells
   // [open.begin, open.end), as narrow takes it (wrapped around when they do not fit).
-  static std::uint64_t slackOf(std::span<const std::int32_t> runs, const placement::Middle& open) {
+  static std::uint64_t slackOf(std::span<const std::int32_t> runs, const OpenPart& open) {
     const auto here = runs.subspan(open.firstRun, open.lastRun - open.firstRun);
     return std::uint64_t{open.end - open.begin} - placement::packed(here).needed;
   }
@@ -553,8 +555,7 @@ class GridState {
   // Narrows `keep` (if any) from `part` to the part `open` of it that its solve left open, whose
   // runs leave `slack` cells to spare (a value that wrapped around below zero, or does not fit
   // in 32 bits, is kept as unknown).
-  static void narrow(Open* keep, const Part& part, const placement::Middle& open,
-                     std::uint64_t slack) {
+  static void narrow(Open* keep, const Part& part, const OpenPart& open, std::uint64_t slack) {
     if (!keep) return;
     *keep = {static_cast<std::uint32_t>(part.begin + open.begin),
              static_cast<std::uint32_t>(part.begin + open.end),
@@ -645,10 +646,9 @@ Grid solveGridChecked(const Clues& rowDefs, const Clues& colDefs, Grid grid, Ind
 
 }  // namespace
 
-Grid solveGrid(const Clues& rowDefs, const Clues& colDefs, Grid grid, const Checkpoint& checkpoint,
-               Progress* progress) {
-  return solveGridChecked(rowDefs, colDefs, std::move(grid), tuning::kEndsReach, true, checkpoint,
-                          progress);
+Grid solveGrid(const Clues& rows, const Clues& cols, Grid grid, const SolveOptions& options) {
+  return solveGridChecked(rows, cols, std::move(grid), tuning::kEndsReach, true, options.checkpoint,
+                          options.progress);
 }
 
 Grid solveGridReaching(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index reach,
@@ -656,24 +656,13 @@ Grid solveGridReaching(const Clues& rowDefs, const Clues& colDefs, Grid grid, In
   return solveGridChecked(rowDefs, colDefs, std::move(grid), reach, false, checkpoint, progress);
 }
 
-Grid solveGrid(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
-               Grid grid, const Checkpoint& checkpoint) {
-  return solveGrid(Clues(rowDefs), Clues(colDefs), std::move(grid), checkpoint);
-}
-
-Grid solvePuzzle(std::span<const LineDefinition> rowDefs, std::span<const LineDefinition> colDefs,
-                 const Checkpoint& checkpoint) {
-  return solvePuzzle(Clues(rowDefs), Clues(colDefs), checkpoint);
-}
-
-Grid solvePuzzle(const Clues& rowDefs, const Clues& colDefs, const Checkpoint& checkpoint,
-                 Progress* progress) {
-  const Index rows = rowDefs.size();
-  const Index cols = colDefs.size();
-  if (cols != 0 && rows > std::numeric_limits<Index>::max() / cols) throw std::bad_alloc();
+Grid solvePuzzle(const Clues& rows, const Clues& cols, const SolveOptions& options) {
+  if (cols.size() != 0 && rows.size() > std::numeric_limits<Index>::max() / cols.size()) {
+    throw std::bad_alloc();
+  }
   // A grid just made has no decided cell to count.
-  return solveFrom(rowDefs, colDefs, Grid(rows, cols), 0, tuning::kEndsReach, true, checkpoint,
-                   progress);
+  return solveFrom(rows, cols, Grid(rows.size(), cols.size()), 0, tuning::kEndsReach, true,
+                   options.checkpoint, options.progress);
 }
 
 }  // namespace nonogram

@@ -46,7 +46,7 @@ constexpr std::array<std::uint64_t, 256> kByteOfBit = [] {
 // words, which the line solver bounds and cuts as cells), and the grid becomes cells once, at
 // the end.
 //
-// Each line keeps the part of it that its decided ends leave open (placement::Middle): later
+// Each line keeps the part of it that its decided ends leave open (OpenPart): later
 // solves cut only from there, as the other grid solver does.
 //
 // Example: the 2 x 3 grid with rows [3], [1] and columns [1], [2], [1]. Row 0, blank, is its
@@ -155,7 +155,7 @@ class PlaneGrid {
           stride(wordset::wordsFor(cells) + 1),
           black(lines * stride),
           white(lines * stride),
-          open(lines, placement::Middle{0, cells, 0, 0}),
+          open(lines, OpenPart{0, cells, 0, 0}),
           packed(lines),
           dirty(lines, allDirty) {
       for (Index line = 0; line < lines; ++line) {
@@ -176,7 +176,7 @@ class PlaneGrid {
     std::vector<Word> white;
     // The part of each line that its decided ends leave open: outside it, the cells hold
     // exactly the runs outside it.
-    std::vector<placement::Middle> open;
+    std::vector<OpenPart> open;
     std::vector<placement::Packed> packed;  // each line's runs packed, for its first solve
     LineFlags dirty;
   };
@@ -185,16 +185,16 @@ class PlaneGrid {
   // decided ends and solves what they leave. Returns whether a cell changed.
   bool solve(Direction& here, Direction& across, Index line) {
     ++done_.linesSolved;
-    placement::Middle& part = here.open[line];
+    OpenPart& part = here.open[line];
     if (part.begin == part.end) return false;  // decided, and its runs found
     const Index firstWord = part.begin / kWordBits;
     const Index lastWord = (part.end - 1) / kWordBits;
     Word* decidedBlack = decided_.data();
     Word* decidedWhite = decidedBlack + here.stride;
     std::fill(decidedBlack, decidedWhite + here.stride, 0);
-    solveLineInPlanes(here.defs[line], here.black.data() + line * here.stride,
-                      here.white.data() + line * here.stride, part, decidedBlack, decidedWhite,
-                      scratch_, cells_);
+    requireCompletion(solveLinePlanes(here.defs[line], here.black.data() + line * here.stride,
+                                      here.white.data() + line * here.stride, part, decidedBlack,
+                                      decidedWhite, scratch_, cells_));
     return take(here, across, line, firstWord, lastWord);
   }
 

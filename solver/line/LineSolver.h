@@ -1,4 +1,5 @@
-// The line solver's internal entry, with the knob that the tests turn to force its rarer path.
+// The line solver's entries inside the library: each returns whether the line has a completion,
+// and only the public solveLine and the grid solver's entries turn a failure into NoSolution.
 #pragma once
 
 #include <cstdint>
@@ -8,60 +9,41 @@
 
 #include "solver/Nonogram.h"
 #include "solver/Tuning.h"
-#include "solver/line/Placement.h"
+#include "solver/line/OpenPart.h"
 
 namespace nonogram {
 
-// solveLine, with at most `pushes` pushes of a run back allowed to each placement that bounds
-// the runs (tuning::pushBudget when not given); past them the whole line goes to the
-// bit-parallel solve without bounds. When the line is solved, `open` (if given) receives a
-// part of the result that holds its Unknown cells: the cells [begin, end) and the runs
-// [firstRun, lastRun), the cells before it White or the line's start, those after it White or
-// the line's end, and every cell outside it decided and holding exactly the other runs. Not
-// always the narrowest such part.
-void solveLineWithPushes(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                         std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                         std::optional<Index> pushes, placement::Middle* open = nullptr);
+// Whether a line solve found a completion matching the definition. "No completion" is a normal
+// answer inside a search, so it is a value here and not an exception.
+enum class [[nodiscard]] LineStatus : std::uint8_t{Solved, NoCompletion};
 
-// Line logic on a line of at most tuning::kPlaneCells cells held as bit sets: cell i is Black when
-// bit i of `black` is set, White when bit i of `white` is (each holding one word past the line).
-// The entries of `definition` are at least 1 and fit the line. `part` is a part of the line
-// that holds its Unknown cells, as placement::cutDecidedEndsInPlanes takes it (the whole line
-// with all its runs will do); it is narrowed to the part left once the decided ends are cut
-// off. Adds the Unknown cells that every completion makes Black to `decidedBlack`, and those
-// it makes White to `decidedWhite`, at the same bits; they must hold the line's words. A part
-// whose runs' places take more than tuning::kFewWords words is solved as cells, in `cells`. Throws
-// NoSolution when no completion matches.
-void solveLineInPlanes(std::span<const std::int32_t> definition, const std::uint64_t* black,
-                       const std::uint64_t* white, placement::Middle& part,
-                       std::uint64_t* decidedBlack, std::uint64_t* decidedWhite,
-                       LineScratch& scratch, std::vector<Cell>& cells);
+// The grid solver's answer to a line without completion: the whole grid has none.
+inline void requireCompletion(LineStatus status) {
+  if (status == LineStatus::NoCompletion) throw NoSolution();
+}
 
-// Solving the ends of a line alone (solveEnds) is worth it, and allowed, on a part of `n` cells
-// whose runs leave `slack` cells to spare, for `reach` cells at each end, when the part is at
-// least tuning::kEndsFrom * reach cells long and twice reach + slack.
-bool endsAloneWorth(Index n, Index slack, Index reach);
+// solveLine on a line held as cells, returning NoCompletion instead of throwing (`out` is then
+// unspecified). With `pushes`, at most that many pushes of a run back are allowed to each
+// placement that bounds the runs (tuning::pushBudget when not given); past them the whole line
+// goes to the bit-parallel solve without bounds. When the line is solved, `open` (if given)
+// receives a part of the result that holds its Unknown cells, with its runs; not always the
+// narrowest such part. Throws std::invalid_argument when `out` is not as long as `line`.
+LineStatus solveLineCells(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                          std::span<Cell> out, LineScratch& scratch,
+                          const Checkpoint& checkpoint = {}, OpenPart* open = nullptr,
+                          std::optional<Index> pushes = std::nullopt);
 
-// Solves the two ends of the middle of a line alone, each with the runs that can reach it and
-// the rest of the line taken as undecided. The middle has `n` cells, holds `runs` (entries at
-// least 1) with `slack` cells to spare, and is what the line's decided ends leave, as
-// placement::cutDecidedEnds gives it; `left` and `right` are its first and last `reach` cells
-// (reach = left.size(), and endsAloneWorth(n, slack, reach)). Writes to `outLeft` and `outRight`
-// those cells so solved: every cell it decides there is one that solveLine decides on the
-// whole line. Returns a part of the middle outside which the cells are decided (the ends'
-// cells so solved, and the middle's others as they were), with its runs, as a middle; throws
-// NoSolution only where solveLine would. `buffer` holds the ends' lines.
-placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index slack,
-                            std::span<const Cell> left, std::span<const Cell> right,
-                            std::span<Cell> outLeft, std::span<Cell> outRight, LineScratch& scratch,
-                            const Checkpoint& checkpoint, std::vector<Cell>& buffer);
-
-// solveEnds on a whole line: cuts it to its middle and solves the middle's ends alone when that
-// is worth it (then returns false, and `open`, if given, receives the part solveEnds gives, in
-// the line's cells), otherwise solves the whole line as solveLineWithPushes does and returns
-// true.
-bool solveLineEnds(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                   std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                   Index reach, std::vector<Cell>& buffer, placement::Middle* open = nullptr);
+// Line logic on a line of at most tuning::kPlaneCells cells held as bit sets: cell i is Black
+// when bit i of `black` is set, White when bit i of `white` is (each holding one word past the
+// line). The entries of `definition` are at least 1 and fit the line. `part` is a part of the
+// line that holds its Unknown cells, as placement::cutDecidedEndsInPlanes takes it (the whole
+// line with all its runs will do); it is narrowed to the part left once the decided ends are cut
+// off. Adds the Unknown cells that every completion makes Black to `decidedBlack`, and those it
+// makes White to `decidedWhite`, at the same bits; they must hold the line's words. A part whose
+// runs' places take more than tuning::kFewWords words is solved as cells, in `cells`.
+LineStatus solveLinePlanes(std::span<const std::int32_t> definition, const std::uint64_t* black,
+                           const std::uint64_t* white, OpenPart& part, std::uint64_t* decidedBlack,
+                           std::uint64_t* decidedWhite, LineScratch& scratch,
+                           std::vector<Cell>& cells);
 
 }  // namespace nonogram

@@ -245,12 +245,12 @@ bool holdsWhite(std::span<const Cell> line, Index begin, Index count) {
 // cell is 5; BB at 1-2 is closed by the White cell 3: it is the first entry. The B at 4 touches
 // cell 5 and stays. From the right, the last Unknown cell is 7; BBB at 9-11 is closed by the
 // White cell 8: it is the last entry. Middle: cells 4-7 (BUUU) with [1].
-std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
-                                     std::span<const Cell> line) {
+std::optional<OpenPart> cutDecidedEnds(std::span<const std::int32_t> lengths,
+                                       std::span<const Cell> line) {
   const Index n = line.size();
   const Index k = lengths.size();
   const Index unknownFrom = firstUnknown(line);
-  Middle middle{0, n, 0, k};
+  OpenPart middle{0, n, 0, k};
   // From the left, 64 cells at a time: a run starts at a Black cell and ends at a White one.
   bool inRun = false;
   Index runStart = 0;
@@ -328,7 +328,7 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
 // with [1, 3]. Cell 4 is Black: run 1 covers it alone and cell 5 is White. Left: cells 6-9
 // (UUUU) with [3], without decided cells.
 bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                  std::span<Cell> out, Middle& middle) {
+                  std::span<Cell> out, OpenPart& middle) {
   for (;;) {
     bool placed = false;
     if (middle.firstRun < middle.lastRun && middle.begin < middle.end &&
@@ -418,7 +418,7 @@ Index lastOfNeither(const Word* black, const Word* white, Index from, Index to) 
 }  // namespace
 
 bool cutDecidedEndsInPlanes(std::span<const std::int32_t> lengths, const std::uint64_t* black,
-                            const std::uint64_t* white, Middle& part) {
+                            const std::uint64_t* white, OpenPart& part) {
   const auto unknown = [&](Index i) {
     return (((black[i / kWordBits] | white[i / kWordBits]) >> (i % kWordBits)) & 1U) == 0;
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/Nonogram.h"
+#include "solver/line/OpenPart.h"
 
 namespace nonogram::placement {
 
@@ -47,22 +48,13 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
                  std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
                  std::optional<Index> pushes = std::nullopt);
 
-// The part of a line that its decided ends leave open: the cells [begin, end) and the runs
-// [firstRun, lastRun) of the definition. Every completion agrees with the line outside it.
-struct Middle {
-  Index begin = 0;
-  Index end = 0;
-  Index firstRun = 0;
-  Index lastRun = 0;
-};
-
 // Cuts off the decided ends of `line` under `lengths` (entries at least 1): from each end, the
 // cells up to the last White cell before the first Unknown one, whose runs must be the
 // definition's first (last) ones. Nothing when they are not, so that no completion matches.
 // A line without Unknown cells leaves an empty middle, and no run for it when it matches.
 // Time O(k + cells cut off).
-std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
-                                     std::span<const Cell> line);
+std::optional<OpenPart> cutDecidedEnds(std::span<const std::int32_t> lengths,
+                                       std::span<const Cell> line);
 
 // cutDecidedEnds on a line held as bit sets, cell i Black when bit i of `black` is set and
 // White when bit i of `white` is (each holding one word past the part), within `part`: its
@@ -71,7 +63,7 @@ std::optional<Middle> cutDecidedEnds(std::span<const std::int32_t> lengths,
 // Narrows `part` to what its own decided ends leave; a part without Unknown cells becomes
 // empty, and without runs. False when no completion matches. Time O(k + words cut off).
 bool cutDecidedEndsInPlanes(std::span<const std::int32_t> lengths, const std::uint64_t* black,
-                            const std::uint64_t* white, Middle& part);
+                            const std::uint64_t* white, OpenPart& part);
 
 // Widens `middle`, as cutDecidedEnds left it on `line`, by the runs that its ends fix: a middle
 // that starts with a Black cell (after a White cell or the line's start) starts with its first
@@ -80,7 +72,7 @@ bool cutDecidedEndsInPlanes(std::span<const std::int32_t> lengths, const std::ui
 // the line itself) and cuts the decided ends of what is left again. False when no completion
 // matches. Time O(k + cells placed or cut off).
 bool placeEndRuns(std::span<const std::int32_t> lengths, std::span<const Cell> line,
-                  std::span<Cell> out, Middle& middle);
+                  std::span<Cell> out, OpenPart& middle);
 
 // Whether `line` holds a Black or a White cell, read 32 cells at a time.
 bool hasDecidedCell(std::span<const Cell> line);

@@ -1,4 +1,6 @@
 // Line logic on the two ends of a long line alone, with the rest of the line taken as undecided.
+#include "solver/line/EndsAlone.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
@@ -60,10 +62,11 @@ bool endsAloneWorth(Index n, Index slack, Index reach) {
          n / 2 - slack >= reach;
 }
 
-placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index slack,
-                            std::span<const Cell> left, std::span<const Cell> right,
-                            std::span<Cell> outLeft, std::span<Cell> outRight, LineScratch& scratch,
-                            const Checkpoint& checkpoint, std::vector<Cell>& buffer) {
+LineStatus solveMiddleEnds(std::span<const std::int32_t> runs, Index n, Index slack,
+                           std::span<const Cell> left, std::span<const Cell> right,
+                           std::span<Cell> outLeft, std::span<Cell> outRight, LineScratch& scratch,
+                           const Checkpoint& checkpoint, std::vector<Cell>& buffer,
+                           OpenPart& open) {
   const Index reach = left.size();
   const Index k = runs.size();
   assert(right.size() == reach && outLeft.size() == reach && outRight.size() == reach);
@@ -85,12 +88,14 @@ placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index s
   // from the line's end on, up to the last White one, hold its first (last) runs, which
   // placement::cutDecidedEnds finds.
   Cell* end = solved + longer;
-  placement::Middle middle{0, n, 0, k};
+  OpenPart middle{0, n, 0, k};
 
   std::copy(left.begin(), left.end(), relaxed);
   std::fill(relaxed + reach, relaxed + leftCells, Cell::Unknown);
-  solveLineWithPushes(runs.first(leftRuns), {relaxed, leftCells}, {solved, leftCells}, scratch,
-                      checkpoint, std::nullopt);
+  if (solveLineCells(runs.first(leftRuns), {relaxed, leftCells}, {solved, leftCells}, scratch,
+                     checkpoint) == LineStatus::NoCompletion) {
+    return LineStatus::NoCompletion;
+  }
   std::copy(solved, solved + reach, outLeft.begin());
   std::copy(solved, solved + reach, end);
   end[reach] = Cell::Unknown;
@@ -102,8 +107,10 @@ placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index s
   const Index rightFrom = rightCells - reach;
   std::fill(relaxed, relaxed + rightFrom, Cell::Unknown);
   std::copy(right.begin(), right.end(), relaxed + rightFrom);
-  solveLineWithPushes(runs.subspan(rightRuns), {relaxed, rightCells}, {solved, rightCells}, scratch,
-                      checkpoint, std::nullopt);
+  if (solveLineCells(runs.subspan(rightRuns), {relaxed, rightCells}, {solved, rightCells}, scratch,
+                     checkpoint) == LineStatus::NoCompletion) {
+    return LineStatus::NoCompletion;
+  }
   std::copy(solved + rightFrom, solved + rightCells, outRight.begin());
   end[0] = Cell::Unknown;
   std::copy(solved + rightFrom, solved + rightCells, end + 1);
@@ -112,23 +119,26 @@ placement::Middle solveEnds(std::span<const std::int32_t> runs, Index n, Index s
     middle.lastRun = rightRuns + cut->lastRun;
   }
   // Every completion has runs [0, firstRun) before `begin` and [lastRun, k) from `end` on.
-  if (middle.firstRun > middle.lastRun) throw NoSolution();
-  return middle;
+  if (middle.firstRun > middle.lastRun) return LineStatus::NoCompletion;
+  open = middle;
+  return LineStatus::Solved;
 }
 
-bool solveLineEnds(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                   std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                   Index reach, std::vector<Cell>& buffer, placement::Middle* open) {
+EndsSolve solveLineEndsAlone(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                             std::span<Cell> out, LineScratch& scratch,
+                             const Checkpoint& checkpoint, Index reach, std::vector<Cell>& buffer,
+                             OpenPart* open) {
   const Index n = line.size();
   const auto whole = [&] {
-    solveLineWithPushes(definition, line, out, scratch, checkpoint, std::nullopt, open);
-    return true;
+    return solveLineCells(definition, line, out, scratch, checkpoint, open) == LineStatus::Solved
+               ? EndsSolve::Whole
+               : EndsSolve::NoCompletion;
   };
   if (definition.empty() || out.size() != n) return whole();
   // Failures, and lines without undecided cells, are left to the whole solve.
   const placement::Packed packed = placement::packed(definition);
   if (!packed.positive || packed.needed > n) return whole();
-  const std::optional<placement::Middle> middle = placement::cutDecidedEnds(definition, line);
+  const std::optional<OpenPart> middle = placement::cutDecidedEnds(definition, line);
   if (!middle || middle->firstRun == middle->lastRun) return whole();
   const auto runs = definition.subspan(middle->firstRun, middle->lastRun - middle->firstRun);
   const Index cellsHere = middle->end - middle->begin;
@@ -142,14 +152,17 @@ bool solveLineEnds(std::span<const std::int32_t> definition, std::span<const Cel
   // The ends are read before they are written, through a copy when solving in place.
   std::vector<Cell> ends(cells.begin(), cells.begin() + reach);
   ends.insert(ends.end(), cells.end() - reach, cells.end());
-  const placement::Middle inMiddle =
-      solveEnds(runs, cellsHere, slack, {ends.data(), reach}, {ends.data() + reach, reach},
-                outCells.first(reach), outCells.last(reach), scratch, checkpoint, buffer);
+  OpenPart inMiddle;
+  if (solveMiddleEnds(runs, cellsHere, slack, {ends.data(), reach}, {ends.data() + reach, reach},
+                      outCells.first(reach), outCells.last(reach), scratch, checkpoint, buffer,
+                      inMiddle) == LineStatus::NoCompletion) {
+    return EndsSolve::NoCompletion;
+  }
   if (open) {
     *open = {middle->begin + inMiddle.begin, middle->begin + inMiddle.end,
              middle->firstRun + inMiddle.firstRun, middle->firstRun + inMiddle.lastRun};
   }
-  return false;
+  return EndsSolve::EndsAlone;
 }
 
 }  // namespace nonogram
