@@ -24,7 +24,8 @@ using nonogram::LineDefinition;
 std::string answer(const LineDefinition& definition, const Line& line,
                    nonogram::LineScratch& scratch, std::optional<nonogram::Index> pushes) {
   Line out(line.size());
-  if (nonogram::solveLineCells(definition, line, out, scratch, {}, nullptr, pushes) ==
+  if (nonogram::solveLineCells(definition, line, out, scratch, {}, nullptr,
+                               pushes.value_or(nonogram::kBudgetPushes)) ==
       nonogram::LineStatus::NoCompletion) {
     return "fail";
   }

@@ -72,7 +72,7 @@ void solveLine(std::span<const std::int32_t> definition, std::span<const Cell> l
 
 LineStatus solveLineCells(std::span<const std::int32_t> definition, std::span<const Cell> line,
                           std::span<Cell> out, LineScratch& scratch, const Checkpoint& checkpoint,
-                          OpenPart* open, std::optional<Index> pushes) {
+                          OpenPart* open, Index pushes) {
   OpenPart ignored;
   OpenPart& result = open != nullptr ? *open : ignored;
   if (out.size() != line.size()) {

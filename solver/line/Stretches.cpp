@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "solver/Tuning.h"
@@ -49,8 +50,7 @@ LineStatus solveStretch(std::span<const std::int32_t> definition, std::span<cons
 
 LineStatus solveStretches(std::span<const std::int32_t> definition, std::span<const Cell> line,
                           Index slack, std::span<Cell> out, LineScratch& scratch,
-                          const Checkpoint& checkpoint, std::optional<Index> pushes,
-                          OpenPart& result) {
+                          const Checkpoint& checkpoint, Index pushes, OpenPart& result) {
   const Index n = line.size();
   const Index k = definition.size();
   const OpenPart whole{0, n, 0, k};
@@ -64,7 +64,7 @@ LineStatus solveStretches(std::span<const std::int32_t> definition, std::span<co
   const bool oneWord = n + 2 <= kWordBits || slack < kWordBits;
   const bool fewWordsShortLine =
       slack < tuning::kFewWords * kWordBits && n <= tuning::kWholeFewWordCells;
-  if ((oneWord || fewWordsShortLine) && !pushes) {
+  if ((oneWord || fewWordsShortLine) && pushes == kBudgetPushes) {
     result = whole;
     return solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
   }
@@ -72,7 +72,8 @@ LineStatus solveStretches(std::span<const std::int32_t> definition, std::span<co
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
   const placement::Bounds bounds =
-      placement::runBounds(definition, line, scratch.planes, left, right, pushes);
+      placement::runBounds(definition, line, scratch.planes, left, right,
+                           pushes == kBudgetPushes ? std::nullopt : std::optional<Index>(pushes));
   if (bounds == placement::Bounds::NoCompletion) return LineStatus::NoCompletion;
   if (bounds == placement::Bounds::TooCostly) {
     result = whole;

@@ -25,12 +25,12 @@ LineStatus solveStretch(std::span<const std::int32_t> definition, std::span<cons
 
 // A line cut to its middle, whose runs fit it with `slack` cells to spare and which holds a
 // decided cell: bounded, cut into stretches and solved stretch by stretch (a middle whose
-// places fit in few words, or whose bounds would take more than `pushes` pushes, whole).
+// places fit in few words unless `pushes` is given, or whose bounds would take more than
+// `pushes` pushes, whole).
 // `result` receives a part of the result outside which every cell is decided: the stretches
 // from the first to the last that is not a run fixed in place, with their runs.
 LineStatus solveStretches(std::span<const std::int32_t> definition, std::span<const Cell> line,
                           Index slack, std::span<Cell> out, LineScratch& scratch,
-                          const Checkpoint& checkpoint, std::optional<Index> pushes,
-                          OpenPart& result);
+                          const Checkpoint& checkpoint, Index pushes, OpenPart& result);
 
 }  // namespace nonogram
