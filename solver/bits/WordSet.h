@@ -218,58 +218,6 @@ inline void floodMask(Word* mask, Index words, const Word* seeds, Index seedWord
   }
 }
 
-// Bit b of `black` and of `white` tells whether cell first + b of `cells` is Black and White,
-// for the `count` cells from `first` (at most 64): sixteen at a time, and the last ones from
-// the sixteen that end with them when there are sixteen cells up to there, else eight at a
-// time.
-inline void cellWord(const std::uint8_t* cells, Index first, Index count, Word& black,
-                     Word& white) {
-  black = 0;
-  white = 0;
-  if (count == kWordBits) {
-    // A whole word: four sixteens, unrolled.
-    for (Index b = 0; b < kWordBits; b += 16) {
-      black |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
-      white |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
-    }
-    return;
-  }
-  Index b = 0;
-  for (; b + 16 <= count; b += 16) {
-    black |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::Black))} << b;
-    white |= Word{bits::equalBytes16(cells + first + b, std::uint8_t(Cell::White))} << b;
-  }
-  if (b < count && first + count >= 16) {
-    const std::uint8_t* const last16 = cells + first + count - 16;
-    const Index drop = 16 - (count - b);
-    black |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::Black)) >> drop} << b;
-    white |= Word{bits::equalBytes16(last16, std::uint8_t(Cell::White)) >> drop} << b;
-    return;
-  }
-  // A line under 16 cells up to 8 at a time as the bytes of a word: Black is 1 and White 2, so
-  // the low bit of each byte tells Black and the next one White.
-  for (; b < count; b += 8) {
-    const Index take = std::min(Index{8}, count - b);
-    Word eight = 0;
-    std::memcpy(&eight, cells + first + b, take);
-    if constexpr (std::endian::native == std::endian::big) eight = bits::byteSwap(eight);
-    black |= Word{bits::lowBitOfEachByte(eight)} << b;
-    white |= Word{bits::lowBitOfEachByte(eight >> 1)} << b;
-  }
-}
-
-// Bit i of `black` and of `white` tells whether cell i of `line` is Black and White; the words
-// up to `words` past the line's are cleared.
-inline void cellBits(std::span<const Cell> line, Word* black, Word* white, Index words) {
-  const Index n = line.size();
-  const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
-  for (Index w = 0; w < words; ++w) {
-    const Index first = w * kWordBits;
-    const Index count = first < n ? std::min(kWordBits, n - first) : 0;
-    cellWord(cells, first, count, black[w], white[w]);
-  }
-}
-
 // The first number in [from, to) whose bit in `bits` differs from `flip`'s (a member when
 // `flip` is 0, a non-member when it is all ones), or `to` when there is none.
 inline Index firstDiffering(const Word* bits, Word flip, Index from, Index to) {

@@ -29,57 +29,6 @@ inline Word fitsInOneWord(const Word* mayBlack, Index base, Index length, Index 
   return allOfNext(wordAt(mayBlack, base), length);
 }
 
-// The line as bit sets with its cells word-aligned: `mayWhite` and `mayBlack` for the cells
-// each colour is possible for, cell i at bit i + 64, so that padded cell p is at bit p + 63 and
-// the padding, White, at bits 63 and n + 64. The words must be clear on entry. alignedPlanes
-// reads the line's `n` cells from `planes` (which must hold one word past them), alignedCells
-// from `line` unless it has planes.
-void alignedPlanes(Index n, const CellPlanes& planes, Word* mayWhite, Word* mayBlack) {
-  mayWhite[0] = Word{1} << (kWordBits - 1);
-  for (Index first = 0, w = 1; first < n; first += kWordBits, ++w) {
-    const Word inside = lowMask(std::min(kWordBits, n - first));
-    mayBlack[w] = ~wordAt(planes.white, planes.first + first) & inside;
-    mayWhite[w] = ~wordAt(planes.black, planes.first + first) & inside;
-  }
-  mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
-}
-
-void alignedCells(std::span<const Cell> line, const CellPlanes& planes, Word* mayWhite,
-                  Word* mayBlack) {
-  const Index n = line.size();
-  const Index words = wordsFor(n);
-  if (planes.white != nullptr) {
-    alignedPlanes(n, planes, mayWhite, mayBlack);
-    return;
-  }
-  mayWhite[0] = Word{1} << (kWordBits - 1);
-  if (n >= 16) {
-    // A word of cells at a time, straight into what each may be: a cell may be Black unless it
-    // is White, and White unless it is Black.
-    const auto* cells = reinterpret_cast<const std::uint8_t*>(line.data());
-    for (Index first = 0, w = 1; first < n; first += kWordBits, ++w) {
-      const Index count = std::min(kWordBits, n - first);
-      Word black;
-      Word white;
-      cellWord(cells, first, count, black, white);
-      const Word inside = lowMask(count);
-      mayBlack[w] = ~white & inside;
-      mayWhite[w] = ~black & inside;
-    }
-    mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
-    return;
-  }
-  // The Black and the White cells, for now.
-  cellBits(line, mayBlack + 1, mayWhite + 1, words);
-  for (Index w = 1; w <= words; ++w) {
-    const Word inside = w < words ? ~Word{0} : lowMask(n);
-    const Word black = mayBlack[w];
-    mayBlack[w] = ~mayWhite[w] & inside;
-    mayWhite[w] = ~black & inside;
-  }
-  mayWhite[1 + n / kWordBits] |= Word{1} << (n % kWordBits);
-}
-
 // decideCells over sets whose cells are word-aligned as alignedCells leaves them, for a line
 // that has a completion: every cell can then take one colour at least, and an Unknown cell that
 // cannot be one colour is the other.
@@ -241,7 +190,7 @@ LineStatus solveInWords(std::span<const std::int32_t> definition, std::span<cons
                         const CellPlanes& planes, std::span<Cell> out, Index slack,
                         LineScratch& scratch, Poll& poll) {
   const AlignedSets sets = AlignedSets::take<kWords>(line.size(), definition.size(), scratch);
-  alignedCells(line, planes, sets.mayWhite, sets.mayBlack);
+  layout::alignedCells(line, planes, sets.mayWhite, sets.mayBlack);
   poll.add(8 * kWords * (definition.size() + 1));
   if (placeInWords<kWords>(definition, slack, sets) == LineStatus::NoCompletion) {
     return LineStatus::NoCompletion;

@@ -9,6 +9,7 @@
 
 #include "solver/Nonogram.h"
 #include "solver/Tuning.h"
+#include "solver/bits/CellLayout.h"
 #include "solver/bits/WordSet.h"
 #include "solver/line/FewWords.h"
 #include "solver/line/Placement.h"
@@ -159,15 +160,10 @@ LineStatus solveLinePlanes(std::span<const std::int32_t> definition, const std::
   if (slack >= tuning::kFewWords * kWordBits) {
     // Places in more words than the few-word solve takes: the part as cells, to solveLineCells,
     // which bounds its runs and solves the stretches they leave.
-    static_assert(static_cast<int>(Cell::Black) == 1 && static_cast<int>(Cell::White) == 2);
     cells.resize(2 * n);
     Cell* const given = cells.data();
     Cell* const solved = given + n;
-    for (Index i = 0; i < n; ++i) {
-      const Index at = part.begin + i;
-      given[i] = static_cast<Cell>(((black[at / kWordBits] >> (at % kWordBits)) & 1U) |
-                                   (((white[at / kWordBits] >> (at % kWordBits)) & 1U) << 1));
-    }
+    layout::planeCells(black, white, part.begin, {given, n});
     if (solveLineCells(runs, {given, n}, {solved, n}, scratch) == LineStatus::NoCompletion) {
       return LineStatus::NoCompletion;
     }

@@ -8,6 +8,7 @@
 
 #include "solver/Tuning.h"
 #include "solver/bits/Bits.h"
+#include "solver/bits/CellLayout.h"
 #include "solver/bits/WordSet.h"
 
 namespace nonogram::placement {
@@ -522,7 +523,7 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
   planes.resize(2 * words + 1);  // and one spare word for reads across a word boundary
   Word* white = planes.data();
   Word* black = white + words;
-  cellBits(line, black, white, words);
+  layout::plainCells(line, black, white, words);
   if (n == 0) return k == 0 ? Bounds::Found : Bounds::NoCompletion;
   // Pushing runs back can cascade through many runs many times.
   const Index budget = pushes.value_or(tuning::pushBudget(k, n));

@@ -9,9 +9,12 @@
 
 #include "solver/Nonogram.h"
 #include "solver/Tuning.h"
+#include "solver/bits/CellLayout.h"
 #include "solver/bits/WordSet.h"
 
 namespace nonogram {
+
+using layout::CellPlanes;
 
 // Calls the checkpoint every kPollWork word operations or so, so that a long line solve can
 // be abandoned in good time.
@@ -25,14 +28,6 @@ struct Poll {
     work = 0;
     if (checkpoint != nullptr && *checkpoint) (*checkpoint)();
   }
-};
-
-// The White and Black cells of a whole line as bit sets, when they are at hand, and the bit of
-// a stretch's first cell in them.
-struct CellPlanes {
-  const std::uint64_t* white = nullptr;
-  const std::uint64_t* black = nullptr;
-  Index first = 0;
 };
 
 namespace places {

@@ -123,43 +123,6 @@ bool runPass(const Side& side, Index first, Index last, Index& lo, Word* gaps, b
   return true;
 }
 
-// The padded line as bit sets: `mayWhite` and `mayBlack` of `words` words for the cells each
-// colour is possible for, the padding White. The line's cells are read from `planes` when it
-// has them.
-void paddedCells(std::span<const Cell> line, const CellPlanes& planes, Word* mayWhite,
-                 Word* mayBlack, Index words) {
-  const Index n = line.size();
-  // The Black and the White cells, for now.
-  if (planes.white != nullptr && n > 0) {
-    extractBits(planes.black, planes.first, n, mayBlack);
-    extractBits(planes.white, planes.first, n, mayWhite);
-    std::fill(mayBlack + wordsFor(n), mayBlack + words, 0);
-    std::fill(mayWhite + wordsFor(n), mayWhite + words, 0);
-  } else {
-    cellBits(line, mayBlack, mayWhite, words);
-  }
-  // Shifted up one cell, a cell that is not White may be Black and one that is not Black may
-  // be White; then the padding, cells 0 and n + 1, only White, and no cell past it possible.
-  Word carryBlack = 0;
-  Word carryWhite = 0;
-  for (Index w = 0; w < words; ++w) {
-    const Word isBlack = (mayBlack[w] << 1) | carryBlack;
-    const Word isWhite = (mayWhite[w] << 1) | carryWhite;
-    carryBlack = mayBlack[w] >> (kWordBits - 1);
-    carryWhite = mayWhite[w] >> (kWordBits - 1);
-    mayWhite[w] = ~isBlack;
-    mayBlack[w] = ~isWhite;
-  }
-  mayWhite[0] |= 1;
-  mayBlack[0] &= ~Word{1};
-  const Index end = (n + 1) / kWordBits;  // the word of padded cell n + 1
-  const Word upToEnd = ~Word{0} >> (kWordBits - 1 - (n + 1) % kWordBits);
-  mayWhite[end] = (mayWhite[end] & upToEnd) | (Word{1} << ((n + 1) % kWordBits));
-  mayBlack[end] &= upToEnd >> 1;
-  std::fill(mayWhite + end + 1, mayWhite + words, 0);
-  std::fill(mayBlack + end + 1, mayBlack + words, 0);
-}
-
 // Writes the decided line: a given cell stays, an Unknown cell takes the one colour possible
 // for it. All sets hold padded cells, cell i at bit i + 1. False when some Unknown cell can be
 // neither.
@@ -260,17 +223,10 @@ LineStatus solveWindowed(const Runs& runs, std::span<const Cell> line, const Cel
   // for all of them and their spare words.
   const Index lineWords = wordsFor(n + 2);
   std::fill(mayWhite, mayWhite + 6 * cellWords, 0);
-  paddedCells(line, planes, mayWhite, mayBlack, lineWords);
-  Index w = 0;
-  for (; w + 2 <= lineWords; w += 2) {
-    bits::reverse128(mayWhite + w, mayWhiteReversed + lineWords - w - 1);
-    bits::reverse128(mayBlack + w, mayBlackReversed + lineWords - w - 1);
-  }
-  if (w < lineWords) {
-    mayWhiteReversed[1] = bits::reverse(mayWhite[w]);
-    mayBlackReversed[1] = bits::reverse(mayBlack[w]);
-  }
-  const Index shift = (lineWords + 1) * kWordBits - (n + 2);
+  layout::paddedCells(line, planes, mayWhite, mayBlack, lineWords);
+  layout::mirrorWords(mayWhite, lineWords, mayWhiteReversed);
+  layout::mirrorWords(mayBlack, lineWords, mayBlackReversed);
+  const Index shift = layout::mirroredShift(n, lineWords);
   const Index lift = words * kWordBits - 1 - slack;  // c above
 
   const Side fromLeft{&runs, false, mayWhite, mayBlack, 0, 0, slack, window, &poll};
