@@ -45,7 +45,12 @@ static_assert(kLibraryHeader % alignof(Header) == 0 && kAlign >= sizeof(Header))
 // is mapped on its own. A run is big once it asks for a block of kBigBlock or more, or for
 // kBigRun bytes in all in blocks of kShareFrom or more; until then those come from the C
 // library. A 25 x 25 puzzle's run asks for one such block (the input's buffer), a 200 x 200
-// one's for about 170 KiB, a 512 x 512 one's for a 256 KiB grid.
+// one's for about 170 KiB, a 512 x 512 one's for a 256 KiB grid. Measured on a virtual machine
+// whose fresh small page cost about 4.7 us (14 us on another): 1 MB backed page by page took
+// 3.1-3.9 ms, in large pages 0.16-0.27 ms; a 512 x 512 run with only its grid in large pages was
+// 9 % slower than with every block of kShareFrom or more there; a threshold on single blocks
+// alone (256 KiB) made gargantua (200 x 200) 8 % faster but cauldron (512 x 512) 9 % slower,
+// hence the test on the run as a whole.
 constexpr std::size_t kShareFrom = std::size_t{16} << 10;
 constexpr std::size_t kMapFrom = std::size_t{1} << 20;
 constexpr std::size_t kChunk = std::size_t{2} << 20;

@@ -338,7 +338,9 @@ const char* ClueReader::resumeToken(const char* at, const char* end) {
 // batch joins the clues at a comma or when full. A run of digits needs no check for the end of
 // the text, since `safeEnd` stands just after a byte that is not a digit. Anything else
 // (another separator, another form of number, a byte not of ASCII) is left to takeOne, from
-// the start of its token.
+// the start of its token. Measured on noise 1000 x 1000: 51 -> 6.5 instructions per input byte
+// (47.6 M -> 6.0 M) against reading every token through takeOne; the eight digit-blank pairs of
+// takeLoneDigits are the commonest text of pictures' clues.
 const char* ClueReader::takePlain(const char* at, const char* const safeEnd) {
   // Tokens start at least two bytes apart, a separator between them, so a stretch of 2 kBatch
   // bytes fills at most one batch, the eight values that takeLoneDigits writes ahead included:
