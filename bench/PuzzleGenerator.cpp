@@ -141,12 +141,12 @@ Puzzle cluesOf(const Grid& picture) {
   Puzzle puzzle;
   puzzle.rows.reserve(picture.rows);
   for (Index r = 0; r < picture.rows; ++r)
-    puzzle.rows.push_back(nonogram::blackRuns(picture.row(r)));
+    puzzle.rows.push_back(reference::blackRuns(picture.row(r)));
   puzzle.cols.reserve(picture.cols);
   Line column(picture.rows);
   for (Index c = 0; c < picture.cols; ++c) {
     for (Index r = 0; r < picture.rows; ++r) column[r] = picture.at(r, c);
-    puzzle.cols.push_back(nonogram::blackRuns(column));
+    puzzle.cols.push_back(reference::blackRuns(column));
   }
   return puzzle;
 }

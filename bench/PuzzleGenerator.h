@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
 #include "solver/Nonogram.h"
 
 namespace puzzle_generator {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/PuzzleGenerator.h"
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
 #include "solver/Nonogram.h"
 
 namespace {
@@ -40,7 +40,7 @@ struct LineCase {
 LineCase makeLineCase(Index length, double density, double givenFraction, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   const Line picture = puzzle_generator::noiseLine(length, density, rng);
-  LineCase lineCase{nonogram::blackRuns(picture), Line(length, Cell::Unknown)};
+  LineCase lineCase{reference::blackRuns(picture), Line(length, Cell::Unknown)};
   // Exactly round(length * givenFraction) cells given, at random places.
   std::vector<Index> order(length);
   std::iota(order.begin(), order.end(), Index{0});
@@ -85,7 +85,7 @@ void BM_SolveLineDecidedEnds(benchmark::State& state) {
   std::copy(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(end), line.begin());
   std::copy(picture.end() - static_cast<std::ptrdiff_t>(end), picture.end(),
             line.end() - static_cast<std::ptrdiff_t>(end));
-  const LineDefinition definition = nonogram::blackRuns(picture);
+  const LineDefinition definition = reference::blackRuns(picture);
 
   nonogram::LineScratch scratch;
   Line out(length);

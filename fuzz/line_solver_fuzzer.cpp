@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "fuzz/FuzzData.h"
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
+#include "reference/Letters.h"
+#include "reference/Solvers.h"
 #include "solver/Nonogram.h"
 #include "solver/line/EndsAlone.h"
 #include "solver/line/LineSolver.h"
 #include "solver/line/Placement.h"
-#include "tests/Reference.h"
 #include "tests/TestLines.h"
 
 namespace {
@@ -77,12 +78,12 @@ std::string describe(const LineDefinition& definition, const Line& line) {
     text += std::to_string(definition[i]);
   }
   text += "], line ";
-  text += testlines::letters(line);
+  text += reference::letters(line);
   return text;
 }
 
 std::string shown(const std::optional<Line>& line) {
-  return line ? testlines::letters(*line) : std::string("fails");
+  return line ? reference::letters(*line) : std::string("fails");
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line = arbitraryLine(fuzz, n);
   } else {
     const Line cells = picture(fuzz, n);
-    definition = nonogram::blackRuns(cells);
+    definition = reference::blackRuns(cells);
     // Give each cell of the picture with a chance; a wrong cell, or a changed entry, makes
     // the line fail more often than not.
     const unsigned given = fuzz.byte();
@@ -192,11 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (planes == "!") {
       fuzzing::fail("the solve on bit sets decides a cell that is not Unknown", detail());
     }
-    if (planes != (fast ? testlines::letters(*fast) : "fail")) {
+    if (planes != (fast ? reference::letters(*fast) : "fail")) {
       fuzzing::fail("the solve on bit sets differs from solveLine",
                     detail() + ", on bit sets " + planes);
     }
-    if (planes != "fail" && testlines::planesAnswer(definition, testlines::parse(planes), part,
+    if (planes != "fail" && testlines::planesAnswer(definition, reference::parse(planes), part,
                                                     scratch, cells) != planes) {
       fuzzing::fail("the solve on bit sets changes its own result", detail());
     }

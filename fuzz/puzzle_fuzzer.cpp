@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fuzz/FuzzData.h"
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
+#include "reference/Letters.h"
+#include "reference/Solvers.h"
 #include "solver/Nonogram.h"
-#include "tests/Reference.h"
-#include "tests/TestLines.h"
 
 namespace {
 
@@ -45,37 +45,6 @@ Line column(const Grid& grid, std::size_t c) {
   return cells;
 }
 
-// Every grid whose rows and columns all match their definitions: each row runs through the
-// completions of a row of Unknown cells that match its definition, and the columns of each
-// combination are checked.
-std::vector<Grid> allSolutions(const Definitions& rowDefs, const Definitions& colDefs) {
-  const std::size_t rows = rowDefs.size();
-  const std::size_t cols = colDefs.size();
-  std::vector<std::vector<Line>> choices(rows);
-  for (std::size_t r = 0; r < rows; ++r) {
-    for (const Line& completion : nonogram::expandLine(Line(cols, Cell::Unknown))) {
-      if (nonogram::blackRuns(completion) == rowDefs[r]) choices[r].push_back(completion);
-    }
-    if (choices[r].empty()) return {};
-  }
-  std::vector<Grid> solutions;
-  std::vector<std::size_t> pick(rows, 0);  // counts through every combination
-  for (;;) {
-    Grid grid(rows, cols);
-    for (std::size_t r = 0; r < rows; ++r) {
-      std::copy(choices[r][pick[r]].begin(), choices[r][pick[r]].end(), grid.row(r).begin());
-    }
-    bool matches = true;
-    for (std::size_t c = 0; c < cols && matches; ++c) {
-      matches = nonogram::blackRuns(column(grid, c)) == colDefs[c];
-    }
-    if (matches) solutions.push_back(grid);
-    std::size_t r = 0;
-    while (r < rows && ++pick[r] == choices[r].size()) pick[r++] = 0;
-    if (r == rows) return solutions;
-  }
-}
-
 std::string describe(const Definitions& rowDefs, const Definitions& colDefs) {
   std::string text;
   for (const Definitions* defs : {&rowDefs, &colDefs}) {
@@ -96,7 +65,7 @@ std::string shown(const std::optional<Grid>& grid) {
   std::string text;
   for (std::size_t r = 0; r < grid->rows; ++r) {
     if (r > 0) text += '/';
-    text += testlines::letters(grid->row(r));
+    text += reference::letters(grid->row(r));
   }
   return text;
 }
@@ -119,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const unsigned density = fuzz.byte();
     for (Cell& cell : picture.cells) cell = fuzz.byte() < density ? Cell::Black : Cell::White;
-    for (std::size_t r = 0; r < rows; ++r) rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
+    for (std::size_t r = 0; r < rows; ++r) rowDefs.push_back(reference::blackRuns(picture.row(r)));
     for (std::size_t c = 0; c < cols; ++c)
-      colDefs.push_back(nonogram::blackRuns(column(picture, c)));
+      colDefs.push_back(reference::blackRuns(column(picture, c)));
     const std::uint8_t spoil = fuzz.byte();
     Definitions& defs = spoil % 2 == 0 ? rowDefs : colDefs;
     if (spoil >= 160 && !defs.empty()) {
@@ -154,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rowDefs, colDefs, start, [](const LineDefinition& definition, const Line& line) {
         return reference::solveLine(definition, line);
       });
-  std::vector<Grid> solutions = allSolutions(rowDefs, colDefs);
+  std::vector<Grid> solutions = reference::allSolutions(rowDefs, colDefs);
   std::erase_if(solutions, [&](const Grid& solution) {
     for (std::size_t i = 0; i < start.cells.size(); ++i) {
       if (start.cells[i] != Cell::Unknown && start.cells[i] != solution.cells[i]) return true;

@@ -1,35 +1,17 @@
-// Lines written as letters in tests: U for Unknown, B for Black, W for White.
+// The fast line solvers' answers and the lines they were given, in letters, for tests and fuzzers.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "reference/Letters.h"
 #include "solver/Nonogram.h"
 #include "solver/line/LineSolver.h"
 #include "solver/line/Placement.h"
 
 namespace testlines {
-
-inline nonogram::Line parse(std::string_view letters) {
-  nonogram::Line line;
-  for (const char letter : letters) {
-    line.push_back(letter == 'B'   ? nonogram::Cell::Black
-                   : letter == 'W' ? nonogram::Cell::White
-                                   : nonogram::Cell::Unknown);
-  }
-  return line;
-}
-
-inline std::string letters(std::span<const nonogram::Cell> line) {
-  std::string text;
-  for (const nonogram::Cell cell : line) {
-    text += cell == nonogram::Cell::Black ? 'B' : cell == nonogram::Cell::White ? 'W' : 'U';
-  }
-  return text;
-}
 
 // A definition and a line as a test failure shows them: "[2 1] on UBUWU".
 inline std::string describe(std::span<const std::int32_t> definition,
@@ -39,7 +21,7 @@ inline std::string describe(std::span<const std::int32_t> definition,
     if (i > 0) text += ' ';
     text += std::to_string(definition[i]);
   }
-  return text + "] on " + letters(line);
+  return text + "] on " + reference::letters(line);
 }
 
 // The fast solver's answer in letters, "fail" when it throws NoSolution.
@@ -51,7 +33,7 @@ inline std::string fastAnswer(std::span<const std::int32_t> definition, const no
   } catch (const nonogram::NoSolution&) {
     return "fail";
   }
-  return letters(out);
+  return reference::letters(out);
 }
 
 // solveLinePlanes's answer in letters, on `line` held as bit sets (cell i at bit i, with a
@@ -83,7 +65,7 @@ inline std::string planesAnswer(std::span<const std::int32_t> definition,
     }
     out[i] = blackNow ? nonogram::Cell::Black : nonogram::Cell::White;
   }
-  return letters(out);
+  return reference::letters(out);
 }
 
 }  // namespace testlines

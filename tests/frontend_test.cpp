@@ -15,10 +15,10 @@
 #include "frontend/Parse.h"
 #include "frontend/Program.h"
 #include "frontend/Render.h"
+#include "reference/Letters.h"
 #include "solver/Nonogram.h"
 #include "tests/ClueText.h"
 #include "tests/Printable.h"
-#include "tests/TestLines.h"
 
 namespace {
 
@@ -840,7 +840,7 @@ TEST(Render, OneLinePerRowEachEndedByLineFeed) {
   for (const Case& c : cases) {
     nonogram::Grid grid(c.rows.size(), c.rows.empty() ? 0 : c.rows[0].size());
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
-      const nonogram::Line row = testlines::parse(c.rows[r]);
+      const nonogram::Line row = reference::parse(c.rows[r]);
       std::copy(row.begin(), row.end(), grid.row(r).begin());
     }
     EXPECT_EQ(frontend::renderGrid(grid), c.expected)

@@ -7,11 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
+#include "reference/Letters.h"
+#include "reference/Solvers.h"
 #include "solver/Nonogram.h"
 #include "solver/Tuning.h"
 #include "solver/grid/GridSolver.h"
-#include "tests/Reference.h"
 #include "tests/TestLines.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string letters(const std::optional<Grid>& grid) {
   std::string text;
   for (nonogram::Index r = 0; r < grid->rows; ++r) {
     if (r > 0) text += '/';
-    text += testlines::letters(grid->row(r));
+    text += reference::letters(grid->row(r));
   }
   return text;
 }
@@ -107,12 +108,12 @@ std::pair<Definitions, Definitions> cluesOf(const Grid& picture) {
   Definitions rowDefs;
   Definitions colDefs;
   for (std::size_t r = 0; r < picture.rows; ++r) {
-    rowDefs.push_back(nonogram::blackRuns(picture.row(r)));
+    rowDefs.push_back(reference::blackRuns(picture.row(r)));
   }
   for (std::size_t c = 0; c < picture.cols; ++c) {
     nonogram::Line column;
     for (std::size_t r = 0; r < picture.rows; ++r) column.push_back(picture.at(r, c));
-    colDefs.push_back(nonogram::blackRuns(column));
+    colDefs.push_back(reference::blackRuns(column));
   }
   return {rowDefs, colDefs};
 }

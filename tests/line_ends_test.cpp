@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
+#include "reference/Letters.h"
 #include "solver/Nonogram.h"
 #include "solver/line/EndsAlone.h"
+#include "solver/line/LineSolver.h"
 #include "tests/TestLines.h"
 
 namespace {
@@ -17,8 +19,8 @@ using nonogram::Cell;
 using nonogram::Index;
 using nonogram::Line;
 using nonogram::LineDefinition;
+using reference::letters;
 using testlines::describe;
-using testlines::letters;
 
 // Random lines of 16 to 200 cells made from a random picture, with cells given near the ends
 // (as a grid solve leaves them) and a few in the middle, now and then a wrong one or a changed
@@ -40,7 +42,7 @@ TEST(SolveLineEnds, DecidesOnlyWhatTheWholeLineDecides) {
     const unsigned density = 50 + random() % 46;
     Line picture(n);
     for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
-    LineDefinition definition = nonogram::blackRuns(picture);
+    LineDefinition definition = reference::blackRuns(picture);
     if (random() % 8 == 0) {
       if (definition.empty() || random() % 2) {
         definition.push_back(1);
@@ -144,7 +146,7 @@ TEST(SolveLineEnds, SolvesInPlace) {
     const Index n = 64 + random() % 100;
     Line picture(n);
     for (Cell& cell : picture) cell = random() % 100 < 85 ? Cell::Black : Cell::White;
-    const LineDefinition definition = nonogram::blackRuns(picture);
+    const LineDefinition definition = reference::blackRuns(picture);
     Line line(n, Cell::Unknown);
     for (Index i = 0; i < n; ++i) {
       if ((i < 6 || i + 6 >= n) && random() % 2 == 0) line[i] = picture[i];

@@ -5,9 +5,10 @@
 #include <climits>
 #include <random>
 
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
+#include "reference/Letters.h"
+#include "reference/Solvers.h"
 #include "solver/Nonogram.h"
-#include "tests/Reference.h"
 #include "tests/TestLines.h"
 
 namespace {
@@ -15,9 +16,9 @@ namespace {
 using nonogram::Cell;
 using nonogram::Line;
 using nonogram::LineDefinition;
+using reference::letters;
 using testlines::describe;
 using testlines::fastAnswer;
-using testlines::letters;
 
 std::string referenceAnswer(const LineDefinition& definition, const Line& line) {
   const auto solved = reference::solveLine(definition, line);
@@ -67,7 +68,7 @@ TEST(SolveLine, WorkedCases) {
   };
   nonogram::LineScratch scratch;
   for (const Case& c : cases) {
-    const Line line = testlines::parse(c.line);
+    const Line line = reference::parse(c.line);
     EXPECT_EQ(fastAnswer(c.definition, line, scratch), c.expected) << describe(c.definition, line);
     EXPECT_EQ(referenceAnswer(c.definition, line), c.expected) << describe(c.definition, line);
   }
@@ -106,7 +107,7 @@ TEST(SolveLine, DecidesAStretchOfOneRunFromItsWhiteCells) {
   };
   nonogram::LineScratch scratch;
   for (const Case& c : cases) {
-    const Line line = testlines::parse(c.line);
+    const Line line = reference::parse(c.line);
     EXPECT_EQ(fastAnswer(c.definition, line, scratch), c.expected) << describe(c.definition, line);
   }
 }
@@ -150,7 +151,7 @@ TEST(SolveLine, CallsTheCheckpointInsideALongLine) {
 
 TEST(SolveLine, SolvesInPlace) {
   nonogram::LineScratch scratch;
-  Line line = testlines::parse("UBUUU");
+  Line line = reference::parse("UBUUU");
   nonogram::solveLine(LineDefinition{3}, line, line, scratch);
   EXPECT_EQ(letters(line), "UBBUW");
 }
@@ -162,8 +163,8 @@ TEST(SolveLine, AgreesWithEnumerationOnEveryShortLine) {
     // Every definition that fits: the black runs of the 2^length all-decided lines.
     std::vector<LineDefinition> definitions = {
         {0}, {-2}, {1, 0}, {static_cast<std::int32_t>(length) + 1}};
-    for (const Line& full : nonogram::expandLine(Line(length, Cell::Unknown))) {
-      definitions.push_back(nonogram::blackRuns(full));
+    for (const Line& full : reference::expandLine(Line(length, Cell::Unknown))) {
+      definitions.push_back(reference::blackRuns(full));
     }
     std::size_t count = 1;
     for (std::size_t i = 0; i < length; ++i) count *= 3;
@@ -196,7 +197,7 @@ TEST(SolveLine, AgreesWithEnumerationOnRandomLines) {
       line[i] = random() % 100 < unknownPercent ? Cell::Unknown : picture[i];
       if (random() % 20 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
     }
-    LineDefinition definition = nonogram::blackRuns(picture);
+    LineDefinition definition = reference::blackRuns(picture);
     if (random() % 4 == 0) {
       definition.clear();
       const std::size_t entries = random() % 8;
@@ -247,7 +248,7 @@ TEST(SolveLine, AgreesWithStateByStateSolverOnLongLines) {
         line[i] = random() % 100 < givenPercent ? picture[i] : Cell::Unknown;
         if (random() % 200 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;  // noise
       }
-      const LineDefinition definition = nonogram::blackRuns(picture);
+      const LineDefinition definition = reference::blackRuns(picture);
       ASSERT_EQ(fastAnswer(definition, line, scratch), stateByStateAnswer(definition, line))
           << describe(definition, line);
     }
@@ -311,32 +312,32 @@ TEST(SolveLine, AgreesWithStateByStateSolverWhenTheSlackNearlyFillsAFewWords) {
 
 TEST(LineModel, ExpandLineCountsOverUnknownCellsBlackFirst) {
   std::vector<std::string> expanded;
-  for (const Line& completion : nonogram::expandLine(testlines::parse("UBU"))) {
+  for (const Line& completion : reference::expandLine(reference::parse("UBU"))) {
     expanded.push_back(letters(completion));
   }
   EXPECT_EQ(expanded, (std::vector<std::string>{"BBB", "BBW", "WBB", "WBW"}));
-  EXPECT_EQ(nonogram::expandLine(Line{}).size(), 1U);
-  EXPECT_EQ(nonogram::expandLine(Line(10, Cell::Unknown)).size(), 1024U);
-  EXPECT_EQ(nonogram::expandLine(testlines::parse("BWB")).size(), 1U);
+  EXPECT_EQ(reference::expandLine(Line{}).size(), 1U);
+  EXPECT_EQ(reference::expandLine(Line(10, Cell::Unknown)).size(), 1024U);
+  EXPECT_EQ(reference::expandLine(reference::parse("BWB")).size(), 1U);
 }
 
 TEST(LineModel, BlackRunsMergeAndDisplay) {
-  EXPECT_EQ(nonogram::blackRuns(testlines::parse("BBWB")), (LineDefinition{2, 1}));
-  EXPECT_EQ(nonogram::blackRuns(testlines::parse("WWW")), LineDefinition{});
-  EXPECT_EQ(nonogram::blackRuns(Line{}), LineDefinition{});
-  EXPECT_EQ(nonogram::blackRuns(testlines::parse("BUBB")), (LineDefinition{1, 2}));
+  EXPECT_EQ(reference::blackRuns(reference::parse("BBWB")), (LineDefinition{2, 1}));
+  EXPECT_EQ(reference::blackRuns(reference::parse("WWW")), LineDefinition{});
+  EXPECT_EQ(reference::blackRuns(Line{}), LineDefinition{});
+  EXPECT_EQ(reference::blackRuns(reference::parse("BUBB")), (LineDefinition{1, 2}));
 
   const Cell cells[] = {Cell::Unknown, Cell::Black, Cell::White};
   for (const Cell a : cells) {
     for (const Cell b : cells) {
-      EXPECT_EQ(nonogram::mergeCells(a, b), a == b ? a : Cell::Unknown);
+      EXPECT_EQ(reference::mergeCells(a, b), a == b ? a : Cell::Unknown);
     }
   }
-  EXPECT_EQ(letters(nonogram::mergeLines(testlines::parse("BWUB"), testlines::parse("BBU"))),
+  EXPECT_EQ(letters(reference::mergeLines(reference::parse("BWUB"), reference::parse("BBU"))),
             "BUU");
 
-  EXPECT_EQ(nonogram::toString(testlines::parse("UBW")), "[Unknown,Black,White]");
-  EXPECT_EQ(nonogram::toString(Line{}), "[]");
+  EXPECT_EQ(reference::toString(reference::parse("UBW")), "[Unknown,Black,White]");
+  EXPECT_EQ(reference::toString(Line{}), "[]");
 }
 
 }  // namespace

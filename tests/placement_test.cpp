@@ -12,10 +12,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
+#include "reference/Letters.h"
+#include "reference/Solvers.h"
 #include "solver/Nonogram.h"
 #include "solver/line/LineSolver.h"
-#include "tests/Reference.h"
 #include "tests/TestLines.h"
 
 namespace {
@@ -24,10 +25,10 @@ using nonogram::Cell;
 using nonogram::Index;
 using nonogram::Line;
 using nonogram::LineDefinition;
+using reference::letters;
 using reference::slowAnswer;
 using testlines::describe;
 using testlines::fastAnswer;
-using testlines::letters;
 
 // The start of each run of a line without Unknown cells.
 std::vector<Index> runStarts(const Line& completion) {
@@ -62,7 +63,7 @@ TEST(Placement, BoundsAreExtremeStartsOfCompletions) {
       line[i] = random() % 100 < unknownPercent ? Cell::Unknown : picture[i];
       if (random() % 15 == 0) line[i] = random() % 2 ? Cell::Black : Cell::White;
     }
-    LineDefinition definition = nonogram::blackRuns(picture);
+    LineDefinition definition = reference::blackRuns(picture);
     if (random() % 5 == 0 && !definition.empty()) definition.pop_back();
     if (random() % 5 == 0) definition.push_back(1 + static_cast<std::int32_t>(random() % 3));
 
@@ -70,8 +71,8 @@ TEST(Placement, BoundsAreExtremeStartsOfCompletions) {
     std::vector<Index> lowest(k, length);
     std::vector<Index> highest(k, 0);
     bool any = false;
-    for (const Line& completion : nonogram::expandLine(line)) {
-      if (nonogram::blackRuns(completion) != definition) continue;
+    for (const Line& completion : reference::expandLine(line)) {
+      if (reference::blackRuns(completion) != definition) continue;
       any = true;
       const std::vector<Index> starts = runStarts(completion);
       for (Index j = 0; j < k; ++j) {
@@ -170,7 +171,7 @@ TEST(SolveLine, PathsAgreeWithSlowSolvers) {
         const Index n = lengths.shortest + random() % (lengths.longest - lengths.shortest + 1);
         const Line picture = randomPicture(n, random);
         const Line line = makeLine(picture, shape, random);
-        const LineDefinition definition = nonogram::blackRuns(picture);
+        const LineDefinition definition = reference::blackRuns(picture);
         ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
             << describe(definition, line);
       }
@@ -188,7 +189,7 @@ TEST(SolveLine, WordBoundariesAgreeWithStateByStateSolver) {
       const Line picture = pictureWithSlack(n, slack, random);
       const Shape shape = static_cast<Shape>(random() % 5);
       const Line line = makeLine(picture, shape, random);
-      const LineDefinition definition = nonogram::blackRuns(picture);
+      const LineDefinition definition = reference::blackRuns(picture);
       ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
           << "slack " << slack << ": " << describe(definition, line);
     }
@@ -197,7 +198,7 @@ TEST(SolveLine, WordBoundariesAgreeWithStateByStateSolver) {
     for (int round = 0; round < 500; ++round) {
       const Line picture = randomPicture(n, random);
       const Line line = makeLine(picture, static_cast<Shape>(random() % 5), random);
-      const LineDefinition definition = nonogram::blackRuns(picture);
+      const LineDefinition definition = reference::blackRuns(picture);
       ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
           << describe(definition, line);
     }
@@ -228,7 +229,7 @@ TEST(SolveLine, WithoutBoundsAgreesWithSlowSolvers) {
       const Index n = 1 + random() % longest;
       const Line picture = randomPicture(n, random);
       const Line line = makeLine(picture, static_cast<Shape>(random() % 5), random);
-      const LineDefinition definition = nonogram::blackRuns(picture);
+      const LineDefinition definition = reference::blackRuns(picture);
       std::vector<Index> left(definition.size());
       std::vector<Index> right(definition.size());
       const Index pushes = random() % 2;
@@ -278,7 +279,7 @@ TEST(SolveLine, RangesOfEveryWidthAgreeWithStateByStateSolver) {
         const Index i = random() % n;
         line[i] = picture[i] == Cell::Black ? Cell::White : Cell::Black;
       }
-      const LineDefinition definition = nonogram::blackRuns(picture);
+      const LineDefinition definition = reference::blackRuns(picture);
       ASSERT_EQ(fastAnswer(definition, line, scratch), slowAnswer(definition, line))
           << n << " cells, " << definition.size() << " runs, " << givenPerMille
           << " per mille given: " << describe(definition, line);
@@ -297,7 +298,7 @@ TEST(Placement, CutEndsKeepEveryCompletion) {
     const Index n = random() % 15;
     Line picture(n);
     for (Cell& cell : picture) cell = random() % 2 ? Cell::Black : Cell::White;
-    LineDefinition definition = nonogram::blackRuns(picture);
+    LineDefinition definition = reference::blackRuns(picture);
     if (random() % 6 == 0 && !definition.empty()) definition[random() % definition.size()] += 1;
     const Index head = random() % (n + 1);
     const Index tail = random() % (n - head + 1);
@@ -314,8 +315,8 @@ TEST(Placement, CutEndsKeepEveryCompletion) {
     const bool placedAll =
         widened && nonogram::placement::placeEndRuns(definition, line, placed, *widened);
     bool any = false;
-    for (const Line& completion : nonogram::expandLine(line)) {
-      if (nonogram::blackRuns(completion) != definition) continue;
+    for (const Line& completion : reference::expandLine(line)) {
+      if (reference::blackRuns(completion) != definition) continue;
       any = true;
       ASSERT_TRUE(middle.has_value()) << describe(definition, line);
       ASSERT_TRUE(placedAll) << describe(definition, line);
@@ -326,7 +327,7 @@ TEST(Placement, CutEndsKeepEveryCompletion) {
       }
       const Line widenedInside(completion.begin() + static_cast<std::ptrdiff_t>(widened->begin),
                                completion.begin() + static_cast<std::ptrdiff_t>(widened->end));
-      ASSERT_EQ(nonogram::blackRuns(widenedInside),
+      ASSERT_EQ(reference::blackRuns(widenedInside),
                 LineDefinition(definition.begin() + static_cast<std::ptrdiff_t>(widened->firstRun),
                                definition.begin() + static_cast<std::ptrdiff_t>(widened->lastRun)))
           << describe(definition, line);
@@ -342,7 +343,7 @@ TEST(Placement, CutEndsKeepEveryCompletion) {
       const LineDefinition runsInside(
           definition.begin() + static_cast<std::ptrdiff_t>(middle->firstRun),
           definition.begin() + static_cast<std::ptrdiff_t>(middle->lastRun));
-      ASSERT_EQ(nonogram::blackRuns(inside), runsInside) << describe(definition, line);
+      ASSERT_EQ(reference::blackRuns(inside), runsInside) << describe(definition, line);
     }
     if (middle && (middle->begin > 0 || middle->end < n)) ++cut;
     if (!any && middle && middle->end == middle->begin) {
@@ -370,8 +371,8 @@ std::optional<nonogram::OpenPart> cutEndsSlowly(const LineDefinition& definition
                              line.begin());
     while (end < n && line[end] == Cell::Black) ++end;
   }
-  const LineDefinition head = nonogram::blackRuns(std::span(line).subspan(0, begin));
-  const LineDefinition tail = nonogram::blackRuns(std::span(line).subspan(end));
+  const LineDefinition head = reference::blackRuns(std::span(line).subspan(0, begin));
+  const LineDefinition tail = reference::blackRuns(std::span(line).subspan(end));
   if (head.size() > k || !std::equal(head.begin(), head.end(), definition.begin())) {
     return std::nullopt;
   }
@@ -392,7 +393,7 @@ TEST(Placement, CutEndsAgreeWithCellByCellCut) {
   for (int round = 0; round < 20000; ++round) {
     const Index n = random() % 4 == 0 ? random() % 20 : random() % 301;
     const Line picture = randomPicture(n, random);
-    LineDefinition definition = nonogram::blackRuns(picture);
+    LineDefinition definition = reference::blackRuns(picture);
     if (random() % 5 == 0) {
       if (definition.empty() || random() % 2 == 0) {
         definition.insert(definition.begin() + random() % (definition.size() + 1), 1);
@@ -436,7 +437,7 @@ TEST(Placement, UndecidedLinesAgreeWithSlowSolvers) {
     if (n > 0) definitions.push_back({static_cast<std::int32_t>(n)});
     for (int round = 0; round < 6; ++round) {
       const Line picture = randomPicture(n, random);
-      definitions.push_back(nonogram::blackRuns(picture));
+      definitions.push_back(reference::blackRuns(picture));
       // The same runs packed with single gaps: no slack, or one cell too many.
       LineDefinition tight = definitions.back();
       Index used = tight.empty() ? 0 : tight.size() - 1;
@@ -487,7 +488,7 @@ TEST(SolveLine, DecidedEndsAgreeWithSlowSolvers) {
     for (int round = 0; round < 1500; ++round) {
       const Index n = random() % (longest + 1);
       const Line picture = randomPicture(n, random);
-      const LineDefinition definition = nonogram::blackRuns(picture);
+      const LineDefinition definition = reference::blackRuns(picture);
       const Index head = random() % (n + 1);
       const Index tail = random() % (n - head + 1);
       const unsigned middleGiven = std::array<unsigned, 3>{0, 5, 100}[random() % 3];
@@ -532,9 +533,9 @@ bool closesOutside(const LineDefinition& definition, const Line& out,
   }
   if (open.begin > 0 && open.begin < open.end && before.back() != Cell::White) return false;
   if (open.end < n && open.begin < open.end && after.front() != Cell::White) return false;
-  return nonogram::blackRuns(before) ==
+  return reference::blackRuns(before) ==
              LineDefinition(definition.begin(), definition.begin() + open.firstRun) &&
-         nonogram::blackRuns(after) ==
+         reference::blackRuns(after) ==
              LineDefinition(definition.begin() + open.lastRun, definition.end());
 }
 
@@ -549,7 +550,7 @@ TEST(SolveLine, ReportsAPartOutsideWhichTheResultIsClosed) {
     for (int round = 0; round < 3000; ++round) {
       const Index n = random() % (longest + 1);
       const Line picture = randomPicture(n, random);
-      const LineDefinition definition = nonogram::blackRuns(picture);
+      const LineDefinition definition = reference::blackRuns(picture);
       Line line = n == 0 ? Line{} : makeLine(picture, static_cast<Shape>(random() % 5), random);
       if (random() % 3 == 0) {
         for (Index i = 0; i < n; ++i) {

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
+#include "reference/Letters.h"
+#include "reference/Solvers.h"
 #include "solver/Nonogram.h"
 #include "solver/line/LineSolver.h"
 #include "solver/line/Placement.h"
-#include "tests/Reference.h"
 #include "tests/TestLines.h"
 
 namespace {
@@ -57,7 +58,7 @@ void checkTwice(const LineDefinition& definition, const Line& picture, Line line
   ASSERT_LE(part.begin, part.end);
   ASSERT_LE(part.firstRun, part.lastRun);
   // The line now holds the first answer; more of the picture's cells come from crossing lines.
-  line = testlines::parse(first);
+  line = reference::parse(first);
   const unsigned more = random() % 40;
   for (Index i = 0; i < line.size(); ++i) {
     if (line[i] == Cell::Unknown && random() % 100 < more) line[i] = picture[i];
@@ -83,12 +84,12 @@ TEST(SolveLineInPlanes, AgreesWithEnumerationOnShortLines) {
     Line picture(n);
     const unsigned density = random() % 101;
     for (Cell& cell : picture) cell = random() % 100 < density ? Cell::Black : Cell::White;
-    LineDefinition definition = nonogram::blackRuns(picture);
+    LineDefinition definition = reference::blackRuns(picture);
     if (random() % 6 == 0 && !definition.empty()) definition[random() % definition.size()] += 1;
     if (random() % 8 == 0) {
       Line other(n);
       for (Cell& cell : other) cell = random() % 2 ? Cell::Black : Cell::White;
-      definition = nonogram::blackRuns(other);
+      definition = reference::blackRuns(other);
     }
     if (!fits(definition, n)) continue;
     Line line(n);
@@ -116,7 +117,7 @@ TEST(SolveLineInPlanes, AgreesWithStateByStateSolverOnLongerLines) {
     // Every fourth picture sparse, for slack of three and four words.
     const unsigned density = round % 4 == 1 ? 3 + random() % 13 : 20 + random() % 61;
     const Line picture = piecesPicture(n, piece, density, random);
-    LineDefinition definition = nonogram::blackRuns(picture);
+    LineDefinition definition = reference::blackRuns(picture);
     if (random() % 8 == 0 && !definition.empty()) definition[random() % definition.size()] += 1;
     if (!fits(definition, n)) continue;
     Line line(n);

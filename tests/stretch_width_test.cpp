@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "reference/Letters.h"
+#include "reference/Solvers.h"
 #include "solver/Nonogram.h"
 #include "solver/line/LineSolver.h"
-#include "tests/Reference.h"
 #include "tests/TestLines.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string answer(const LineDefinition& definition, const Line& line,
       nonogram::LineStatus::NoCompletion) {
     return "fail";
   }
-  return testlines::letters(out);
+  return reference::letters(out);
 }
 
 // A picture of `definition` with `slack` White cells more than it needs, dealt to the gaps and
@@ -81,7 +82,7 @@ TEST(SolveLine, AgreesWithStateByStateSolverAroundOneAndTwoWordsOfPlaces) {
       if (random() % 6 == 0) definition[random() % k] += 1;
       std::string expected;
       try {
-        expected = testlines::letters(reference::solveLineByStates(definition, line));
+        expected = reference::letters(reference::solveLineByStates(definition, line));
       } catch (const nonogram::NoSolution&) {
         expected = "fail";
       }
@@ -117,7 +118,7 @@ TEST(SolveLine, AgreesWithStateByStateSolverOnTensOfThousandsOfShortRuns) {
       if (round == 2) line[random() % line.size()] = Cell::Black;  // often wrong
       std::string expected;
       try {
-        expected = testlines::letters(reference::solveLineByStates(definition, line));
+        expected = reference::letters(reference::solveLineByStates(definition, line));
       } catch (const nonogram::NoSolution&) {
         expected = "fail";
       }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "checker/LineFit.h"
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(LineFit, AgreesWithLineLogicOnRandomLines) {
     nonogram::Line picture(length);
     const unsigned percent = 20 + random() % 60;
     for (Cell& cell : picture) cell = random() % 100 < percent ? Cell::Black : Cell::White;
-    nonogram::LineDefinition clue = nonogram::blackRuns(picture);
+    nonogram::LineDefinition clue = reference::blackRuns(picture);
     if (round % 7 == 0 && !clue.empty()) clue[random() % clue.size()] += 1;
     if (round % 11 == 0) clue.push_back(static_cast<std::int32_t>(random() % 3));
     // Some cells decided, from the picture or at random.

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ Puzzle cluesOf(const Grid& picture) {
   Puzzle puzzle;
   nonogram::Line column(picture.rows);
   for (nonogram::Index r = 0; r < picture.rows; ++r) {
-    puzzle.rows.push_back(nonogram::blackRuns(picture.row(r)));
+    puzzle.rows.push_back(reference::blackRuns(picture.row(r)));
   }
   for (nonogram::Index c = 0; c < picture.cols; ++c) {
     for (nonogram::Index r = 0; r < picture.rows; ++r) column[r] = picture.at(r, c);
-    puzzle.cols.push_back(nonogram::blackRuns(column));
+    puzzle.cols.push_back(reference::blackRuns(column));
   }
   return puzzle;
 }
@@ -75,12 +75,12 @@ std::vector<Grid> bruteForce(const Puzzle& puzzle, std::size_t limit) {
     for (std::uint32_t bits = 0; bits < (1U << cols); ++bits) {
       nonogram::Line line(cols);
       for (std::size_t c = 0; c < cols; ++c) line[c] = (bits >> c & 1) ? Cell::Black : Cell::White;
-      if (nonogram::blackRuns(line) == puzzle.rows[r]) patterns[r].push_back(line);
+      if (reference::blackRuns(line) == puzzle.rows[r]) patterns[r].push_back(line);
     }
   }
   // Whether the first `depth` cells of a column can still grow into its clue.
   const auto prefixFits = [](const nonogram::Line& prefix, const LineDefinition& clue) {
-    const LineDefinition runs = nonogram::blackRuns(prefix);
+    const LineDefinition runs = reference::blackRuns(prefix);
     if (runs.size() > clue.size()) return false;
     const bool open = !prefix.empty() && prefix.back() == Cell::Black;
     for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -1,6 +1,6 @@
 // Line logic by its definition: merging cells, enumerating completions and reading black runs.
 // Exponential in the number of Unknown cells; the tests and fuzzers check the fast solver
-// against it. Not installed: nothing outside the project needs it.
+// against it.
 #pragma once
 
 #include <span>
@@ -9,7 +9,11 @@
 
 #include "solver/Nonogram.h"
 
-namespace nonogram {
+namespace reference {
+
+using nonogram::Cell;
+using nonogram::Line;
+using nonogram::LineDefinition;
 
 // Display form of cells: "Unknown", "Black", "White"; a line as "[Black,White]".
 std::string toString(Cell cell);
@@ -28,4 +32,4 @@ std::vector<Line> expandLine(std::span<const Cell> line);
 // The lengths of the groups of Black cells, in order.
 LineDefinition blackRuns(std::span<const Cell> line);
 
-}  // namespace nonogram
+}  // namespace reference

@@ -1,9 +1,11 @@
 // Line logic by its definition: merging cells, enumerating completions and reading black runs.
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
 
 #include <cassert>
 
-namespace nonogram {
+namespace reference {
+
+using nonogram::Index;
 
 std::string toString(Cell cell) {
   switch (cell) {
@@ -70,4 +72,4 @@ LineDefinition blackRuns(std::span<const Cell> line) {
   return runs;
 }
 
-}  // namespace nonogram
+}  // namespace reference

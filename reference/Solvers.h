@@ -1,13 +1,14 @@
 // Slow, obviously right versions of the solver, built literally from the definition of line
-// logic: the fast solver is checked against them.
+// logic, and brute force over small grids: the fast solver is checked against them.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "solver/Enumeration.h"
+#include "reference/Enumeration.h"
+#include "reference/Letters.h"
 #include "solver/Nonogram.h"
-#include "tests/TestLines.h"
 
 namespace reference {
 
@@ -20,9 +21,9 @@ using nonogram::LineDefinition;
 // mergeLines. std::nullopt when none matches.
 inline std::optional<Line> solveLine(const LineDefinition& definition, const Line& line) {
   std::optional<Line> result;
-  for (const Line& completion : nonogram::expandLine(line)) {
-    if (nonogram::blackRuns(completion) != definition) continue;
-    result = result ? nonogram::mergeLines(*result, completion) : completion;
+  for (const Line& completion : expandLine(line)) {
+    if (blackRuns(completion) != definition) continue;
+    result = result ? mergeLines(*result, completion) : completion;
   }
   return result;
 }
@@ -36,10 +37,10 @@ Line solveLineByStates(std::span<const std::int32_t> definition, std::span<const
 inline std::string slowAnswer(const LineDefinition& definition, const Line& line) {
   if (line.size() <= 14) {
     const auto solved = solveLine(definition, line);
-    return solved ? testlines::letters(*solved) : "fail";
+    return solved ? letters(*solved) : "fail";
   }
   try {
-    return testlines::letters(solveLineByStates(definition, line));
+    return letters(solveLineByStates(definition, line));
   } catch (const nonogram::NoSolution&) {
     return "fail";
   }
@@ -113,5 +114,11 @@ inline std::optional<Grid> solveGridByStates(const std::vector<LineDefinition>& 
         }
       });
 }
+
+// Every grid whose rows and columns all match their definitions, in the order of counting
+// through each row's matching completions, the first row fastest. Exponential in the grid's
+// width and its number of rows: for grids of a few cells only.
+std::vector<Grid> allSolutions(const std::vector<LineDefinition>& rowDefs,
+                               const std::vector<LineDefinition>& colDefs);
 
 }  // namespace reference

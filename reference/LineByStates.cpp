@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "tests/Reference.h"
+#include "reference/Solvers.h"
 
 namespace reference {
 
