@@ -43,9 +43,9 @@ namespace {
 using namespace wordset;
 
 // The line's White and Black cells as bit sets of n cells, read from the left or, when
-// Mirrored, from the right: cell i of the mirrored line is cell n - 1 - i. The searches are
+// kMirrored, from the right: cell i of the mirrored line is cell n - 1 - i. The searches are
 // over [from, to) of the cells as read; each answers `to` when nothing is found.
-template <bool Mirrored>
+template <bool kMirrored>
 struct Cells {
   const Word* white;
   const Word* black;
@@ -53,7 +53,7 @@ struct Cells {
 
   // The last member of `bits` in cells [from, to) as read.
   Index lastIn(const Word* bits, Index from, Index to) const {
-    if constexpr (Mirrored) {
+    if constexpr (kMirrored) {
       const Index found = firstMemberNear(bits, n - to, n - from);
       return found == n - from ? to : n - 1 - found;
     }
@@ -61,10 +61,10 @@ struct Cells {
   }
   Index lastWhite(Index from, Index to) const { return lastIn(white, from, to); }
   Index lastBlack(Index from, Index to) const { return lastIn(black, from, to); }
-  bool isBlack(Index i) const { return testBit(black, Mirrored ? n - 1 - i : i); }
+  bool isBlack(Index i) const { return testBit(black, kMirrored ? n - 1 - i : i); }
   // The first cell from `from` on that is not Black, or n.
   Index firstNotBlack(Index from) const {
-    if constexpr (Mirrored) {
+    if constexpr (kMirrored) {
       const Index found = lastNonMember(black, 0, n - from);
       return found == n - from ? n : n - 1 - found;
     }
@@ -72,14 +72,14 @@ struct Cells {
   }
 };
 
-// The leftmost placement on `cells`; with Mirrored, the runs are read from the end.
-template <bool Mirrored>
-Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Cells<Mirrored>& cells,
+// The leftmost placement on `cells`; with kMirrored, the runs are read from the end.
+template <bool kMirrored>
+Bounds placeLeftmost(std::span<const std::int32_t> lengths, const Cells<kMirrored>& cells,
                      std::span<Index> starts, Index pushesLeft) {
   const Index k = lengths.size();
   const Index n = cells.n;
   const auto length = [&](Index run) {
-    return static_cast<Index>(Mirrored ? lengths[k - 1 - run] : lengths[run]);
+    return static_cast<Index>(kMirrored ? lengths[k - 1 - run] : lengths[run]);
   };
   // The previous start of each run, a lower bound for its next.
   std::fill(starts.begin(), starts.end(), Index{0});
