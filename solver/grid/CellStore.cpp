@@ -328,7 +328,7 @@ class CellStore {
         }
       }
       crossing.setSixteen(part.begin + i, changed);
-      decided += static_cast<Index>(std::popcount(changed));
+      decided += bits::countOnes16(changed);
     };
     Index i = 0;
     for (; i + kStep <= n; i += kStep) takeSixteen(i);
