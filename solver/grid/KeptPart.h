@@ -42,6 +42,8 @@ struct KeptPart {
   }
 };
 
+static_assert(sizeof(KeptPart) == 20);
+
 // The kept parts of a direction's lines: one for every line when they are long enough to gain
 // from it and short enough to count in 32 bits, none otherwise (a line is then open from end to
 // end whenever it is solved).

@@ -25,14 +25,14 @@ namespace nonogram {
 // which decides them from their definitions alone (the runs packed to either end). The first
 // row pass solves every row so; the first column pass every column, the blank ones so.
 //
-// A store may solve a long line by its ends alone (CellStore does, for lines of many thousand
-// cells): it reads, solves and writes back only the first and last few hundred cells of the
-// line's open part. A solve of the ends decides only cells that the whole solve decides, but may
-// miss some; so once the passes change nothing, a line whose last solve took only its ends is
-// solved whole (the store's flagEndsAloneLine flags it), one at a time, and the passes go on
-// while that changes cells, before the next such line is: a line whose cells change again
-// meanwhile would need its whole solve again. They end with every line's last solve whole and
-// nothing changed since: the same fixpoint and the same failure as solving whole lines
+// A store may solve a long line by its ends alone (CellStore does, for lines of at least
+// tuning::kEndsFrom * tuning::kEndsReach cells): it reads, solves and writes back only the first
+// and last few hundred cells of the line's open part. A solve of the ends decides only cells that
+// the whole solve decides, but may miss some; so once the passes change nothing, a line whose last
+// solve took only its ends is solved whole (the store's flagEndsAloneLine flags it), one at a time,
+// and the passes go on while that changes cells, before the next such line is: a line whose cells
+// change again meanwhile would need its whole solve again. They end with every line's last solve
+// whole and nothing changed since: the same fixpoint and the same failure as solving whole lines
 // throughout.
 //
 // Example: the 2 x 3 grid with rows [3], [1] and columns [1], [2], [1], from blank. Row 0 is
