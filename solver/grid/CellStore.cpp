@@ -168,7 +168,7 @@ class CellStore {
     CellLines& here = lines_.of<kAxis>();
     LineFlags& crossing = lines_.across<kAxis>().flags;
     Cell* const cells = cells_ + line * here.lineStep;
-    Cell* solved = cells;
+    Cell* copy = cells;  // the line as the solve reads and updates it
     if constexpr (kAxis == Axis::Rows) {
       if (here.takesEnds && takesEndsAlone(here, line)) {
         return solveEndsAlone(here, crossing, line, cells, checkpoint);
@@ -178,10 +178,10 @@ class CellStore {
       if (((endsAlone_ >> b) & 1U) != 0) {
         return solveEndsAlone(here, crossing, line, cells, checkpoint);
       }
-      if (here.count > 1) solved = block_.data() + b * lines_.rows.count;
+      if (here.count > 1) copy = block_.data() + b * lines_.rows.count;
     }
-    return here.takesEnds ? solveOpenPart<true>(here, crossing, line, solved, cells, checkpoint)
-                          : solveOpenPart<false>(here, crossing, line, solved, cells, checkpoint);
+    return here.takesEnds ? solveOpenPart<true>(here, crossing, line, copy, cells, checkpoint)
+                          : solveOpenPart<false>(here, crossing, line, copy, cells, checkpoint);
   }
 
   // Before the columns flagged in `flagged`, of word `word` of the column flags, are solved:

@@ -30,15 +30,15 @@ struct KeptPart {
 
   placement::Middle middle() const { return {begin, end, firstRun, lastRun}; }
 
-  // Narrows the part to the part `open` of it that a solve left open, whose runs leave `slack`
+  // Narrows the part to the part `open` of it that a solve left open, whose runs leave `spare`
   // cells to spare (a value that wrapped around below zero, or does not fit in 32 bits, is
   // kept as unknown).
-  void narrow(const placement::Middle& open, std::uint64_t slack) {
+  void narrow(const placement::Middle& open, std::uint64_t spare) {
     *this = {static_cast<std::uint32_t>(begin + open.begin),
              static_cast<std::uint32_t>(begin + open.end),
              static_cast<std::uint32_t>(firstRun + open.firstRun),
              static_cast<std::uint32_t>(firstRun + open.lastRun),
-             slack < kUnknownSlack ? static_cast<std::uint32_t>(slack) : kUnknownSlack};
+             spare < kUnknownSlack ? static_cast<std::uint32_t>(spare) : kUnknownSlack};
   }
 };
 
@@ -78,8 +78,8 @@ inline placement::Middle openPart(const KeptPart* kept, Index length, Index runs
 }
 
 // Narrows `kept`, if any, as KeptPart::narrow.
-inline void narrow(KeptPart* kept, const placement::Middle& open, std::uint64_t slack) {
-  if (kept) kept->narrow(open, slack);
+inline void narrow(KeptPart* kept, const placement::Middle& open, std::uint64_t spare) {
+  if (kept) kept->narrow(open, spare);
 }
 
 // The lines of a direction that solve by their ends alone.
