@@ -72,45 +72,53 @@ struct Directions {
   }
 };
 
+// One row pass and one column pass over `store`, as runPasses makes them; kFromBlank for the
+// first from a grid without decided cells, whose rows and unflagged columns are blank. Returns
+// whether a column solve decided cells, so that rows are flagged.
+template <bool kFromBlank, class Store>
+bool runPass(Store& store, const Checkpoint& checkpoint, Progress& done) {
+  using wordset::kWordBits;
+  using wordset::Word;
+  LineFlags& columns = store.template flags<Axis::Columns>();
+  store.template flags<Axis::Rows>().drain([&](Index r) {
+    if (checkpoint) checkpoint();
+    done.cellsDecided += kFromBlank ? store.template solveBlank<Axis::Rows>(r)
+                                    : store.template solve<Axis::Rows>(r, checkpoint);
+    ++done.linesSolved;
+  });
+  bool rowsPending = false;
+  for (Index w = 0; w < columns.words(); ++w) {
+    const Word changed = columns.take(w);
+    // From a blank grid the columns that no row changed are blank still.
+    const Word blankColumns = kFromBlank ? ~changed & columns.linesIn(w) : 0;
+    const Word flagged = changed | blankColumns;
+    if (flagged == 0) continue;
+    if (changed != 0) store.gatherColumns(w, changed);
+    for (Word left = flagged; left != 0; left &= left - 1) {
+      const auto b = static_cast<Index>(std::countr_zero(left));
+      const Index c = w * kWordBits + b;
+      if (checkpoint) checkpoint();
+      const Index decided = kFromBlank && ((blankColumns >> b) & 1U) != 0
+                                ? store.template solveBlank<Axis::Columns>(c)
+                                : store.template solve<Axis::Columns>(c, checkpoint);
+      done.cellsDecided += decided;
+      ++done.linesSolved;
+      if (decided != 0) rowsPending = true;
+    }
+  }
+  return rowsPending;
+}
+
 // Runs the passes over `store` until nothing changes, calling `checkpoint` (when set) before
 // each line and counting the lines solved and the cells decided in `done`. Every row must be
 // flagged, and every column unless `blank`, which tells that the grid has no decided cell: then
 // none is, and the first column pass solves those that no row flags as blank.
 template <class Store>
 void runPasses(Store& store, bool blank, const Checkpoint& checkpoint, Progress& done) {
-  using wordset::kWordBits;
-  using wordset::Word;
-  LineFlags& rows = store.template flags<Axis::Rows>();
-  LineFlags& columns = store.template flags<Axis::Columns>();
-  bool rowsPending = true;
+  bool rowsPending =
+      blank ? runPass<true>(store, checkpoint, done) : runPass<false>(store, checkpoint, done);
   while (rowsPending || store.flagEndsAloneLine()) {
-    rows.drain([&](Index r) {
-      if (checkpoint) checkpoint();
-      done.cellsDecided += blank ? store.template solveBlank<Axis::Rows>(r)
-                                 : store.template solve<Axis::Rows>(r, checkpoint);
-      ++done.linesSolved;
-    });
-    rowsPending = false;
-    for (Index w = 0; w < columns.words(); ++w) {
-      const Word changed = columns.take(w);
-      // From a blank grid the columns that no row changed are blank still.
-      const Word blankColumns = blank ? ~changed & columns.linesIn(w) : 0;
-      const Word flagged = changed | blankColumns;
-      if (flagged == 0) continue;
-      if (changed != 0) store.gatherColumns(w, changed);
-      for (Word left = flagged; left != 0; left &= left - 1) {
-        const auto b = static_cast<Index>(std::countr_zero(left));
-        const Index c = w * kWordBits + b;
-        if (checkpoint) checkpoint();
-        const Index decided = ((blankColumns >> b) & 1U) != 0
-                                  ? store.template solveBlank<Axis::Columns>(c)
-                                  : store.template solve<Axis::Columns>(c, checkpoint);
-        done.cellsDecided += decided;
-        ++done.linesSolved;
-        if (decided != 0) rowsPending = true;
-      }
-    }
-    blank = false;
+    rowsPending = runPass<false>(store, checkpoint, done);
   }
 }
 
