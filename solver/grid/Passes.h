@@ -51,6 +51,9 @@ namespace nonogram {
 
 enum class Axis { Rows, Columns };
 
+// The direction of the lines that cross those of `axis`.
+constexpr Axis crossingAxis(Axis axis) { return axis == Axis::Rows ? Axis::Columns : Axis::Rows; }
+
 // The lines of a grid's two directions, as a store keeps them.
 template <class Lines>
 struct Directions {
@@ -68,7 +71,7 @@ struct Directions {
   }
   template <Axis kAxis>
   Lines& across() {
-    return of < kAxis == Axis::Rows ? Axis::Columns : Axis::Rows > ();
+    return of<crossingAxis(kAxis)>();
   }
 };
 
