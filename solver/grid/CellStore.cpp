@@ -1,5 +1,4 @@
-// The grid kept as cells, row-major, for the passes: how one row or column is read, solved and
-// written back.
+// The grid kept as cells for the passes: how a row or column is read, solved and written back.
 #include "solver/grid/CellStore.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// The grid solver's entry points: the checks of a grid's shape, the grids without cells, and
-// the choice of how the grid is kept while the passes run (see Passes.h).
+// The grid solver's entry points: shape checks, grids without cells, how the grid is kept.
 #include "solver/grid/GridSolver.h"
 
 #include <limits>

@@ -1,5 +1,4 @@
-// What the grid kept as cells remembers of each long line between its solves: the part its
-// decided ends leave open, and how its solves of the ends alone reach.
+// What the grid kept as cells remembers of a long line between solves: open part and reach.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The grid solver's passes: rows, then columns, solving the lines that changed, until nothing
-// changes; the same for a grid kept as cells (CellStore) and as bit planes (PlaneStore).
+// The grid solver's row and column passes, over a grid kept as cells or as bit planes.
 #pragma once
 
 #include <bit>

@@ -1,5 +1,4 @@
-// The grid kept as bit planes by rows and by columns, for the passes, when its rows and columns
-// are short enough to keep as a few words each: how one line is solved and its cells added.
+// The grid kept as bit planes by rows and by columns for the passes, when its lines are short.
 #include "solver/grid/PlaneStore.h"
 
 #include <algorithm>
