@@ -3,6 +3,7 @@
 // and tested too). No compiler intrinsic appears anywhere else in the solver.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,26 @@ inline Word addWithCarry(Word a, Word b, Word& carry) {
   // At most one of the two additions carries.
   carry = static_cast<Word>(partial < a) + static_cast<Word>(sum < partial);
   return sum;
+#endif
+}
+
+// The bits set in each byte value: the portable form of countOnes16.
+inline constexpr std::array<std::uint8_t, 256> kOnesInByte = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned value = 1; value < 256; ++value) {
+    counts[value] = static_cast<std::uint8_t>(counts[value >> 1] + (value & 1U));
+  }
+  return counts;
+}();
+
+// The bits set in the 16-bit `mask` (as differingBytes16 gives). The instruction where every
+// target of the build has it; else two table reads, since std::popcount would then be a
+// library call.
+inline unsigned countOnes16(unsigned mask) {
+#if !defined(NONOGRAM_PORTABLE_BITS) && defined(__POPCNT__)
+  return static_cast<unsigned>(std::popcount(mask));
+#else
+  return unsigned{kOnesInByte[mask & 0xFFU]} + kOnesInByte[(mask >> 8) & 0xFFU];
 #endif
 }
 

@@ -1,4 +1,4 @@
-// One flag per line of a grid's direction: the lines that the grid solvers are to solve again.
+// One flag per line of a grid's direction: the lines that the passes are to solve again.
 #pragma once
 
 #include <algorithm>

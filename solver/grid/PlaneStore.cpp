@@ -1,6 +1,5 @@
-// The grid solver for grids whose rows and columns are short enough to keep as a few words
-// each: the grid kept as bit sets, by rows and by columns.
-#include "solver/grid/PlaneGridSolver.h"
+// The grid kept as bit planes by rows and by columns for the passes, when its lines are short.
+#include "solver/grid/PlaneStore.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +11,9 @@
 #include "solver/Nonogram.h"
 #include "solver/Tuning.h"
 #include "solver/bits/WordSet.h"
+#include "solver/grid/BlankLine.h"
 #include "solver/grid/LineFlags.h"
+#include "solver/grid/Passes.h"
 #include "solver/line/LineSolver.h"
 #include "solver/line/Placement.h"
 
@@ -32,51 +33,38 @@ constexpr std::array<std::uint64_t, 256> kByteOfBit = [] {
   return spread;
 }();
 
-// How it works
-// ------------
-// The passes are those of the general grid solver: rows, then columns, each solving the lines
-// that changed since their last solve, until a column pass changes nothing. What differs is
-// how the grid is held. Every line of at most tuning::kPlaneCells cells is a few words of Black
-// cells and a few of White ones, and the grid keeps them twice: row r's cells as the rows' planes,
-// bit c of row r's words, and column c's as the columns', bit r of column c's words. A line
-// solve reads its own words straight, without gathering a column; the line solver hands back
-// the cells it decided as two masks; and each decided cell sets its bit in the line's planes
-// and in its crossing line's, and flags that line. Nothing is copied as cells, compared or
-// written back cell by cell (but for the rare line whose runs' places take more than a few
-// words, which the line solver bounds and cuts as cells), and the grid becomes cells once, at
-// the end.
+// Every line of at most tuning::kPlaneCells cells is a few words of Black cells and a few of
+// White ones, and the grid keeps them twice: row r's cells as the rows' planes, bit c of row r's
+// words, and column c's as the columns', bit r of column c's words. A line solve reads its own
+// words straight, without gathering a column; the line solver hands back the cells it decided as
+// two masks; and each decided cell sets its bit in the line's planes and in its crossing line's,
+// and flags that line. Nothing is copied as cells, compared or written back cell by cell (but for
+// the rare line whose runs' places take more than a few words, which the line solver bounds and
+// cuts as cells), and the grid becomes cells once, at the end.
 //
 // Each line keeps the part of it that its decided ends leave open (OpenPart): later
-// solves cut only from there, as the other grid solver does.
-//
-// Example: the 2 x 3 grid with rows [3], [1] and columns [1], [2], [1]. Row 0, blank, is its
-// run packed: bits 0-2 of row 0's Black cells, and bit 0 of those of columns 0, 1 and 2, which
-// are flagged. Row 1's run decides nothing. Column 0 ([1] on BU) makes its cell 1 White: bit 1
-// of column 0's White cells and bit 0 of row 1's, and row 1 is flagged; column 1 ([2] on BU)
-// makes its cell 1 Black, column 2 White. Row 1, WBW, is then decided and its run found, and
-// no column changes: BBB / WBW.
-class PlaneGrid {
+// solves cut only from there, as the grid kept as cells does. No line is long enough to take its
+// ends alone.
+static_assert(tuning::kPlaneCells < tuning::kEndsFrom * tuning::kEndsReach);
+class PlaneStore {
  public:
-  PlaneGrid(const Clues& rowDefs, const Clues& colDefs, Index rows, Index cols, Progress& done,
-            bool blank)
-      : rows_(rowDefs, rows, cols, true),
-        // From a blank grid the first row pass flags the columns it changes; the first column
-        // pass solves every column.
-        cols_(colDefs, cols, rows, !blank),
-        done_(done),
-        blank_(blank),
-        decided_(2 * std::max(rows_.stride, cols_.stride)) {}
+  PlaneStore(const Clues& rowDefs, const Clues& colDefs, Index rows, Index cols, bool blank)
+      // From a blank grid the first row pass flags the columns it changes; the first column
+      // pass solves every column. The rows' definitions are checked first.
+      : lines_{PlaneLines(rowDefs, rows, cols, true), PlaneLines(colDefs, cols, rows, !blank)},
+        decided_(2 * std::max(lines_.rows.stride, lines_.columns.stride)) {}
 
   // The grid's decided cells into the planes of both directions.
   void read(const Grid& grid) {
-    for (Index r = 0; r < rows_.count; ++r) {
-      for (Index c = 0; c < cols_.count; ++c) {
-        const Cell cell = grid.cells[r * cols_.count + c];
+    for (Index r = 0; r < lines_.rows.count; ++r) {
+      for (Index c = 0; c < lines_.columns.count; ++c) {
+        const Cell cell = grid.cells[r * lines_.columns.count + c];
         if (cell == Cell::Unknown) continue;
-        std::vector<Word>& rowPlane = cell == Cell::Black ? rows_.black : rows_.white;
-        std::vector<Word>& colPlane = cell == Cell::Black ? cols_.black : cols_.white;
-        rowPlane[r * rows_.stride + c / kWordBits] |= Word{1} << (c % kWordBits);
-        colPlane[c * cols_.stride + r / kWordBits] |= Word{1} << (r % kWordBits);
+        std::vector<Word>& rowPlane = cell == Cell::Black ? lines_.rows.black : lines_.rows.white;
+        std::vector<Word>& colPlane =
+            cell == Cell::Black ? lines_.columns.black : lines_.columns.white;
+        rowPlane[r * lines_.rows.stride + c / kWordBits] |= Word{1} << (c % kWordBits);
+        colPlane[c * lines_.columns.stride + r / kWordBits] |= Word{1} << (r % kWordBits);
       }
     }
   }
@@ -85,10 +73,10 @@ class PlaneGrid {
   // and its White bit times two.
   void write(Grid& grid) const {
     static_assert(static_cast<int>(Cell::Black) == 1 && static_cast<int>(Cell::White) == 2);
-    const Index cols = cols_.count;
-    for (Index r = 0; r < rows_.count; ++r) {
-      const Word* black = rows_.black.data() + r * rows_.stride;
-      const Word* white = rows_.white.data() + r * rows_.stride;
+    const Index cols = lines_.columns.count;
+    for (Index r = 0; r < lines_.rows.count; ++r) {
+      const Word* black = lines_.rows.black.data() + r * lines_.rows.stride;
+      const Word* white = lines_.rows.white.data() + r * lines_.rows.stride;
       auto* row = reinterpret_cast<std::uint8_t*>(grid.cells.data() + r * cols);
       Index c = 0;
       for (; c + 8 <= cols; c += 8) {
@@ -107,48 +95,33 @@ class PlaneGrid {
     }
   }
 
-  // Row and column passes until a column pass changes no cell.
-  void run(const Checkpoint& checkpoint) {
-    bool rowsPending = true;
-    bool blank = blank_;  // the first pass from a blank grid
-    while (rowsPending) {
-      rows_.dirty.drain([&](Index r) {
-        if (checkpoint) checkpoint();
-        if (blank) {
-          solveBlank(rows_, cols_, r);
-        } else {
-          solve(rows_, cols_, r);
-        }
-      });
-      rowsPending = false;
-      const auto solveColumn = [&](Index c) {
-        if (checkpoint) checkpoint();
-        if (solve(cols_, rows_, c)) rowsPending = true;
-      };
-      if (blank) {
-        // The columns that no row changed are blank still.
-        for (Index c = 0; c < cols_.count; ++c) {
-          if (cols_.dirty.has(c)) {
-            cols_.dirty.clear(c);
-            solveColumn(c);
-          } else {
-            if (checkpoint) checkpoint();
-            if (solveBlank(cols_, rows_, c)) rowsPending = true;
-          }
-        }
-      } else {
-        cols_.dirty.drain(solveColumn);
-      }
-      blank = false;
-    }
+  template <Axis kAxis>
+  LineFlags& flags() {
+    return lines_.of<kAxis>().flags;
   }
+
+  template <Axis kAxis>
+  Index solveBlank(Index line) {
+    return solveBlank(lines_.of<kAxis>(), lines_.across<kAxis>(), line);
+  }
+
+  template <Axis kAxis>
+  Index solve(Index line, const Checkpoint& /*checkpoint*/) {
+    return solve(lines_.of<kAxis>(), lines_.across<kAxis>(), line);
+  }
+
+  // A line solve reads its own words: nothing to gather.
+  void gatherColumns(Index /*word*/, Word /*flagged*/) {}
+
+  // No line takes its ends alone.
+  static bool flagEndsAloneLine() { return false; }
 
  private:
   // The lines of one direction: `count` lines of `length` cells, each `stride` words of Black
   // cells (a word more than they take, for the line solver's reads one word past them) and as
   // many of White ones.
-  struct Direction {
-    Direction(const Clues& definitions, Index lines, Index cells, bool allDirty)
+  struct PlaneLines {
+    PlaneLines(const Clues& definitions, Index lines, Index cells, bool allFlagged)
         : defs(definitions),
           count(lines),
           length(cells),
@@ -157,13 +130,11 @@ class PlaneGrid {
           white(lines * stride),
           open(lines, OpenPart{0, cells, 0, 0}),
           packed(lines),
-          dirty(lines, allDirty) {
+          flags(lines, allFlagged) {
       for (Index line = 0; line < lines; ++line) {
-        // As the line solver checks first: the entries plus one separator between neighbours
-        // must fit, and an entry below 1 fails the line. Every line is solved once at least,
-        // so the grid fails as soon as one line does.
+        // Every line is solved once at least, so the grid fails as soon as one line does.
         packed[line] = placement::packed(definitions[line]);
-        if (!packed[line].positive || packed[line].needed > cells) throw NoSolution();
+        if (!runsFit(packed[line], cells)) throw NoSolution();
         open[line].lastRun = definitions[line].size();
       }
     }
@@ -178,15 +149,14 @@ class PlaneGrid {
     // exactly the runs outside it.
     std::vector<OpenPart> open;
     std::vector<placement::Packed> packed;  // each line's runs packed, for its first solve
-    LineFlags dirty;
+    LineFlags flags;
   };
 
   // Solves line `line` of `here`, whose crossing lines are `across`'s: cuts its open part's
-  // decided ends and solves what they leave. Returns whether a cell changed.
-  bool solve(Direction& here, Direction& across, Index line) {
-    ++done_.linesSolved;
+  // decided ends and solves what they leave. Returns the cells it decided.
+  Index solve(PlaneLines& here, PlaneLines& across, Index line) {
     OpenPart& part = here.open[line];
-    if (part.begin == part.end) return false;  // decided, and its runs found
+    if (part.begin == part.end) return 0;  // decided, and its runs found
     const Index firstWord = part.begin / kWordBits;
     const Index lastWord = (part.end - 1) / kWordBits;
     Word* decidedBlack = decided_.data();
@@ -199,33 +169,26 @@ class PlaneGrid {
   }
 
   // Solves line `line` of `here`, none of whose cells is decided and which has not been solved
-  // before, as solve does: what line logic decides on it follows from its definition alone (the
-  // runs packed to either end, as placement::forEachOverlap tells).
-  bool solveBlank(Direction& here, Direction& across, Index line) {
+  // before, as solve does: decideBlankLine's cells go to the decided masks.
+  Index solveBlank(PlaneLines& here, PlaneLines& across, Index line) {
     const auto lengths = here.defs[line];
     const Index n = here.length;
-    // Its entries are positive and fit the line (Direction checks them).
-    const placement::Packed& packed = here.packed[line];
-    ++done_.linesSolved;
-    const Index slack = n - static_cast<Index>(packed.needed);
     Word* decidedBlack = decided_.data();
     Word* decidedWhite = decidedBlack + here.stride;
     std::fill(decidedBlack, decidedWhite + here.stride, 0);
-    placement::forEachOverlap(
-        lengths, n, slack, packed.longest, [&](Index from, Index to, Cell cell) {
+    // Its entries are positive and fit the line (PlaneLines checks them).
+    if (decideBlankLine(lengths, n, here.packed[line], [&](Index from, Index to, Cell cell) {
           wordset::fillRange(cell == Cell::Black ? decidedBlack : decidedWhite, from, to);
-        });
-    // Without runs or without slack the line has one completion: nothing is left open.
-    if (lengths.empty() || slack == 0) {
+        })) {
       here.open[line] = {n, n, lengths.size(), lengths.size()};
     }
     return take(here, across, line, 0, (n - 1) / kWordBits);
   }
 
   // Adds the cells in the decided masks, words [firstWord, lastWord] of line `line` of `here`,
-  // to its planes and to those of its crossing lines, which are flagged. Returns whether there
-  // were any.
-  bool take(Direction& here, Direction& across, Index line, Index firstWord, Index lastWord) {
+  // to its planes and to those of its crossing lines, which are flagged. Returns how many there
+  // were.
+  Index take(PlaneLines& here, PlaneLines& across, Index line, Index firstWord, Index lastWord) {
     const Word* decidedBlack = decided_.data();
     const Word* decidedWhite = decidedBlack + here.stride;
     Word* black = here.black.data() + line * here.stride;
@@ -250,16 +213,12 @@ class PlaneGrid {
       white[w] |= newWhite;
       cross(acrossBlack, w * kWordBits, newBlack);
       cross(acrossWhite, w * kWordBits, newWhite);
-      across.dirty.setWord(w, newBlack | newWhite);
+      across.flags.setWord(w, newBlack | newWhite);
     }
-    done_.cellsDecided += decided;
-    return decided != 0;
+    return decided;
   }
 
-  Direction rows_;
-  Direction cols_;
-  Progress& done_;
-  bool blank_;
+  Directions<PlaneLines> lines_;
   std::vector<Word> decided_;  // a line's decided Black cells, then its White ones
   LineScratch scratch_;
   std::vector<Cell> cells_;  // a line whose runs' places take many words, as cells
@@ -274,10 +233,10 @@ bool planesFit(Index rows, Index cols) {
 void solveGridInPlanes(const Clues& rowDefs, const Clues& colDefs, Grid& grid, bool blank,
                        const Checkpoint& checkpoint, Progress& done) {
   assert(planesFit(grid.rows, grid.cols));
-  PlaneGrid planes(rowDefs, colDefs, grid.rows, grid.cols, done, blank);
-  if (!blank) planes.read(grid);
-  planes.run(checkpoint);
-  planes.write(grid);
+  PlaneStore store(rowDefs, colDefs, grid.rows, grid.cols, blank);
+  if (!blank) store.read(grid);
+  runPasses(store, blank, checkpoint, done);
+  store.write(grid);
 }
 
 }  // namespace nonogram

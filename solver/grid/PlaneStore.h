@@ -1,4 +1,4 @@
-// The grid solver for grids whose lines are short enough to keep as bit sets.
+// The grid solver over a grid kept as bit planes, for grids whose lines are short enough.
 #pragma once
 
 #include "solver/Nonogram.h"
