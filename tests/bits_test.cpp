@@ -38,6 +38,9 @@ TEST(Bits, AgreeWithLoopsOverTheBits) {
     ASSERT_EQ(nonogram::bits::byteSwap(word), slowByteSwap(word)) << word;
     ASSERT_EQ(nonogram::bits::reverse(word), slowReverse(word)) << word;
     ASSERT_EQ(nonogram::bits::lowBitOfEachByte(word), slowLowBitOfEachByte(word)) << word;
+    unsigned ones = 0;
+    for (int bit = 0; bit < 16; ++bit) ones += static_cast<unsigned>((word >> bit) & 1U);
+    ASSERT_EQ(nonogram::bits::countOnes16(static_cast<unsigned>(word & 0xFFFFU)), ones) << word;
     const Word pair[2] = {word, round % 3 == 0 ? ~word : Word{random()}};
     Word reversed[2];
     nonogram::bits::reverse128(pair, reversed);
