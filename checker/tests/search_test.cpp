@@ -1,6 +1,6 @@
 // The verdicts against brute force over all grids of small random puzzles, and the properties
 // every verdict must have on bigger ones.
-#include "checker/Search.h"
+#include "checker/search/Verdict.h"
 
 #include <gtest/gtest.h>
 
