@@ -26,11 +26,8 @@
 
 namespace checker::search {
 
-LearningSearch::LearningSearch(std::span<const nonogram::LineDefinition> rows,
-                               std::span<const nonogram::LineDefinition> cols,
-                               const nonogram::Grid& start, Clock::time_point deadline,
-                               LineCache& cache)
-    : lines_(rows, cols, start, deadline, cache),
+LearningSearch::LearningSearch(const SearchStart& start)
+    : lines_(start),
       level_(lines_.cellCount(), 0),
       reasonClause_(lines_.cellCount(), kNoClause),
       reasonLine_(lines_.cellCount(), 0),

@@ -12,10 +12,8 @@ namespace checker::search {
 
 class LearningSearch {
  public:
-  // The search below `start` (both sides at most 64 cells) until `deadline`.
-  LearningSearch(std::span<const nonogram::LineDefinition> rows,
-                 std::span<const nonogram::LineDefinition> cols, const nonogram::Grid& start,
-                 Clock::time_point deadline, LineCache& cache);
+  // Both sides of the grid at most 64 cells.
+  explicit LearningSearch(const SearchStart& start);
 
   // Searches until the space is exhausted (Finished), the second solution is found
   // (SecondSolution), the deadline passes (TimeUp) or `sliceEnd` passes (SliceEnd: a later

@@ -27,10 +27,8 @@ using nonogram::Cell;
 using nonogram::Grid;
 using nonogram::Index;
 
-ProbingSearch::ProbingSearch(std::span<const nonogram::LineDefinition> rows,
-                             std::span<const nonogram::LineDefinition> cols, const Grid& start,
-                             Clock::time_point deadline, LineCache& cache)
-    : lines_(rows, cols, start, deadline, cache), implied_(lines_.cellCount(), 0) {
+ProbingSearch::ProbingSearch(const SearchStart& start)
+    : lines_(start), implied_(lines_.cellCount(), 0) {
   if (lines_.masks()) {
     const Index cells = lines_.cellCount();
     lineStamp_.assign(lines_.rows() + lines_.cols(), 0);

@@ -13,10 +13,7 @@ namespace checker::search {
 
 class ProbingSearch {
  public:
-  // The search below `start` (a fixpoint of line logic) until `deadline`.
-  ProbingSearch(std::span<const nonogram::LineDefinition> rows,
-                std::span<const nonogram::LineDefinition> cols, const nonogram::Grid& start,
-                Clock::time_point deadline, LineCache& cache);
+  explicit ProbingSearch(const SearchStart& start);
 
   // Runs the search to its end: Finished, SecondSolution or TimeUp.
   RunStatus run();

@@ -10,18 +10,16 @@ namespace checker::search {
 using nonogram::Cell;
 using nonogram::Index;
 
-Propagator::Propagator(std::span<const nonogram::LineDefinition> rows,
-                       std::span<const nonogram::LineDefinition> cols, const nonogram::Grid& start,
-                       Clock::time_point deadline, LineCache& cache)
-    : rowClues_(rows),
-      colClues_(cols),
-      rows_(rows.size()),
-      cols_(cols.size()),
-      grid_(start),
+Propagator::Propagator(const SearchStart& start)
+    : rowClues_(start.rows),
+      colClues_(start.cols),
+      rows_(start.rows.size()),
+      cols_(start.cols.size()),
+      grid_(start.grid),
       queued_(rows_ + cols_, 0),
       queue_(rows_ + cols_),
-      deadline_(deadline),
-      cache_(cache),
+      deadline_(start.deadline),
+      cache_(start.cache),
       in_(std::max(rows_, cols_)),
       out_(std::max(rows_, cols_)) {
   constexpr Index kWord = 64;

@@ -25,13 +25,21 @@ enum class RunStatus {
   TimeUp,          // the deadline passed
 };
 
+// Where the searches of a puzzle start: its clues, the grid line logic leaves (a fixpoint), the
+// deadline, and the cache of line results they share.
+struct SearchStart {
+  std::span<const nonogram::LineDefinition> rows;
+  std::span<const nonogram::LineDefinition> cols;
+  const nonogram::Grid& grid;
+  Clock::time_point deadline;
+  LineCache& cache;
+};
+
 class Propagator {
  public:
-  // The grid `start` (decided cells kept) for clues `rows` and `cols`, until `deadline`; with
-  // both sides of at most 64 cells line solves go through `cache`.
-  Propagator(std::span<const nonogram::LineDefinition> rows,
-             std::span<const nonogram::LineDefinition> cols, const nonogram::Grid& start,
-             Clock::time_point deadline, LineCache& cache);
+  // A working grid from `start.grid`; with both sides of at most 64 cells line solves go
+  // through `start.cache`.
+  explicit Propagator(const SearchStart& start);
 
   nonogram::Index rows() const { return rows_; }
   nonogram::Index cols() const { return cols_; }

@@ -110,11 +110,10 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
     return result;
   }
   search::LineCache cache;
-  search::ProbingSearch probing(rows, cols, result.lineGrid, deadline, cache);
+  const search::SearchStart start{rows, cols, result.lineGrid, deadline, cache};
+  search::ProbingSearch probing(start);
   std::optional<search::LearningSearch> learning;
-  if (probing.masks() && method != Method::Probing) {
-    learning.emplace(rows, cols, result.lineGrid, deadline, cache);
-  }
+  if (probing.masks() && method != Method::Probing) learning.emplace(start);
   // Each search goes on from the first solution that either has found; whichever ends first
   // gives the verdict. The learning search is the faster on most hard puzzles, the probing
   // search on some. `solutions` are those of the search that ended.
@@ -128,7 +127,7 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
   } else {
     for (;;) {
       solutions = &probing.solutions;
-      const Clock::time_point start = Clock::now();
+      const Clock::time_point turnStart = Clock::now();
       status = probing.runRound();
       if (status != RunStatus::SliceEnd) break;
       if (!probing.solutions.empty()) {
@@ -141,7 +140,7 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
         learning->addSolution(first);
       }
       solutions = &learning->solutions;
-      status = learning->run(Clock::now() + kLearningShare * (Clock::now() - start));
+      status = learning->run(Clock::now() + kLearningShare * (Clock::now() - turnStart));
       if (status != RunStatus::SliceEnd) break;
       if (!learning->solutions.empty()) probing.addSolution(learning->solutions.front());
     }
