@@ -93,8 +93,8 @@ class LearningSearch {
 
   void bump(Index cell);
 
-  Propagator lines_;
-  std::optional<RunStatus> stop_;  // why the run must stop, once it must
+  Propagator lines_;               // the working grid and line logic on it
+  std::optional<RunStatus> stop_;  // why the run must stop, once it must; cleared by run()
   bool exhausted_ = false;
   // Restarts: the Luby series times kRestartUnit conflicts between them; activities decay by
   // kDecay at each conflict. Not measured.

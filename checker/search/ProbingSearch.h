@@ -81,8 +81,8 @@ class ProbingSearch {
   // Sets stop_ at the second solution.
   void recordSolution();
 
-  Propagator lines_;
-  std::optional<RunStatus> stop_;  // why the run must stop, once it must
+  Propagator lines_;               // the working grid and line logic on it
+  std::optional<RunStatus> stop_;  // why the run must stop, once it must (the search is over)
   // Budgets in nodes: 256 first rather than 64, on a sample of the tournament puzzles: fewer
   // timeouts and a lower median time.
   static constexpr std::uint64_t kFirstBudget = 256;
