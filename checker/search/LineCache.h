@@ -3,7 +3,6 @@
 // hash instead of a line solve.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -24,7 +24,6 @@
 namespace checker::search {
 
 using nonogram::Cell;
-using nonogram::Grid;
 using nonogram::Index;
 
 ProbingSearch::ProbingSearch(const SearchStart& start)
