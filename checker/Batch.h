@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "checker/Puzzle.h"
-#include "checker/Search.h"
+#include "checker/search/Verdict.h"
 
 namespace checker {
 

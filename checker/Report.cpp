@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "frontend/Render.h"
+
 namespace checker {
 
 using nonogram::Cell;
@@ -46,10 +48,8 @@ Facts factsOf(const Outcome& outcome) {
 std::vector<std::string> gridLines(const Grid& grid) {
   std::vector<std::string> lines;
   for (Index r = 0; r < grid.rows; ++r) {
-    std::string line;
-    for (const Cell cell : grid.row(r)) {
-      line += cell == Cell::Black ? '.' : cell == Cell::White ? '#' : '?';
-    }
+    std::string line(grid.cols, '?');
+    frontend::renderRow(grid.row(r), line.data());
     lines.push_back(std::move(line));
   }
   return lines;
@@ -104,7 +104,10 @@ void appendGrid(std::string& text, const char* title, const Grid& grid) {
   text += "  ";
   text += title;
   text += ":\n";
-  for (const std::string& line : gridLines(grid)) text += "    " + line + "\n";
+  for (Index r = 0; r < grid.rows; ++r) {
+    text += "    ";
+    frontend::appendRow(text, grid.row(r));
+  }
 }
 
 std::string csvField(const std::string& text) {

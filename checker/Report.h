@@ -27,7 +27,8 @@ struct Facts {
 
 Facts factsOf(const Outcome& outcome);
 
-// The console program's characters: "." Black, "#" White, "?" Unknown; one string per row.
+// One string per row, in the console program's characters (frontend::renderRow): "." Black,
+// "#" White, "?" Unknown.
 std::vector<std::string> gridLines(const nonogram::Grid& grid);
 
 // Lists of numbers from 1 as ranges: "1-3, 5, 8-9".

@@ -23,11 +23,12 @@ class ProgressBar {
  public:
   ProgressBar(std::size_t total, bool shown) : total_(total), shown_(shown) {}
 
-  // Redrawn at most every 50 ms, and at the end: a steady bar, however fast files go by.
+  // Redrawn at most every kRedrawInterval, and at the end: a steady bar, however fast files go
+  // by.
   void update(std::size_t finished) {
     finished_ = finished;
     const auto now = std::chrono::steady_clock::now();
-    if (finished != total_ && drawn_ && now - lastDrawn_ < std::chrono::milliseconds(50)) return;
+    if (finished != total_ && drawn_ && now - lastDrawn_ < kRedrawInterval) return;
     lastDrawn_ = now;
     draw();
   }
@@ -48,6 +49,8 @@ class ProgressBar {
   }
 
  private:
+  // Not measured; at most 20 redraws a second.
+  static constexpr std::chrono::milliseconds kRedrawInterval{50};
   std::size_t total_;
   std::size_t finished_ = 0;
   bool shown_;

@@ -70,39 +70,45 @@ std::string withoutTimes(const std::string& text) {
       text, [](const std::string&, std::string_view after) { return after.substr(0, 2) == " s"; });
 }
 
+// One puzzle for a person: the report alone, and with --grid the line-logic grid and the
+// solution.
 TEST(CheckerProgram, OnePuzzleForAPerson) {
-  const Outcome result = run("tee.non");
-  EXPECT_EQ(withoutTimes(result.out),
-            "tee.non: line (line logic alone solves it: one solution, no guessing needed)\n"
-            "  3 rows x 3 columns, non format, \"Tee\" by The nonogram developers, checked in "
-            "T s\n"
-            "  line logic decides 100.0% of the cells\n"
-            "  the solution is the goal picture\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, 0);
-}
-
-TEST(CheckerProgram, UniqueButNotByLogicWithItsGrids) {
-  const Outcome result = run("--grid unique.txt");
-  EXPECT_EQ(withoutTimes(result.out),
-            "unique.txt: unique (one solution, but line logic alone does not find it)\n"
-            "  6 rows x 6 columns, console format, checked in T s\n"
-            "  line logic decides 22.2% of the cells; it stalls in rows 1-6 and columns 1-6\n"
-            "  line logic:\n"
-            "    ?.??.?\n"
-            "    ###?.?\n"
-            "    ????.?\n"
-            "    ????#?\n"
-            "    ??????\n"
-            "    ??????\n"
-            "  solution:\n"
-            "    #..#..\n"
-            "    ###..#\n"
-            "    .##..#\n"
-            "    ###.#.\n"
-            "    #..###\n"
-            "    #.##..\n");
-  EXPECT_EQ(result.status, 0);
+  const struct {
+    const char* arguments;
+    const char* out;
+  } cases[] = {
+      {"tee.non",
+       "tee.non: line (line logic alone solves it: one solution, no guessing needed)\n"
+       "  3 rows x 3 columns, non format, \"Tee\" by The nonogram developers, checked in "
+       "T s\n"
+       "  line logic decides 100.0% of the cells\n"
+       "  the solution is the goal picture\n"},
+      {"--grid unique.txt",
+       "unique.txt: unique (one solution, but line logic alone does not find it)\n"
+       "  6 rows x 6 columns, console format, checked in T s\n"
+       "  line logic decides 22.2% of the cells; it stalls in rows 1-6 and columns 1-6\n"
+       "  line logic:\n"
+       "    ?.??.?\n"
+       "    ###?.?\n"
+       "    ????.?\n"
+       "    ????#?\n"
+       "    ??????\n"
+       "    ??????\n"
+       "  solution:\n"
+       "    #..#..\n"
+       "    ###..#\n"
+       "    .##..#\n"
+       "    ###.#.\n"
+       "    #..###\n"
+       "    #.##..\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome result = run(c.arguments);
+    EXPECT_EQ(withoutTimes(result.out), c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
 }
 
 TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {

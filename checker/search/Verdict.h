@@ -1,10 +1,10 @@
 // The verdict on a puzzle: what line logic decides and, past it, how many solutions there are
-// (none, one, or at least two), by probing and depth-first search.
+// (none, one, or at least two), from the probing and the learning search taking turns.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <vector>
 
 #include "solver/Nonogram.h"

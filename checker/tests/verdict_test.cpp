@@ -1,6 +1,6 @@
 // The verdicts against brute force over all grids of small random puzzles, and the properties
 // every verdict must have on bigger ones.
-#include "checker/Search.h"
+#include "checker/search/Verdict.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +150,7 @@ const char* methodName(checker::Method method) {
   return "";
 }
 
-TEST(CheckerSearch, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
+TEST(CheckerVerdict, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
   std::mt19937 random(20261215);
   std::vector<int> seen(6, 0);
   for (int round = 0; round < 3000; ++round) {
@@ -226,7 +226,7 @@ TEST(CheckerSearch, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
 
 // Grids wider than the cache's 64 cells take the plain path; a picture's own clues can have no
 // verdict but line, unique (the picture) or multiple (two real solutions).
-TEST(CheckerSearch, PicturesOfWideAndTallGridsHaveTheirPictureAsSolution) {
+TEST(CheckerVerdict, PicturesOfWideAndTallGridsHaveTheirPictureAsSolution) {
   std::mt19937 random(7);
   const std::pair<std::size_t, std::size_t> shapes[] = {{3, 70}, {70, 3}, {4, 66}, {12, 12}};
   for (const auto& [rows, cols] : shapes) {
@@ -257,7 +257,7 @@ TEST(CheckerSearch, PicturesOfWideAndTallGridsHaveTheirPictureAsSolution) {
 // Past brute force's reach the two searches check each other: the same verdict, and every
 // solution real. Pictures with a share of Black cells far from half have many solutions; those
 // near half few, often one.
-TEST(CheckerSearch, ProbingAndLearningAgreeOnBiggerPuzzles) {
+TEST(CheckerVerdict, ProbingAndLearningAgreeOnBiggerPuzzles) {
   std::mt19937 random(1215);
   std::vector<int> seen(6, 0);
   for (int round = 0; round < 150; ++round) {
@@ -286,7 +286,7 @@ TEST(CheckerSearch, ProbingAndLearningAgreeOnBiggerPuzzles) {
   EXPECT_GT(seen[static_cast<std::size_t>(Verdict::Multiple)], 0);
 }
 
-TEST(CheckerSearch, APassedDeadlineGivesTimeout) {
+TEST(CheckerVerdict, APassedDeadlineGivesTimeout) {
   // Every row and column holds one Black cell: 8! solutions, none found by line logic.
   const std::vector<LineDefinition> ones(8, LineDefinition{1});
   for (const checker::Method method : kMethods) {
@@ -298,7 +298,7 @@ TEST(CheckerSearch, APassedDeadlineGivesTimeout) {
   }
 }
 
-TEST(CheckerSearch, SolvesChecksEveryLine) {
+TEST(CheckerVerdict, SolvesChecksEveryLine) {
   const Puzzle puzzle{{{1}, {1}}, {{1}, {1}}};
   Grid grid(2, 2, Cell::White);
   EXPECT_FALSE(checker::solves(grid, puzzle.rows, puzzle.cols));

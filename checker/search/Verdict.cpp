@@ -1,0 +1,167 @@
+// The verdict driver: line logic from the empty grid, then the two searches taking turns until
+// one of them ends.
+#include "checker/search/Verdict.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "checker/search/LearningSearch.h"
+#include "checker/search/ProbingSearch.h"
+
+namespace checker {
+
+using nonogram::Cell;
+using nonogram::Grid;
+using nonogram::Index;
+using nonogram::LineDefinition;
+using search::RunStatus;
+
+const char* verdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Contradiction:
+      return "contradiction";
+    case Verdict::Line:
+      return "line";
+    case Verdict::Unique:
+      return "unique";
+    case Verdict::Multiple:
+      return "multiple";
+    case Verdict::None:
+      return "none";
+    case Verdict::Timeout:
+      return "timeout";
+  }
+  return "timeout";
+}
+
+namespace {
+
+// Whether the groups of Black cells of a line that holds no Unknown cell are `definition`.
+bool matches(std::span<const Cell> line, const LineDefinition& definition) {
+  std::size_t entry = 0;
+  std::int64_t run = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] == Cell::Black) {
+      ++run;
+      continue;
+    }
+    if (run == 0) continue;
+    if (entry == definition.size() || definition[entry] != run) return false;
+    ++entry;
+    run = 0;
+  }
+  return entry == definition.size();
+}
+
+// Thrown by the checkpoint of line logic from the empty grid when the deadline passes: the
+// solver library's checkpoint has no other way to stop it. Caught in checkPuzzle alone.
+struct LineLogicTimeUp {};
+
+// The library's line logic polls its checkpoint far more often than the searches poll the
+// clock, hence the clock read at every 16th call. Not measured.
+constexpr std::uint32_t kCheckpointInterval = 16;
+
+// With both, the two searches take turns, the learning search for kLearningShare times as long
+// as each run of the probing search before it (which sets the pace). Three rather than one
+// since the learning search is the faster on most hard puzzles; the figures were not recorded.
+constexpr int kLearningShare = 3;
+
+}  // namespace
+
+bool solves(const Grid& grid, std::span<const LineDefinition> rows,
+            std::span<const LineDefinition> cols) {
+  if (grid.rows != rows.size() || grid.cols != cols.size()) return false;
+  if (std::find(grid.cells.begin(), grid.cells.end(), Cell::Unknown) != grid.cells.end()) {
+    return false;
+  }
+  nonogram::Line column(grid.rows);
+  for (Index r = 0; r < grid.rows; ++r) {
+    if (!matches(grid.row(r), rows[r])) return false;
+  }
+  for (Index c = 0; c < grid.cols; ++c) {
+    for (Index r = 0; r < grid.rows; ++r) column[r] = grid.at(r, c);
+    if (!matches(column, cols[c])) return false;
+  }
+  return true;
+}
+
+CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const LineDefinition> cols,
+                        Clock::time_point deadline, Method method) {
+  CheckResult result;
+  std::uint32_t ticks = 0;
+  const nonogram::Checkpoint checkpoint = [&] {
+    if ((ticks++ & (kCheckpointInterval - 1)) == 0 && Clock::now() >= deadline) {
+      throw LineLogicTimeUp{};
+    }
+  };
+  try {
+    result.lineGrid = nonogram::solvePuzzle(rows, cols, checkpoint);
+  } catch (const nonogram::NoSolution&) {
+    result.verdict = Verdict::Contradiction;
+    return result;
+  } catch (const LineLogicTimeUp&) {
+    result.verdict = Verdict::Timeout;
+    return result;
+  }
+  const auto& cells = result.lineGrid.cells;
+  if (std::find(cells.begin(), cells.end(), Cell::Unknown) == cells.end()) {
+    result.verdict = Verdict::Line;
+    result.solutions.push_back(result.lineGrid);
+    return result;
+  }
+  search::LineCache cache;
+  const search::SearchStart start{rows, cols, result.lineGrid, deadline, cache};
+  search::ProbingSearch probing(start);
+  std::optional<search::LearningSearch> learning;
+  if (probing.masks() && method != Method::Probing) learning.emplace(start);
+  // Each search goes on from the first solution that either has found; whichever ends first
+  // gives the verdict. The learning search is the faster on most hard puzzles, the probing
+  // search on some. `solutions` are those of the search that ended.
+  std::vector<Grid>* solutions = &probing.solutions;
+  RunStatus status = RunStatus::Finished;
+  if (!learning) {
+    status = probing.run();
+  } else if (method == Method::Learning) {
+    solutions = &learning->solutions;
+    status = learning->run(deadline);
+  } else {
+    for (;;) {
+      solutions = &probing.solutions;
+      const Clock::time_point turnStart = Clock::now();
+      status = probing.runRound();
+      if (status != RunStatus::SliceEnd) break;
+      if (!probing.solutions.empty()) {
+        const Grid& first = probing.solutions.front();
+        if (!learning->solutions.empty() && learning->solutions.front() != first) {
+          probing.solutions.push_back(learning->solutions.front());
+          status = RunStatus::SecondSolution;
+          break;
+        }
+        learning->addSolution(first);
+      }
+      solutions = &learning->solutions;
+      status = learning->run(Clock::now() + kLearningShare * (Clock::now() - turnStart));
+      if (status != RunStatus::SliceEnd) break;
+      if (!learning->solutions.empty()) probing.addSolution(learning->solutions.front());
+    }
+  }
+  switch (status) {
+    case RunStatus::Finished:
+    case RunStatus::SliceEnd:  // not left by the loop above
+      result.verdict = solutions->empty() ? Verdict::None : Verdict::Unique;
+      break;
+    case RunStatus::SecondSolution:
+      result.verdict = Verdict::Multiple;
+      break;
+    case RunStatus::TimeUp:
+      result.verdict = Verdict::Timeout;
+      break;
+  }
+  result.solutions = std::move(*solutions);
+  if (result.verdict == Verdict::Timeout) result.solutions.clear();
+  result.nodes = probing.nodes + (learning ? learning->nodes : 0);
+  result.probes = probing.probes;
+  return result;
+}
+
+}  // namespace checker
