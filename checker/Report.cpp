@@ -33,9 +33,10 @@ Facts factsOf(const Outcome& outcome) {
   }
   const auto& solutions = outcome.result.solutions;
   if (outcome.result.verdict == Verdict::Multiple && solutions.size() == 2) {
-    for (Index i = 0; i < solutions[0].cells.size(); ++i) {
-      if (solutions[0].cells[i] != solutions[1].cells[i]) {
-        facts.differing.push_back({i / grid.cols + 1, i % grid.cols + 1});
+    const Grid& first = solutions[0];
+    for (Index r = 0; r < first.rows; ++r) {
+      for (Index c = 0; c < first.cols; ++c) {
+        if (first.at(r, c) != solutions[1].at(r, c)) facts.differing.push_back({r + 1, c + 1});
       }
     }
   }

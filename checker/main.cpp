@@ -58,9 +58,8 @@ class ProgressBar {
   std::chrono::steady_clock::time_point lastDrawn_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program but for its last line of defence.
+int run(int argc, char** argv) {
   CLI::App app{
       "Checks nonogram puzzles: whether line logic solves them, and whether they have exactly "
       "one solution.\nReads the console program's two-line format, .non, .nin and black-and-"
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
               << "Run with --help for more information.\n";
     return 2;
   }
-  if (files.empty()) files.push_back(checker::kStandardInput);
+  if (files.empty()) files.emplace_back(checker::kStandardInput);
   if (std::count(files.begin(), files.end(), checker::kStandardInput) > 1) {
     std::cerr << "nonogram-check: standard input (-) can be read only once\n";
     return 2;
@@ -107,7 +106,11 @@ int main(int argc, char** argv) {
     tally.add(outcome);
     if (sharedTerminal) bar.clear();
     if (json) {
-      std::cout << checker::jsonReport(outcome, grid).dump() << "\n";
+      // File names and a file's title and author are bytes as they come; JSON holds UTF-8
+      // only, so a byte sequence that is not UTF-8 shows as U+FFFD instead of stopping the batch.
+      std::cout << checker::jsonReport(outcome, grid)
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                << "\n";
     } else if (csv) {
       std::cout << checker::csvRow(outcome);
     } else {
@@ -129,4 +132,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   return checker::exitStatus(tally);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What nothing below handles (memory running out, a stream that throws) is still a failure
+  // with a message, never an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& failure) {
+    std::cerr << "nonogram-check: " << failure.what() << "\n";
+  } catch (...) {
+    std::cerr << "nonogram-check: unexpected failure\n";
+  }
+  return 2;
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
-#include "checker/LineFit.h"
+#include "solver/line/LineSolver.h"
+#include "solver/line/OpenPart.h"
+#include "solver/line/Placement.h"
 
 namespace checker::search {
 
@@ -52,12 +54,7 @@ void Propagator::mark(Index cell, Cell value) {
 
 bool Propagator::solveLineInto(std::span<const std::int32_t> clue, std::span<const Cell> in,
                                std::span<Cell> out) {
-  try {
-    nonogram::solveLine(clue, in, out, scratch_);
-  } catch (const nonogram::NoSolution&) {
-    return false;
-  }
-  return true;
+  return nonogram::solveLineCells(clue, in, out, scratch_) == nonogram::LineStatus::Solved;
 }
 
 bool Propagator::solveMasks(Index line, std::uint64_t black, std::uint64_t white,
@@ -71,22 +68,23 @@ bool Propagator::solveMasks(Index line, std::uint64_t black, std::uint64_t white
   const std::span<const std::int32_t> clue = clueOf(line);
   const Index length = line < rows_ ? cols_ : rows_;
   outBlack = outWhite = 0;
-  // Most lines that fail are told by the cheap test, without the cost of an exception.
-  failed = !fits(clue, length, black, white);
+  // The line solve on bit sets takes entries of at least 1 that fit the line; any other clue
+  // has no completion.
+  const nonogram::placement::Packed packed = nonogram::placement::packed(clue);
+  failed = !packed.positive || packed.needed > length;
   if (!failed) {
-    const std::span<Cell> in(in_.data(), length);
-    const std::span<Cell> out(out_.data(), length);
-    for (Index i = 0; i < length; ++i) {
-      in[i] = (black >> i & 1) != 0   ? Cell::Black
-              : (white >> i & 1) != 0 ? Cell::White
-                                      : Cell::Unknown;
-    }
-    failed = !solveLineInto(clue, in, out);
+    // The line's words, each with the spare word the solve reads past a line.
+    const std::uint64_t blackWords[2] = {black, 0};
+    const std::uint64_t whiteWords[2] = {white, 0};
+    std::uint64_t decidedBlack[2] = {};
+    std::uint64_t decidedWhite[2] = {};
+    nonogram::OpenPart part{0, length, 0, clue.size()};
+    failed =
+        nonogram::solveLinePlanes(clue, blackWords, whiteWords, part, decidedBlack, decidedWhite,
+                                  scratch_, cells_) == nonogram::LineStatus::NoCompletion;
     if (!failed) {
-      for (Index i = 0; i < length; ++i) {
-        if (out[i] == Cell::Black) outBlack |= std::uint64_t{1} << i;
-        if (out[i] == Cell::White) outWhite |= std::uint64_t{1} << i;
-      }
+      outBlack = black | decidedBlack[0];
+      outWhite = white | decidedWhite[0];
     }
   }
   entry->failed = failed;

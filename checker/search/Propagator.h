@@ -160,6 +160,7 @@ class Propagator {
   nonogram::Line in_;
   nonogram::Line out_;
   nonogram::LineScratch scratch_;
+  std::vector<nonogram::Cell> cells_;  // for the line solve on bit sets
 };
 
 template <class Decide>

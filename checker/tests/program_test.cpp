@@ -8,6 +8,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,33 @@ TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
             "summary: 0 contradiction, 2 line, 1 unique, 1 multiple, 0 none, 0 timeout");
   EXPECT_EQ(result.err.find('\r'), std::string::npos);
   EXPECT_EQ(result.status, 2);
+}
+
+// JSON holds UTF-8 only: a file name, title or author that is not UTF-8 shows U+FFFD where its
+// bytes fail, and the batch goes on with every puzzle reported.
+TEST(CheckerProgram, JsonOfBytesThatAreNotUtf8) {
+  const auto scratch = std::filesystem::temp_directory_path() /
+                       ("nonogram-check-bytes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  const std::string badName = (scratch / "odd\xff.txt").string();
+  { std::ofstream(badName, std::ios::binary) << "1\n1\n"; }
+  const std::string badTitle = (scratch / "title.non").string();
+  {
+    std::ofstream(badTitle, std::ios::binary)
+        << "title \"caf\xe9\"\nby \"\xc3\"\nwidth 1\nheight 1\nrows\n1\ncolumns\n1\n";
+  }
+  const Outcome result = run("--json '" + badName + "' '" + badTitle + "'");
+  std::istringstream lines(result.out);
+  std::vector<nlohmann::json> reports;
+  for (std::string line; std::getline(lines, line);) reports.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(reports.size(), 2U) << result.out << result.err;
+  EXPECT_EQ(reports[0]["file"], (scratch / "odd\xef\xbf\xbd.txt").string());
+  EXPECT_EQ(reports[0]["verdict"], "line");
+  EXPECT_EQ(reports[1]["title"], "caf\xef\xbf\xbd");
+  EXPECT_EQ(reports[1]["author"], "\xef\xbf\xbd");
+  EXPECT_EQ(reports[1]["verdict"], "line");
+  EXPECT_EQ(result.status, 0);
+  std::filesystem::remove_all(scratch);
 }
 
 TEST(CheckerProgram, StandardInputAsCsv) {
