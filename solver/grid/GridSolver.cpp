@@ -18,8 +18,8 @@ namespace {
 
 // The passes of line logic from `grid` (see Passes.h). `decided` counts the grid's decided
 // cells. `planes` lets a grid whose lines are short enough be kept as bit sets.
-Grid solveFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index decided, Index reach,
-               bool planes, const Checkpoint& checkpoint, Progress* progress) {
+Grid solveGridFrom(const Clues& rowDefs, const Clues& colDefs, Grid grid, Index decided,
+                   Index reach, bool planes, const Checkpoint& checkpoint, Progress* progress) {
   const Index rows = rowDefs.size();
   const Index cols = colDefs.size();
   // Line logic only ever decides Unknown cells, so every changed cell adds one decided cell.
@@ -64,7 +64,8 @@ Grid solveGridChecked(const Clues& rowDefs, const Clues& colDefs, Grid grid, Ind
                                 " rows of " + std::to_string(cols) + " cells");
   }
   const Index decided = grid.cells.size() - countUnknown(grid.cells);
-  return solveFrom(rowDefs, colDefs, std::move(grid), decided, reach, planes, checkpoint, progress);
+  return solveGridFrom(rowDefs, colDefs, std::move(grid), decided, reach, planes, checkpoint,
+                       progress);
 }
 
 }  // namespace
@@ -84,8 +85,8 @@ Grid solvePuzzle(const Clues& rows, const Clues& cols, const SolveOptions& optio
     throw std::bad_alloc();
   }
   // A grid just made has no decided cell to count.
-  return solveFrom(rows, cols, Grid(rows.size(), cols.size()), 0, tuning::kEndsReach, true,
-                   options.checkpoint, options.progress);
+  return solveGridFrom(rows, cols, Grid(rows.size(), cols.size()), 0, tuning::kEndsReach, true,
+                       options.checkpoint, options.progress);
 }
 
 }  // namespace nonogram

@@ -74,7 +74,7 @@ inline void floodDownInWords(const Word* seeds, const Word* mask, Index slack, W
   }
 }
 
-// The word sets of solveInWords for a line of `n` cells and `k` runs, in the scratch's words:
+// The word sets of solveCellsInWords for a line of `n` cells and `k` runs, in the scratch's words:
 // the line's cells as alignedCells leaves them, what each cell can be, and the passes' sets.
 struct AlignedSets {
   Word* mayWhite;
@@ -186,9 +186,9 @@ LineStatus placeInWords(std::span<const std::int32_t> definition, Index slack,
 
 // The same on a line of cells: read into the sets, and written back decided.
 template <Index kWords>
-LineStatus solveInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                        const CellPlanes& planes, std::span<Cell> out, Index slack,
-                        LineScratch& scratch, Poll& poll) {
+LineStatus solveCellsInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
+                             const CellPlanes& planes, std::span<Cell> out, Index slack,
+                             LineScratch& scratch, Poll& poll) {
   const AlignedSets sets = AlignedSets::take<kWords>(line.size(), definition.size(), scratch);
   layout::alignedCells(line, planes, sets.mayWhite, sets.mayBlack);
   poll.add(8 * kWords * (definition.size() + 1));
@@ -200,7 +200,7 @@ LineStatus solveInWords(std::span<const std::int32_t> definition, std::span<cons
   return LineStatus::Solved;
 }
 
-// solveInWords on a stretch of a line held as bit sets, adding the cells it decides to
+// solveCellsInWords on a stretch of a line held as bit sets, adding the cells it decides to
 // `decidedBlack` and `decidedWhite` at the planes' bits. The sets keep the stretch where its
 // words have it, `shift` bits up from where alignedCells puts a line: its words are copied,
 // not shifted, and so are the decided cells.
@@ -243,7 +243,8 @@ LineStatus solveFewWords(std::span<const std::int32_t> definition, std::span<con
                          LineScratch& scratch, Poll& poll) {
   using Solve = LineStatus (*)(std::span<const std::int32_t>, std::span<const Cell>,
                                const CellPlanes&, std::span<Cell>, Index, LineScratch&, Poll&);
-  constexpr Solve kSolve[] = {solveInWords<1>, solveInWords<2>, solveInWords<3>, solveInWords<4>};
+  constexpr Solve kSolve[] = {solveCellsInWords<1>, solveCellsInWords<2>, solveCellsInWords<3>,
+                              solveCellsInWords<4>};
   static_assert(std::size(kSolve) == tuning::kFewWords);
   assert(slack < tuning::kFewWords * kWordBits);
   return kSolve[slack / kWordBits](definition, line, planes, out, slack, scratch, poll);
