@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testtext {
 
@@ -34,6 +35,16 @@ inline std::string printable(std::string_view bytes) {
   text += '"';
   if (bytes.size() > kShown) text += "... (" + std::to_string(bytes.size()) + " bytes)";
   return text;
+}
+
+// Texts handed over one after another, each as above, joined by " + ".
+inline std::string printable(const std::vector<std::string>& chunks) {
+  std::string text;
+  for (const std::string& chunk : chunks) {
+    if (!text.empty()) text += " + ";
+    text += printable(chunk);
+  }
+  return text.empty() ? "no bytes" : text;
 }
 
 }  // namespace testtext

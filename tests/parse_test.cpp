@@ -1,21 +1,20 @@
-// The front end's pieces: reading numbers, cutting text into pieces and tokens, decoding
-// standard input into lines, and rendering the grid.
+// The reader of clues: reading numbers, cutting text into pieces and tokens, and reading a
+// line's clues, whole or handed over in pieces. The reader's quick way through plain text (runs
+// of ASCII digits between blanks and commas, read a word at a time) is checked against the
+// careful way (every piece split off, every token cut one decoded character at a time and read
+// by readInt) on random lines that are mostly plain with odd bytes mixed in.
+#include "frontend/Parse.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "frontend/InputText.h"
-#include "frontend/Parse.h"
-#include "frontend/Program.h"
-#include "frontend/Render.h"
-#include "reference/Letters.h"
 #include "solver/Nonogram.h"
 #include "tests/ClueText.h"
 #include "tests/Printable.h"
@@ -24,21 +23,11 @@ namespace {
 
 using testtext::printable;
 
-std::string printable(const std::vector<std::string>& chunks) {
-  std::string text;
-  for (const std::string& chunk : chunks) {
-    if (!text.empty()) text += " + ";
-    text += printable(chunk);
-  }
-  return text.empty() ? "no bytes" : text;
-}
+using cluetext::kNoParse;
+using cluetext::LineMaker;
+using cluetext::startsCharacter;
 
 constexpr std::size_t kHuge = 1'000'000;
-const std::string kNoParse = "Prelude.read: no parse";
-const std::string kInvalidUtf8 =
-    "<stdin>: hGetContents: invalid argument (invalid UTF-8 byte sequence)";
-const std::string kCutShort =
-    "<stdin>: hGetContents: invalid argument (invalid byte sequence for this encoding)";
 
 // Some white-space characters beyond ASCII, as UTF-8.
 const std::string kNoBreakSpace = "\xC2\xA0";          // U+00A0
@@ -497,240 +486,6 @@ TEST(ParseClues, CheckpointRunsAndMayAbandonTheWork) {
   EXPECT_THROW(frontend::parseClues(line, [] { throw Abandoned{}; }), Abandoned);
 }
 
-// A byte source that hands out `chunks` in order, one per read, a chunk larger than the reader's
-// free space over several reads, then end of input. With `failWhenExhausted` a read after the
-// last chunk is recorded as an over-read instead: the reader asked for bytes it needs not.
-class Chunks {
- public:
-  explicit Chunks(std::vector<std::string> chunks, bool failWhenExhausted = false)
-      : chunks_(std::move(chunks)), failWhenExhausted_(failWhenExhausted) {}
-
-  std::size_t read(std::span<char> buffer) {
-    if (next_ == chunks_.size()) {
-      overRead_ = overRead_ || failWhenExhausted_;
-      return 0;
-    }
-    const std::string& chunk = chunks_[next_];
-    const std::size_t count = std::min(buffer.size(), chunk.size() - offset_);
-    std::memcpy(buffer.data(), chunk.data() + offset_, count);
-    offset_ += count;
-    if (offset_ == chunk.size()) {
-      ++next_;
-      offset_ = 0;
-    }
-    return count;
-  }
-
-  bool overRead() const { return overRead_; }
-
- private:
-  std::vector<std::string> chunks_;
-  bool failWhenExhausted_;
-  std::size_t next_ = 0;
-  std::size_t offset_ = 0;
-  bool overRead_ = false;
-};
-
-// Block sizes small enough to refill the buffer within a line and within one UTF-8 sequence.
-const std::vector<std::size_t> kBlockSizes = {1, 2, 4, 5, 1 << 16};
-
-// Every line of the input, each in angle brackets, then the message of the failure that ends
-// the reading, if any. Decoded as UTF-8, or from the first byte above 0x7F on as `settle` says
-// when it is given.
-std::string readLines(const std::vector<std::string>& chunks, std::size_t blockSize,
-                      std::function<frontend::Encoding()> settle = {}) {
-  Chunks source(chunks);
-  frontend::InputText input([&source](std::span<char> buffer) { return source.read(buffer); },
-                            frontend::Encoding::forCodePage(65001), blockSize);
-  if (settle) input.settleAtFirstNonAscii(std::move(settle));
-  std::string text;
-  try {
-    for (std::string line; input.readLine(line);) text += "<" + line + ">";
-  } catch (const std::exception& failure) {
-    text += failure.what();
-  }
-  return text;
-}
-
-TEST(InputText, LinesCutAtLineFeeds) {
-  struct Case {
-    std::vector<std::string> chunks;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {{}, ""},
-      {{"\n"}, "<>"},
-      {{"\n\n"}, "<><>"},
-      {{"A"}, "<A>"},
-      {{"A\n"}, "<A>"},
-      {{"A\nB"}, "<A><B>"},
-      {{"A\nB\n"}, "<A><B>"},
-      {{"A\n\n"}, "<A><>"},
-      {{"\nA\n\n\nB"}, "<><A><><><B>"},
-      {{"3,1", ",3\n1 1", ",3,1 1\n"}, "<3,1,3><1 1,3,1 1>"},
-      {{"3,1,3\n", "\n"}, "<3,1,3><>"},
-      // A carriage return before a line feed is dropped; any other stays.
-      {{"A\r\nB\r\n"}, "<A><B>"},
-      {{"A\r", "\nB"}, "<A><B>"},
-      {{"A\r"}, "<A\r>"},
-      {{"A\rB\r\r\n\r"}, "<A\rB\r><\r>"},
-      // The smallest and largest characters of every sequence length, and the ones next to
-      // the excluded ranges.
-      {{"\x7F\xC2\x80\xDF\xBF\n"}, "<\x7F\xC2\x80\xDF\xBF>"},
-      {{"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"},
-       "<\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF>"},
-      {{"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"}, "<\xF0\x90\x80\x80\xF4\x8F\xBF\xBF>"},
-      // Sequences cut between two reads.
-      {{"1\xC2", "\xA0x\n"}, "<1\xC2\xA0x>"},
-      {{"a\xE3", "\x80", "\x80z\n"}, "<a\xE3\x80\x80z>"},
-      {{"\xF0\x9F\x98", "\x80\n\xF0", "\x9F\x98\x80"}, "<\xF0\x9F\x98\x80><\xF0\x9F\x98\x80>"},
-  };
-  for (const Case& c : cases) {
-    for (const std::size_t blockSize : kBlockSizes) {
-      EXPECT_EQ(readLines(c.chunks, blockSize), c.expected)
-          << printable(c.chunks) << ", block size " << blockSize;
-    }
-  }
-}
-
-// The first read fills a small buffer, and the reads after it a larger one: a character, a
-// carriage return before a line feed, or a line feed at every place about the first buffer's
-// end, and an undecodable byte there, read as in one piece.
-TEST(InputText, LinesAcrossTheFirstBuffersEnd) {
-  const std::size_t first = frontend::InputText::kFirstBlockSize;
-  const std::string rest(first * 3, 'b');
-  const std::vector<std::string> marks = {"\n", "\r\n", "\xE3\x80\x80", "\xF0\x9F\x98\x80", "\r"};
-  for (std::size_t before = first - 5; before <= first + 1; ++before) {
-    const std::string start(before, 'a');
-    for (const std::string& mark : marks) {
-      std::string text = start;
-      text.append(mark).append(rest).append("\n");
-      std::string expected = "<";
-      if (mark == "\n" || mark == "\r\n") {
-        expected.append(start).append("><").append(rest);
-      } else {
-        expected.append(start).append(mark).append(rest);
-      }
-      expected += ">";
-      EXPECT_EQ(readLines({text}, frontend::InputText::kBlockSize), expected)
-          << printable(mark) << " after " << before << " bytes";
-      text.insert(before, 1, '\xFF');
-      EXPECT_EQ(readLines({text}, frontend::InputText::kBlockSize), kInvalidUtf8)
-          << "\\xFF after " << before << " bytes";
-    }
-  }
-}
-
-TEST(InputText, UndecodableBytesFailWithExactMessage) {
-  struct Case {
-    std::vector<std::string> chunks;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {{"\x80"}, kInvalidUtf8},
-      {{"\xBF\n"}, kInvalidUtf8},
-      {{"3,\xC0\x80"}, kInvalidUtf8},
-      {{"\xC1\xBF"}, kInvalidUtf8},
-      {{"\xF5\x80\x80\x80"}, kInvalidUtf8},
-      {{"\xF8\x88\x80\x80\x80"}, kInvalidUtf8},
-      {{"\xFE"}, kInvalidUtf8},
-      {{"\xFF"}, kInvalidUtf8},
-      {{"\xE0\x80\x80"}, kInvalidUtf8},      // overlong U+0000
-      {{"\xE0\x9F\xBF"}, kInvalidUtf8},      // overlong U+07FF
-      {{"\xF0\x8F\xBF\xBF"}, kInvalidUtf8},  // overlong U+FFFF
-      {{"\xED\xA0\x80"}, kInvalidUtf8},      // surrogate U+D800
-      {{"\xED\xBF\xBF"}, kInvalidUtf8},      // surrogate U+DFFF
-      {{"\xF4\x90\x80\x80"}, kInvalidUtf8},  // U+110000
-      {{"\xC2z"}, kInvalidUtf8},
-      {{"\xE3\x80\n"}, kInvalidUtf8},
-      {{"\xC2\xC2\xA0"}, kInvalidUtf8},
-      {{"\xE3", "\x80", "A"}, kInvalidUtf8},
-      // The lines before the undecodable bytes are delivered first.
-      {{"3,1,3\n1 1\xFF"}, "<3,1,3>" + kInvalidUtf8},
-      {{"3,1,3\n", "\xED\xA0\x80"}, "<3,1,3>" + kInvalidUtf8},
-      // Input that ends inside a sequence.
-      {{"\xC2"}, kCutShort},
-      {{"\xE3\x80"}, kCutShort},
-      {{"\xF0\x9F\x98"}, kCutShort},
-      {{"A\n\xF0", "\x9F"}, "<A>" + kCutShort},
-  };
-  for (const Case& c : cases) {
-    for (const std::size_t blockSize : kBlockSizes) {
-      EXPECT_EQ(readLines(c.chunks, blockSize), c.expected)
-          << printable(c.chunks) << ", block size " << blockSize;
-    }
-  }
-}
-
-// Once the second line feed has arrived, the source is not asked for more, and the bytes that
-// came with it are not decoded.
-TEST(InputText, ReadsOnlyTheLinesAskedFor) {
-  const std::vector<std::vector<std::string>> inputs = {
-      {"3,1,3\n", "1 1,3,1 1\n"},
-      {"3,1,3\n1 1,3,1 1\n"},
-      {"3,1,3\n1 1,3,1 1\n\xFF\xC0\n+3\n"},
-      {"3,1", ",3\n1 1,3", ",1 1\n\xE3\x80"},
-  };
-  for (const auto& chunks : inputs) {
-    for (const std::size_t blockSize : kBlockSizes) {
-      Chunks source(chunks, /*failWhenExhausted=*/true);
-      frontend::InputText input([&source](std::span<char> buffer) { return source.read(buffer); },
-                                frontend::Encoding::forCodePage(65001), blockSize);
-      std::string rowDefsLine;
-      std::string colDefsLine;
-      std::string outcome;
-      try {
-        input.readLine(rowDefsLine);
-        input.readLine(colDefsLine);
-        outcome = "<" + rowDefsLine + "><" + colDefsLine + ">";
-      } catch (const std::exception& failure) {
-        outcome = failure.what();
-      }
-      EXPECT_EQ(outcome, "<3,1,3><1 1,3,1 1>") << printable(chunks) << ", block size " << blockSize;
-      EXPECT_FALSE(source.overRead()) << printable(chunks) << ", block size " << blockSize;
-    }
-  }
-}
-
-// The encoding that waits for the first byte above 0x7F is asked for there, once, and decodes
-// from there on, also when that byte starts a sequence cut by the buffer's end; input that is
-// all ASCII never asks for it.
-TEST(InputText, SettlesTheEncodingAtTheFirstByteAboveAscii) {
-  struct Case {
-    std::vector<std::string> chunks;
-    unsigned codePage;  // the encoding settled on
-    std::string expected;
-    int settles;
-  };
-  const std::string kInvalidCodePage =
-      "<stdin>: hGetContents: invalid argument (invalid code page byte sequence)";
-  const std::vector<Case> cases = {
-      {{"3,1,3\n1 1,3,1 1\n"}, 1252, "<3,1,3><1 1,3,1 1>", 0},
-      {{"3\xA0"
-        "1\n"},
-       0,
-       "<3\xC2\xA0"
-       "1>",
-       1},
-      // Read as UTF-8, the first two bytes would be one no-break space.
-      {{"3\n\xC2\xA0\xA0"}, 0, "<3><\xC3\x82\xC2\xA0\xC2\xA0>", 1},
-      {{"1\n\x81"}, 1252, "<1>" + kInvalidCodePage, 1},
-      {{"\xC3", "\xA9\n"}, 65001, "<\xC3\xA9>", 1},
-  };
-  for (const Case& c : cases) {
-    for (const std::size_t blockSize : kBlockSizes) {
-      int settles = 0;
-      const auto settle = [&] {
-        ++settles;
-        return frontend::Encoding::forCodePage(c.codePage);
-      };
-      EXPECT_EQ(readLines(c.chunks, blockSize, settle), c.expected)
-          << printable(c.chunks) << ", block size " << blockSize;
-      EXPECT_EQ(settles, c.settles) << printable(c.chunks) << ", block size " << blockSize;
-    }
-  }
-}
-
 // Lines of every size next to each other, so that groups of lines hold few entries, many, and
 // cross from few to many at every line, kept as the definitions they were made from.
 TEST(Clues, KeepEveryLinesEntries) {
@@ -762,89 +517,56 @@ TEST(Clues, KeepEveryLinesEntries) {
   }
 }
 
-// Which failure a run reports when several apply: one of decoding either line first, then a
-// missing second line, then a token that is not a number, then a line without a solution.
-TEST(SolveInput, FailuresInTheirOrder) {
-  const std::string kTooFewLines = frontend::TooFewLines().what();
-  struct Case {
-    std::string input;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"3,1,3\n1 1,3,1 1\n", "...\n#.#\n...\n"},
-      {"+3\n", kTooFewLines},
-      {"1 x", kTooFewLines},
-      {"+3\n\xFF", kInvalidUtf8},
-      {"+3\n1\xFF\n", kInvalidUtf8},
-      {"1,1\n2\xFF\n", kInvalidUtf8},
-      {"+3\n1\n", kNoParse},
-      {"1\n1 +3", kNoParse},
-      {"1,1\n2,2 x\n", kNoParse},
-      {"1,1\n2,2\n", "Line has no possible solution"},
-  };
-  for (const Case& c : cases) {
-    for (const std::size_t blockSize : kBlockSizes) {
-      Chunks source({c.input});
-      frontend::InputText input([&source](std::span<char> buffer) { return source.read(buffer); },
-                                frontend::Encoding::forCodePage(65001), blockSize);
-      std::string outcome;
-      try {
-        outcome = frontend::renderGrid(frontend::solveInput(input));
-      } catch (const std::exception& failure) {
-        outcome = failure.what();
-      }
-      EXPECT_EQ(outcome, c.expected) << printable(c.input) << ", block size " << blockSize;
+// The reader, handed `line` cut at each of `cuts` (ascending, between characters); with
+// `roomAhead`, told the line's size first, as the program tells it the size of a file.
+std::string readerOutcome(std::string_view line, const std::vector<std::size_t>& cuts,
+                          bool roomAhead = false) {
+  try {
+    frontend::ClueReader reader;
+    if (roomAhead) reader.reserveFor(line.size());
+    std::size_t start = 0;
+    for (const std::size_t cut : cuts) {
+      reader.take(line.substr(start, cut - start));
+      start = cut;
+    }
+    reader.take(line.substr(start));
+    return show(reader.finish());
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
+TEST(ParsePlain, AgreesWithTheCarefulWayCutAnywhere) {
+  LineMaker maker(20261215);
+  for (int round = 0; round < 4000; ++round) {
+    const std::string line = maker.line(1 + maker.below(100), round % 2 == 1);
+    const std::string expected = slowLineOutcome(line);
+    ASSERT_EQ(readerOutcome(line, {}), expected) << printable(line);
+    ASSERT_EQ(readerOutcome(line, {}, true), expected) << printable(line) << " with room ahead";
+    for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+      if (!startsCharacter(line, cut)) continue;
+      ASSERT_EQ(readerOutcome(line, {cut}), expected) << printable(line) << " cut at " << cut;
+    }
+    for (int i = 0; i < 4; ++i) {
+      const std::vector<std::size_t> cuts = maker.cuts(line, 1 + maker.below(6));
+      ASSERT_EQ(readerOutcome(line, cuts), expected) << printable(line) << " in pieces";
     }
   }
 }
 
-TEST(Render, CellChars) {
-  EXPECT_EQ(frontend::cellChar(nonogram::Cell::Black), '.');
-  EXPECT_EQ(frontend::cellChar(nonogram::Cell::White), '#');
-  EXPECT_EQ(frontend::cellChar(nonogram::Cell::Unknown), '?');
-}
-
-// Rows of every length up to a few vector registers' worth: many cells at a time, and the
-// rest one by one.
-TEST(Render, RowsAsTheirCellsChars) {
-  std::mt19937 random(7);
-  for (std::size_t length = 0; length <= 100; ++length) {
-    for (int round = 0; round < 20; ++round) {
-      nonogram::Line row(length);
-      std::string expected;
-      for (nonogram::Cell& cell : row) {
-        cell = static_cast<nonogram::Cell>(random() % 3);
-        expected += frontend::cellChar(cell);
-      }
-      std::string text = "x";
-      frontend::appendRow(text, row);
-      EXPECT_EQ(text, "x" + expected + "\n") << "row of " << length;
+// Lines longer than the quick way's batches and than the reader's slices.
+TEST(ParsePlain, AgreesWithTheCarefulWayOnLongLines) {
+  LineMaker maker(1215);
+  for (int round = 0; round < 60; ++round) {
+    const bool odd = round % 3 == 2;
+    const std::string line = maker.line(round < 50 ? 4'000 : 200'000, odd);
+    const std::string expected = slowLineOutcome(line);
+    ASSERT_EQ(readerOutcome(line, {}), expected) << printable(line);
+    ASSERT_EQ(readerOutcome(line, {}, true), expected) << printable(line) << " with room ahead";
+    for (int i = 0; i < 5; ++i) {
+      const std::vector<std::size_t> cuts = maker.cuts(line, 1 + maker.below(40));
+      ASSERT_EQ(readerOutcome(line, cuts), expected) << printable(line) << " in pieces";
     }
-  }
-}
-
-TEST(Render, OneLinePerRowEachEndedByLineFeed) {
-  struct Case {
-    std::vector<std::string> rows;  // cells as letters: B Black, W White, U Unknown
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {{}, ""},
-      {{"B"}, ".\n"},
-      {{"W"}, "#\n"},
-      {{"U"}, "?\n"},
-      {{"BBB", "WBW", "BBB"}, "...\n#.#\n...\n"},
-      {{"BWU", "UUW"}, ".#?\n??#\n"},
-      {{"", ""}, "\n\n"},
-  };
-  for (const Case& c : cases) {
-    nonogram::Grid grid(c.rows.size(), c.rows.empty() ? 0 : c.rows[0].size());
-    for (std::size_t r = 0; r < c.rows.size(); ++r) {
-      const nonogram::Line row = reference::parse(c.rows[r]);
-      std::copy(row.begin(), row.end(), grid.row(r).begin());
-    }
-    EXPECT_EQ(frontend::renderGrid(grid), c.expected)
-        << "grid " << ::testing::PrintToString(c.rows);
   }
 }
 
