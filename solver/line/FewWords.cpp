@@ -184,6 +184,8 @@ LineStatus placeInWords(std::span<const std::int32_t> definition, Index slack,
   return LineStatus::Solved;
 }
 
+}  // namespace
+
 // The same on a line of cells: read into the sets, and written back decided.
 template <Index kWords>
 LineStatus solveCellsInWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
@@ -236,30 +238,26 @@ LineStatus solvePlanesInWords(std::span<const std::int32_t> runs, Index slack,
   return LineStatus::Solved;
 }
 
-}  // namespace
-
-LineStatus solveFewWords(std::span<const std::int32_t> definition, std::span<const Cell> line,
-                         const CellPlanes& planes, std::span<Cell> out, Index slack,
-                         LineScratch& scratch, Poll& poll) {
-  using Solve = LineStatus (*)(std::span<const std::int32_t>, std::span<const Cell>,
-                               const CellPlanes&, std::span<Cell>, Index, LineScratch&, Poll&);
-  constexpr Solve kSolve[] = {solveCellsInWords<1>, solveCellsInWords<2>, solveCellsInWords<3>,
-                              solveCellsInWords<4>};
-  static_assert(std::size(kSolve) == tuning::kFewWords);
-  assert(slack < tuning::kFewWords * kWordBits);
-  return kSolve[slack / kWordBits](definition, line, planes, out, slack, scratch, poll);
-}
-
-LineStatus solveFewWordPlanes(std::span<const std::int32_t> runs, Index slack,
-                              const CellPlanes& planes, Index n, Word* decidedBlack,
-                              Word* decidedWhite, LineScratch& scratch) {
-  using Solve = LineStatus (*)(std::span<const std::int32_t>, Index, const CellPlanes&, Index,
-                               Word*, Word*, LineScratch&);
-  constexpr Solve kSolve[] = {solvePlanesInWords<1>, solvePlanesInWords<2>, solvePlanesInWords<3>,
-                              solvePlanesInWords<4>};
-  static_assert(std::size(kSolve) == tuning::kFewWords);
-  assert(slack < tuning::kFewWords * kWordBits);
-  return kSolve[slack / kWordBits](runs, slack, planes, n, decidedBlack, decidedWhite, scratch);
-}
+// The four widths the few-word solves come in (tuning::kFewWords), for the tables of FewWords.h.
+template LineStatus solveCellsInWords<1>(std::span<const std::int32_t>, std::span<const Cell>,
+                                         const CellPlanes&, std::span<Cell>, Index, LineScratch&,
+                                         Poll&);
+template LineStatus solveCellsInWords<2>(std::span<const std::int32_t>, std::span<const Cell>,
+                                         const CellPlanes&, std::span<Cell>, Index, LineScratch&,
+                                         Poll&);
+template LineStatus solveCellsInWords<3>(std::span<const std::int32_t>, std::span<const Cell>,
+                                         const CellPlanes&, std::span<Cell>, Index, LineScratch&,
+                                         Poll&);
+template LineStatus solveCellsInWords<4>(std::span<const std::int32_t>, std::span<const Cell>,
+                                         const CellPlanes&, std::span<Cell>, Index, LineScratch&,
+                                         Poll&);
+template LineStatus solvePlanesInWords<1>(std::span<const std::int32_t>, Index, const CellPlanes&,
+                                          Index, Word*, Word*, LineScratch&);
+template LineStatus solvePlanesInWords<2>(std::span<const std::int32_t>, Index, const CellPlanes&,
+                                          Index, Word*, Word*, LineScratch&);
+template LineStatus solvePlanesInWords<3>(std::span<const std::int32_t>, Index, const CellPlanes&,
+                                          Index, Word*, Word*, LineScratch&);
+template LineStatus solvePlanesInWords<4>(std::span<const std::int32_t>, Index, const CellPlanes&,
+                                          Index, Word*, Word*, LineScratch&);
 
 }  // namespace nonogram
