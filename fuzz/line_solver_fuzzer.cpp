@@ -185,8 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The solve on bit sets, as the grid solver keeps lines of up to kPlaneCells, for the
   // definitions it takes (entries at least 1 that fit the line): the same cells; and solved
   // again from the part it left, nothing more.
-  const nonogram::placement::Packed packed = nonogram::placement::packed(definition);
-  if (n <= nonogram::tuning::kPlaneCells && packed.positive && packed.needed <= n) {
+  if (n <= nonogram::tuning::kPlaneCells &&
+      nonogram::placement::runsFit(nonogram::placement::packed(definition), n)) {
     static std::vector<Cell> cells;  // for parts solved as cells
     nonogram::OpenPart part{0, n, 0, definition.size()};
     const std::string planes = testlines::planesAnswer(definition, line, part, scratch, cells);

@@ -29,8 +29,7 @@ using testlines::planesAnswer;
 // Whether the entries are at least 1 and fit `n` cells, as the grid solver checks before it
 // solves any line.
 bool fits(const LineDefinition& definition, Index n) {
-  const auto packed = nonogram::placement::packed(definition);
-  return packed.positive && packed.needed <= n;
+  return nonogram::placement::runsFit(nonogram::placement::packed(definition), n);
 }
 
 // A picture of n cells in runs and gaps of 1 to `piece` cells, Black runs about `density`

@@ -71,7 +71,7 @@ bool Propagator::solveMasks(Index line, std::uint64_t black, std::uint64_t white
   // The line solve on bit sets takes entries of at least 1 that fit the line; any other clue
   // has no completion.
   const nonogram::placement::Packed packed = nonogram::placement::packed(clue);
-  failed = !packed.positive || packed.needed > length;
+  failed = !nonogram::placement::runsFit(packed, length);
   if (!failed) {
     // The line's words, each with the spare word the solve reads past a line.
     const std::uint64_t blackWords[2] = {black, 0};

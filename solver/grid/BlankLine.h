@@ -9,17 +9,10 @@
 
 namespace nonogram {
 
-// Whether runs of `packed` (placement::packed of a definition) can lie on a line of `length`
-// cells at all, as the line solver checks first: every entry at least 1, and the entries with
-// one separator between neighbours no longer than the line.
-inline bool runsFit(const placement::Packed& packed, Index length) {
-  return packed.positive && packed.needed <= length;
-}
-
 // Calls decide(from, to, cell) for each stretch of cells that line logic decides on a line of
-// `length` cells without decided cells under `definition`, whose runs fit it (`packed`):
-// what follows from the definition alone, as placement::forEachOverlap tells. Returns whether
-// the line is left with one completion, and so nothing open (no runs, or no slack).
+// `length` cells without decided cells under `definition`, whose runs fit it (placement::runsFit of
+// `packed`): what follows from the definition alone, as placement::forEachOverlap tells. Returns
+// whether the line is left with one completion, and so nothing open (no runs, or no slack).
 template <class Decide>
 bool decideBlankLine(std::span<const std::int32_t> definition, Index length,
                      const placement::Packed& packed, const Decide& decide) {

@@ -441,7 +441,7 @@ class CellStore {
     const bool alone = here.alone;
     assert(!keep || (keep->begin == 0 && keep->end == n && keep->firstRun == 0));
     const placement::Packed packed = placement::packed(definition);
-    if (!runsFit(packed, n)) throw NoSolution();
+    if (!placement::runsFit(packed, n)) throw NoSolution();
     Index decided = 0;
     const bool closed =
         decideBlankLine(definition, n, packed, [&](Index from, Index to, Cell cell) {

@@ -134,7 +134,7 @@ class PlaneStore {
       for (Index line = 0; line < lines; ++line) {
         // Every line is solved once at least, so the grid fails as soon as one line does.
         packed[line] = placement::packed(definitions[line]);
-        if (!runsFit(packed[line], cells)) throw NoSolution();
+        if (!placement::runsFit(packed[line], cells)) throw NoSolution();
         open[line].lastRun = definitions[line].size();
       }
     }

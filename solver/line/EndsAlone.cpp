@@ -137,7 +137,7 @@ EndsSolve solveLineEndsAlone(std::span<const std::int32_t> definition, std::span
   if (definition.empty() || out.size() != n) return whole();
   // Failures, and lines without undecided cells, are left to the whole solve.
   const placement::Packed packed = placement::packed(definition);
-  if (!packed.positive || packed.needed > n) return whole();
+  if (!placement::runsFit(packed, n)) return whole();
   const std::optional<OpenPart> middle = placement::cutDecidedEnds(definition, line);
   if (!middle || middle->firstRun == middle->lastRun) return whole();
   const auto runs = definition.subspan(middle->firstRun, middle->lastRun - middle->firstRun);

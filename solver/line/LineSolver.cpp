@@ -91,8 +91,8 @@ LineStatus solveLineCells(std::span<const std::int32_t> definition, std::span<co
   // The entries plus one separator between neighbours must fit; an entry below 1 fails the
   // line whatever the sum.
   const placement::Packed packed = placement::packed(definition);
+  if (!placement::runsFit(packed, n)) return LineStatus::NoCompletion;
   const std::uint64_t needed = packed.needed;
-  if (!packed.positive || needed > n) return LineStatus::NoCompletion;
 
   std::optional<OpenPart> middle = placement::cutDecidedEnds(definition, line);
   if (!middle) return LineStatus::NoCompletion;

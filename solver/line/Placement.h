@@ -35,6 +35,13 @@ inline Packed packed(std::span<const std::int32_t> lengths) {
   return {needed, positive, lengths.empty() ? 0 : Index{lessOne} + 1};
 }
 
+// Whether runs of `packed` can lie on a line of `length` cells at all, the first thing every
+// line solve asks: every entry at least 1, and the entries with one separator between
+// neighbours no longer than the line.
+inline bool runsFit(const Packed& packed, Index length) {
+  return packed.positive && packed.needed <= length;
+}
+
 enum class Bounds { Found, NoCompletion, TooCostly };
 
 // Bounds every run of `lengths` (entries at least 1) on `line`: left[j] and right[j] receive
