@@ -26,7 +26,7 @@ std::string answer(const LineDefinition& definition, const Line& line,
                    nonogram::LineScratch& scratch, std::optional<nonogram::Index> pushes) {
   Line out(line.size());
   if (nonogram::solveLineCells(definition, line, out, scratch, {}, nullptr,
-                               pushes.value_or(nonogram::kBudgetPushes)) ==
+                               pushes.value_or(nonogram::placement::kBudgetPushes)) ==
       nonogram::LineStatus::NoCompletion) {
     return "fail";
   }

@@ -9,6 +9,7 @@
 #include "solver/Nonogram.h"
 #include "solver/Tuning.h"
 #include "solver/line/OpenPart.h"
+#include "solver/line/Placement.h"
 
 namespace nonogram {
 
@@ -21,21 +22,17 @@ inline void requireCompletion(LineStatus status) {
   if (status == LineStatus::NoCompletion) throw NoSolution();
 }
 
-// The pushes solveLineCells allows when not told: tuning::pushBudget. A plain number rather than
-// an empty std::optional, which costs a store-forwarding stall on every call of a short line.
-inline constexpr Index kBudgetPushes = ~Index{0};
-
 // solveLine on a line held as cells, returning NoCompletion instead of throwing (`out` is then
-// unspecified). With `pushes` other than kBudgetPushes, at most that many pushes of a run back
-// are allowed to each placement that bounds the runs (else tuning::pushBudget), and the bounds
-// are always taken; past the pushes the whole line goes to the bit-parallel solve without
+// unspecified). With `pushes` other than placement::kBudgetPushes, at most that many pushes of a
+// run back are allowed to each placement that bounds the runs (else tuning::pushBudget), and the
+// bounds are always taken; past the pushes the whole line goes to the bit-parallel solve without
 // bounds. When the line is solved, `open` (if given)
 // receives a part of the result that holds its Unknown cells, with its runs; not always the
 // narrowest such part. Throws std::invalid_argument when `out` is not as long as `line`.
 LineStatus solveLineCells(std::span<const std::int32_t> definition, std::span<const Cell> line,
                           std::span<Cell> out, LineScratch& scratch,
                           const Checkpoint& checkpoint = {}, OpenPart* open = nullptr,
-                          Index pushes = kBudgetPushes);
+                          Index pushes = placement::kBudgetPushes);
 
 // Line logic on a line of at most tuning::kPlaneCells cells held as bit sets: cell i is Black
 // when bit i of `black` is set, White when bit i of `white` is (each holding one word past the

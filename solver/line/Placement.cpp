@@ -515,7 +515,7 @@ void decideUndecided(std::span<const std::int32_t> lengths, Index slack, std::sp
 
 Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
                  std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
-                 std::optional<Index> pushes) {
+                 Index pushes) {
   const Index n = line.size();
   const Index k = lengths.size();
   assert(left.size() == k && right.size() == k);
@@ -526,7 +526,7 @@ Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> li
   layout::plainCells(line, black, white, words);
   if (n == 0) return k == 0 ? Bounds::Found : Bounds::NoCompletion;
   // Pushing runs back can cascade through many runs many times.
-  const Index budget = pushes.value_or(tuning::pushBudget(k, n));
+  const Index budget = pushes == kBudgetPushes ? tuning::pushBudget(k, n) : pushes;
   const Bounds fromLeft = placeLeftmost(lengths, Cells<false>{white, black, n}, left, budget);
   if (fromLeft != Bounds::Found) return fromLeft;
   const Bounds fromRight = placeLeftmost(lengths, Cells<true>{white, black, n}, right, budget);

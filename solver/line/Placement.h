@@ -44,16 +44,21 @@ inline bool runsFit(const Packed& packed, Index length) {
 
 enum class Bounds { Found, NoCompletion, TooCostly };
 
+// The pushes a placement allows when not told: tuning::pushBudget. A plain number rather than an
+// empty std::optional, which costs a store-forwarding stall on every call of a short line.
+inline constexpr Index kBudgetPushes = ~Index{0};
+
 // Bounds every run of `lengths` (entries at least 1) on `line`: left[j] and right[j] receive
 // the smallest and the largest start that run j takes in any completion matching `lengths`.
 // NoCompletion when no completion matches; TooCostly (and the bounds unset) when a placement
-// took more than `pushes` pushes of a run back, tuning::pushBudget(k, n) unless given. On return,
+// took more than `pushes` pushes of a run back (tuning::pushBudget(k, n) for kBudgetPushes). On
+// return,
 // `planes` begins with the line's cells as bit sets of wordset::wordsFor(n) words each: the
 // White cells, then the Black cells.
 // Time O(k + n / 16) word operations.
 Bounds runBounds(std::span<const std::int32_t> lengths, std::span<const Cell> line,
                  std::vector<std::uint64_t>& planes, std::span<Index> left, std::span<Index> right,
-                 std::optional<Index> pushes = std::nullopt);
+                 Index pushes = kBudgetPushes);
 
 // Cuts off the decided ends of `line` under `lengths` (entries at least 1): from each end, the
 // cells up to the last White cell before the first Unknown one, whose runs must be the

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "solver/Tuning.h"
@@ -64,7 +63,7 @@ LineStatus solveStretches(std::span<const std::int32_t> definition, std::span<co
   const bool oneWord = n + 2 <= kWordBits || slack < kWordBits;
   const bool fewWordsShortLine =
       slack < tuning::kFewWords * kWordBits && n <= tuning::kWholeFewWordCells;
-  if ((oneWord || fewWordsShortLine) && pushes == kBudgetPushes) {
+  if ((oneWord || fewWordsShortLine) && pushes == placement::kBudgetPushes) {
     result = whole;
     return solveStretch(definition, line, slack, {}, out, {}, {}, scratch, poll);
   }
@@ -72,8 +71,7 @@ LineStatus solveStretches(std::span<const std::int32_t> definition, std::span<co
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
   const placement::Bounds bounds =
-      placement::runBounds(definition, line, scratch.planes, left, right,
-                           pushes == kBudgetPushes ? std::nullopt : std::optional<Index>(pushes));
+      placement::runBounds(definition, line, scratch.planes, left, right, pushes);
   if (bounds == placement::Bounds::NoCompletion) return LineStatus::NoCompletion;
   if (bounds == placement::Bounds::TooCostly) {
     result = whole;
