@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -102,11 +103,28 @@ inline void plainCells(std::span<const Cell> line, Word* black, Word* white, Ind
   }
 }
 
+// Byte i of entry v is bit i of v: eight bits of a plane spread to eight cells.
+inline constexpr std::array<Word, 256> kByteOfBit = [] {
+  std::array<Word, 256> spread{};
+  for (unsigned value = 0; value < 256; ++value) {
+    for (unsigned i = 0; i < 8; ++i) spread[value] |= Word{(value >> i) & 1U} << (8 * i);
+  }
+  return spread;
+}();
+
 // The way back from the plain layout: cells [from, from + out.size()) of the line whose Black
-// cells are `black` and White cells `white`, as cells.
+// cells are `black` and White cells `white` (each holding one word past them), as cells, eight
+// at a time: a Cell's value is its Black bit and its White bit times two.
 inline void planeCells(const Word* black, const Word* white, Index from, std::span<Cell> out) {
   static_assert(static_cast<int>(Cell::Black) == 1 && static_cast<int>(Cell::White) == 2);
-  for (Index i = 0; i < out.size(); ++i) {
+  auto* const bytes = reinterpret_cast<std::uint8_t*>(out.data());
+  Index i = 0;
+  for (; i + 8 <= out.size(); i += 8) {
+    const Word eight = kByteOfBit[wordAt(black, from + i) & 0xFFU] |
+                       (kByteOfBit[wordAt(white, from + i) & 0xFFU] << 1);
+    for (Index b = 0; b < 8; ++b) bytes[i + b] = static_cast<std::uint8_t>(eight >> (8 * b));
+  }
+  for (; i < out.size(); ++i) {
     const Index at = from + i;
     out[i] = static_cast<Cell>(((black[at / kWordBits] >> (at % kWordBits)) & 1U) |
                                (((white[at / kWordBits] >> (at % kWordBits)) & 1U) << 1));

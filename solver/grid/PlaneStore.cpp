@@ -2,7 +2,6 @@
 #include "solver/grid/PlaneStore.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -10,6 +9,7 @@
 
 #include "solver/Nonogram.h"
 #include "solver/Tuning.h"
+#include "solver/bits/CellLayout.h"
 #include "solver/bits/WordSet.h"
 #include "solver/grid/BlankLine.h"
 #include "solver/grid/LineFlags.h"
@@ -23,15 +23,6 @@ namespace {
 
 using wordset::kWordBits;
 using wordset::Word;
-
-// Byte i of entry v is bit i of v: eight bits of a plane spread to eight cells.
-constexpr std::array<std::uint64_t, 256> kByteOfBit = [] {
-  std::array<std::uint64_t, 256> spread{};
-  for (unsigned value = 0; value < 256; ++value) {
-    for (unsigned i = 0; i < 8; ++i) spread[value] |= std::uint64_t{(value >> i) & 1U} << (8 * i);
-  }
-  return spread;
-}();
 
 // Every line of at most tuning::kPlaneCells cells is a few words of Black cells and a few of
 // White ones, and the grid keeps them twice: row r's cells as the rows' planes, bit c of row r's
@@ -69,29 +60,11 @@ class PlaneStore {
     }
   }
 
-  // The rows' planes into the grid's cells, eight at a time: Cell's values are its Black bit
-  // and its White bit times two.
+  // The rows' planes into the grid's cells.
   void write(Grid& grid) const {
-    static_assert(static_cast<int>(Cell::Black) == 1 && static_cast<int>(Cell::White) == 2);
-    const Index cols = lines_.columns.count;
     for (Index r = 0; r < lines_.rows.count; ++r) {
-      const Word* black = lines_.rows.black.data() + r * lines_.rows.stride;
-      const Word* white = lines_.rows.white.data() + r * lines_.rows.stride;
-      auto* row = reinterpret_cast<std::uint8_t*>(grid.cells.data() + r * cols);
-      Index c = 0;
-      for (; c + 8 <= cols; c += 8) {
-        const Index w = c / kWordBits;
-        const Index bit = c % kWordBits;
-        const std::uint64_t bytes =
-            kByteOfBit[(black[w] >> bit) & 0xFFU] | (kByteOfBit[(white[w] >> bit) & 0xFFU] << 1);
-        for (Index i = 0; i < 8; ++i) row[c + i] = static_cast<std::uint8_t>(bytes >> (8 * i));
-      }
-      for (; c < cols; ++c) {
-        const Index w = c / kWordBits;
-        const Index bit = c % kWordBits;
-        row[c] =
-            static_cast<std::uint8_t>(((black[w] >> bit) & 1U) | (((white[w] >> bit) & 1U) << 1));
-      }
+      layout::planeCells(lines_.rows.black.data() + r * lines_.rows.stride,
+                         lines_.rows.white.data() + r * lines_.rows.stride, 0, grid.row(r));
     }
   }
 
