@@ -29,26 +29,14 @@ namespace {
 using wordset::kWordBits;
 using wordset::Word;
 
-constexpr Word kLowBits = 0x0101010101010101ULL;
-constexpr Word kLow7Bits = 0x7F7F7F7F7F7F7F7FULL;
-
-// Bit 0 of each byte of `word` set when the byte is not zero, the other bits clear.
-Word nonZeroBytes(Word word) {
-  return ((((word & kLow7Bits) + kLow7Bits) | word) & ~kLow7Bits) >> 7;
-}
-
-// The bytes set in `flags` (bit 0 of a byte only): the sum of the bytes, gathered in the top
-// byte by the multiply. Without a population count instruction in every target's baseline.
-Index countBytes(Word flags) { return static_cast<Index>((flags * kLowBits) >> 56); }
-
-// The Unknown cells of the `n` from `line`.
+// The Unknown cells of the `n` from `line`, sixteen at a time.
 Index countUnknownIn(const Cell* line, Index n) {
+  constexpr auto kUnknown = static_cast<std::uint8_t>(Cell::Unknown);
   Index count = 0;
   Index i = 0;
-  for (; i + sizeof(Word) <= n; i += sizeof(Word)) {
-    Word word;
-    std::memcpy(&word, line + i, sizeof(Word));
-    count += sizeof(Word) - countBytes(nonZeroBytes(word));
+  for (; i + 16 <= n; i += 16) {
+    count += bits::countOnes16(
+        bits::equalBytes16(reinterpret_cast<const std::uint8_t*>(line + i), kUnknown));
   }
   for (; i < n; ++i) count += line[i] == Cell::Unknown ? 1 : 0;
   return count;
