@@ -13,7 +13,7 @@
 
 namespace nonogram {
 
-// The part of a line that its decided ends leave open (a OpenPart: outside it, the
+// The part of a line that its decided ends leave open (an OpenPart: outside it, the
 // cells hold exactly the runs outside it), and the cells its runs leave to spare, in 32 bits a
 // field: 20 bytes a line.
 struct KeptPart {
