@@ -6,6 +6,7 @@
 #include <limits>
 #include <pugixml.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "frontend/Parse.h"
 
@@ -25,8 +26,20 @@ const char* formatName(Format format) {
       return "nin";
     case Format::Xml:
       return "xml";
+    case Format::Tournament:
+      return "tournament";
+    case Format::Picture:
+      return "picture";
   }
   return "console";
+}
+
+std::optional<Format> formatNamed(std::string_view name) {
+  for (const Format format : {Format::Console, Format::Non, Format::Nin, Format::Xml,
+                              Format::Tournament, Format::Picture}) {
+    if (name == formatName(format)) return format;
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -201,9 +214,42 @@ Puzzle readPuzzle(std::string_view text, std::string_view fileName) {
     case Format::Nin:
       return readNin(text);
     case Format::Console:
+    case Format::Tournament:
+    case Format::Picture:
       break;
   }
   return readConsole(text);
+}
+
+std::vector<Entry> readPuzzles(std::string_view text, std::string_view fileName,
+                               std::optional<Format> format) {
+  std::vector<Entry> entries(1);
+  try {
+    if (!format) {
+      entries[0].puzzle = readPuzzle(text, fileName);
+    } else {
+      if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+      switch (*format) {
+        case Format::Xml:
+          entries[0].puzzle = readXml(text);
+          break;
+        case Format::Non:
+          entries[0].puzzle = readNon(text);
+          break;
+        case Format::Nin:
+          entries[0].puzzle = readNin(text);
+          break;
+        case Format::Console:
+        case Format::Tournament:
+        case Format::Picture:
+          entries[0].puzzle = readConsole(text);
+          break;
+      }
+    }
+  } catch (const FormatError& failure) {
+    entries[0].error = failure.what();
+  }
+  return entries;
 }
 
 Puzzle readConsole(std::string_view text) {
@@ -458,6 +504,24 @@ std::string writePuzzle(const Puzzle& puzzle, Format format) {
           writeCounts(out, definition, " ", true);
           out << '\n';
         }
+      }
+      break;
+    case Format::Tournament:
+      // One puzzle of a set: its number, the columns, then the rows, numbers between tabs.
+      out << "$1\n";
+      for (const auto* definitions : {&puzzle.cols, &puzzle.rows}) {
+        for (const auto& definition : *definitions) {
+          writeCounts(out, definition, "\t", false);
+          out << '\n';
+        }
+      }
+      break;
+    case Format::Picture:
+      // The goal picture in the console program's characters; a puzzle without one has none.
+      if (!puzzle.goal) throw std::invalid_argument("writePuzzle: a picture needs the goal");
+      for (nonogram::Index r = 0; r < puzzle.goal->rows; ++r) {
+        for (const Cell cell : puzzle.goal->row(r)) out << pictureChar(cell, '.', '#');
+        out << '\n';
       }
       break;
     case Format::Xml: {

@@ -1,9 +1,11 @@
 // Reading puzzles from the formats authors use, and writing them back.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checker/Puzzle.h"
 
@@ -23,6 +25,25 @@ Format detectFormat(std::string_view text, std::string_view fileName);
 
 // The puzzle in `text`, in the format detectFormat finds. Throws FormatError.
 Puzzle readPuzzle(std::string_view text, std::string_view fileName);
+
+// One puzzle of a file, or why it could not be read.
+struct Entry {
+  // Empty for a file that holds one puzzle; "#N" for the N-th puzzle of a set (a tournament
+  // set's own number, else counted from 1), so that reports name it FILE#N.
+  std::string label;
+  std::optional<Puzzle> puzzle;  // empty when it could not be read
+  std::string error;             // why not
+};
+
+// Every puzzle in `text`, read as `format` or, without one, as detectFormat finds: one entry
+// for a file of one puzzle (or a file that cannot be read at all), one per puzzle for a set.
+// A puzzle that cannot be read gets its entry with the error; the others are still read.
+// Never throws FormatError (std::bad_alloc may pass).
+std::vector<Entry> readPuzzles(std::string_view text, std::string_view fileName,
+                               std::optional<Format> format = std::nullopt);
+
+// The format named `name` ("console", "non", ...), or none.
+std::optional<Format> formatNamed(std::string_view name);
 
 // Each reader on its own. Throws FormatError.
 Puzzle readConsole(std::string_view text);

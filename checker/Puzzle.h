@@ -11,9 +11,10 @@
 namespace checker {
 
 // The file formats the checker reads.
-enum class Format { Console, Non, Nin, Xml };
+enum class Format { Console, Non, Nin, Xml, Tournament, Picture };
 
-// The name of a format as the user sees it: "console", "non", "nin", "xml".
+// The name of a format as the user sees it: "console", "non", "nin", "xml", "tournament",
+// "picture".
 const char* formatName(Format format);
 
 struct Puzzle {
@@ -22,6 +23,8 @@ struct Puzzle {
   std::vector<nonogram::LineDefinition> cols;  // left to right
   std::string title;                           // empty when the file names none
   std::string author;
+  std::string copyright;  // .non copyright and licence lines, as written
+  std::string license;
   std::optional<nonogram::Grid> goal;  // the picture the author meant, Black and White only
 };
 
