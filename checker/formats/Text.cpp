@@ -1,9 +1,9 @@
-// The pieces every reader shares: lines, trimming, run lengths, sizes and goal pictures.
+// The pieces every reader shares: lines, trimming, run lengths, sizes, goal pictures, entities.
 #include "checker/formats/Text.h"
 
 #include <algorithm>
 #include <charconv>
-#include <sstream>
+#include <utility>
 
 namespace checker::formats {
 
@@ -20,18 +20,35 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The lines of `text`, without their line ends (LF or CR LF).
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
+std::string_view stripByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+std::string lineName(std::size_t number) { return "line " + std::to_string(number); }
+
+std::string labelOf(std::string_view number) {
+  std::string label(1, '#');
+  label.append(number);
+  return label;
+}
+
+std::string labelOf(std::size_t number) { return labelOf(std::to_string(number)); }
+
+bool Lines::peek(std::string_view& line) const {
+  if (pos_ >= text_.size()) return false;
+  const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
+  line = text_.substr(pos_, end - pos_);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+bool Lines::next(std::string_view& line) {
+  if (!peek(line)) return false;
+  const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
+  pos_ = end + 1;
+  ++number_;
+  return true;
 }
 
 std::string quoted(std::string_view text) {
@@ -41,7 +58,6 @@ std::string quoted(std::string_view text) {
   return "\"" + shown + "\"";
 }
 
-// A run length as authors write it in .non, .nin and XML files: decimal digits.
 std::int32_t readCount(std::string_view token, std::string_view where) {
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
@@ -51,30 +67,38 @@ std::int32_t readCount(std::string_view token, std::string_view where) {
   return value;
 }
 
-// The run lengths of one line written as numbers between separators, zeros dropped.
 LineDefinition readCounts(std::string_view line, std::string_view separators,
-                          std::string_view where) {
+                          std::size_t lineNumber) {
   LineDefinition definition;
   std::size_t pos = 0;
   while (pos < line.size()) {
     const std::size_t start = line.find_first_not_of(separators, pos);
     if (start == std::string_view::npos) break;
     const std::size_t end = std::min(line.find_first_of(separators, start), line.size());
-    const std::int32_t value = readCount(line.substr(start, end - start), where);
+    const std::string_view token = line.substr(start, end - start);
+    std::int32_t value = 0;
+    const auto [stop, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (error != std::errc{} || stop != token.data() + token.size() || value < 0) {
+      (void)readCount(token, lineName(lineNumber));  // throws with the message
+    }
     if (value != 0) definition.push_back(value);
     pos = end;
   }
   return definition;
 }
 
+void checkNotTooLarge(std::size_t rows, std::size_t cols, std::string_view prefix) {
+  if (rows > kMaxSide || cols > kMaxSide || (cols != 0 && rows > kMaxCells / cols)) {
+    throw FormatError(std::string(prefix) + "the puzzle is too large: " + std::to_string(rows) +
+                      " x " + std::to_string(cols) + " cells");
+  }
+}
+
 void checkSize(const Puzzle& puzzle) {
   if (puzzle.rows.empty() || puzzle.cols.empty()) {
     throw FormatError("the puzzle has no rows or no columns");
   }
-  if (puzzle.rows.size() > kMaxCells / puzzle.cols.size()) {
-    throw FormatError("the puzzle is too large: " + std::to_string(puzzle.rows.size()) + " x " +
-                      std::to_string(puzzle.cols.size()) + " cells");
-  }
+  checkNotTooLarge(puzzle.rows.size(), puzzle.cols.size(), "");
 }
 
 std::size_t readDimension(std::string_view token, std::string_view what) {
@@ -83,8 +107,6 @@ std::size_t readDimension(std::string_view token, std::string_view what) {
   return static_cast<std::size_t>(value);
 }
 
-// A goal picture from characters of which `black` and `white` are the two cells; other
-// characters between the cells are not allowed.
 Grid readGoal(std::string_view cells, std::size_t rows, std::size_t cols, char black, char white,
               std::string_view where) {
   if (cells.size() != rows * cols) {
@@ -104,25 +126,10 @@ Grid readGoal(std::string_view cells, std::size_t rows, std::size_t cols, char b
   return goal;
 }
 
-bool isKeyword(std::string_view word) {
-  static constexpr std::string_view kKeywords[] = {
-      "width",     "height",    "rows",    "columns", "goal",   "title",  "by",
-      "catalogue", "copyright", "license", "color",   "author", "source", "id"};
-  return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
-}
-
 std::string_view firstWord(std::string_view line) {
   line = trim(line);
   const std::size_t end = line.find_first_of(" \t");
   return line.substr(0, end);
-}
-
-std::string unquote(std::string_view text) {
-  text = trim(text);
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    text = text.substr(1, text.size() - 2);
-  }
-  return std::string(text);
 }
 
 bool hasExtension(std::string_view fileName, std::string_view extension) {
@@ -133,18 +140,128 @@ bool hasExtension(std::string_view fileName, std::string_view extension) {
   });
 }
 
-// Whether the text reads as a .nin puzzle: a first line of two numbers, then at least as many
-// lines as those numbers add up to.
-bool looksLikeNin(const std::vector<std::string_view>& lines) {
-  if (lines.empty()) return false;
-  std::istringstream header{std::string(lines.front())};
-  long long width = 0;
-  long long height = 0;
-  std::string rest;
-  if (!(header >> width >> height) || (header >> rest) || width <= 0 || height <= 0) {
-    return false;
+namespace {
+
+// The named references authors use: XML's five, Latin-1's (U+00A0 to U+00FF in order), and
+// the typographic ones that turn up in titles.
+constexpr std::string_view kLatin1Names[] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
+constexpr std::pair<std::string_view, char32_t> kOtherNames[] = {
+    {"amp", U'&'},         {"lt", U'<'},          {"gt", U'>'},          {"quot", U'"'},
+    {"apos", U'\''},       {"OElig", U'\u0152'},  {"oelig", U'\u0153'},  {"Scaron", U'\u0160'},
+    {"scaron", U'\u0161'}, {"Yuml", U'\u0178'},   {"ndash", U'\u2013'},  {"mdash", U'\u2014'},
+    {"lsquo", U'\u2018'},  {"rsquo", U'\u2019'},  {"sbquo", U'\u201A'},  {"ldquo", U'\u201C'},
+    {"rdquo", U'\u201D'},  {"bdquo", U'\u201E'},  {"dagger", U'\u2020'}, {"bull", U'\u2022'},
+    {"hellip", U'\u2026'}, {"euro", U'\u20AC'},   {"trade", U'\u2122'},  {"larr", U'\u2190'},
+    {"rarr", U'\u2192'},   {"hearts", U'\u2665'}, {"middot", U'\u00B7'}};
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
-  return static_cast<long long>(lines.size()) > width + height;
+}
+
+// The character `name` (between & and ;) stands for, or 0 for none.
+char32_t referenced(std::string_view name) {
+  if (name.size() >= 2 && name.front() == '#') {
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    std::uint32_t value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return 0;
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    return value;
+  }
+  for (std::size_t i = 0; i < std::size(kLatin1Names); ++i) {
+    if (kLatin1Names[i] == name) return static_cast<char32_t>(0xA0 + i);
+  }
+  for (const auto& [known, c] : kOtherNames) {
+    if (known == name) return c;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string decodeEntities(std::string_view text) {
+  constexpr std::size_t kLongestName = 10;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t amp = text.find('&', pos);
+    if (amp == std::string_view::npos) break;
+    out.append(text.substr(pos, amp - pos));
+    const std::size_t semicolon = text.substr(amp, kLongestName + 2).find(';');
+    const char32_t c =
+        semicolon == std::string_view::npos ? 0 : referenced(text.substr(amp + 1, semicolon - 1));
+    if (c == 0) {
+      out += '&';
+      pos = amp + 1;
+    } else {
+      appendUtf8(out, c);
+      pos = amp + semicolon + 1;
+    }
+  }
+  out.append(text.substr(std::min(pos, text.size())));
+  return out;
+}
+
+bool SetEntries::roomFor(const std::string& label) {
+  if (full_) return false;
+  if (entries_.size() >= kMaxPuzzles) {
+    addError(label, "more than " + std::to_string(kMaxPuzzles) +
+                        " puzzles in one file; the rest are not read");
+  } else if (lines_ > kMaxFileLines) {
+    addError(label, "more than " + std::to_string(kMaxFileLines) +
+                        " clue lines in one file; the rest are not read");
+  } else {
+    return true;
+  }
+  full_ = true;
+  return false;
+}
+
+void SetEntries::add(std::string label, Puzzle puzzle) {
+  lines_ += puzzle.rows.size() + puzzle.cols.size();
+  Entry& entry = entries_.emplace_back();
+  entry.label = std::move(label);
+  entry.puzzle = std::move(puzzle);
+}
+
+void SetEntries::addError(std::string label, std::string error) {
+  Entry& entry = entries_.emplace_back();
+  entry.label = std::move(label);
+  entry.error = std::move(error);
+}
+
+std::vector<Entry> SetEntries::take(bool labelOne) {
+  if (entries_.size() == 1 && !labelOne) entries_[0].label.clear();
+  return std::move(entries_);
 }
 
 }  // namespace checker::formats
