@@ -100,6 +100,7 @@ class Colours {
 LineDefinition readClue(std::string_view line, std::size_t lineNumber, Colours& colours) {
   LineDefinition definition;
   std::string_view colour;
+  bool named = false;  // a colour name that no number has followed yet
   std::size_t pos = 0;
   while (pos < line.size()) {
     const std::size_t start = line.find_first_not_of(", \t", pos);
@@ -109,6 +110,7 @@ LineDefinition readClue(std::string_view line, std::size_t lineNumber, Colours& 
     pos = end;
     if (isLetter(token.front())) {
       colour = token;
+      named = true;
       continue;
     }
     if (!isDigit(token.front())) {
@@ -116,11 +118,14 @@ LineDefinition readClue(std::string_view line, std::size_t lineNumber, Colours& 
     }
     const std::size_t digits = std::min(token.find_first_not_of("0123456789"), token.size());
     const std::int32_t value = readCount(token.substr(0, digits), lineName(lineNumber));
+    named = false;
     if (value == 0) continue;
     definition.push_back(value);
     colours.use(digits < token.size() && isLetter(token[digits]) ? token.substr(digits, 1)
                                                                  : colour);
   }
+  if (named)
+    throw FormatError(lineName(lineNumber) + ": " + quoted(colour) + " is not a run length");
   return definition;
 }
 

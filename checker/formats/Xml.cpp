@@ -17,7 +17,9 @@ using nonogram::LineDefinition;
 
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_escapes;
+// A title of blanks alone is kept as written.
+constexpr unsigned kParseOptions =
+    (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_ws_pcdata_single;
 
 std::string textOf(const pugi::xml_node& node, const char* child) {
   return decodeEntities(node.child_value(child));
