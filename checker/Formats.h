@@ -18,10 +18,11 @@ class FormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The format of `text`, told by its content: XML for a first tag, .non for its keywords, .nin
-// for a first line of two numbers followed by one line per row and column, else the console
-// program's two lines. `fileName`'s extension (.xml, .non, .nin, .txt) settles the cases the
-// content leaves open.
+// The format of `text`, told by its content: XML for a first tag, a tournament set for a first
+// non-empty line `$N`, .non for its keywords, a picture as looksLikePicture finds, .nin for a
+// first line of two numbers followed by one line per row and column, else the console
+// program's two lines. `fileName`'s extension (.non, .nonpack, .nin, .txt) settles the cases
+// the content leaves open.
 Format detectFormat(std::string_view text, std::string_view fileName);
 
 // The puzzle in `text`, in the format detectFormat finds (the first of a set). Throws

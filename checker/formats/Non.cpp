@@ -233,7 +233,9 @@ Puzzle readPart(Lines& lines, Part& part) {
     throw FormatError(haveRows ? "no columns section" : "no rows section");
   }
   checkSize(puzzle);
-  if (!goalText.empty()) puzzle.goal = readNonGoal(goalText, height, width);
+  // The sections' sizes, which a later width or height line does not change.
+  if (!goalText.empty())
+    puzzle.goal = readNonGoal(goalText, puzzle.rows.size(), puzzle.cols.size());
   return puzzle;
 }
 

@@ -17,9 +17,10 @@ using nonogram::LineDefinition;
 
 namespace {
 
-// A title of blanks alone is kept as written.
+// A title of blanks alone is kept as written, and so is a carriage return (which the writer
+// leaves as it is) instead of becoming a line feed.
 constexpr unsigned kParseOptions =
-    (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_ws_pcdata_single;
+    (pugi::parse_default & ~(pugi::parse_escapes | pugi::parse_eol)) | pugi::parse_ws_pcdata_single;
 
 std::string textOf(const pugi::xml_node& node, const char* child) {
   return decodeEntities(node.child_value(child));

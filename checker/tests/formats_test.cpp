@@ -237,6 +237,8 @@ TEST(CheckerFormats, MalformedFilesGetAClearMessage) {
       {"a.non", "width 1\nheight 1\nrows\n1\ncolumns\n1\ngoal \"10\"\n",
        "goal: the goal has 2 cells, the puzzle 1"},
       {"a.non", "width 1\nheight 1\nfrobnicate\n", "no rows section"},
+      {"a.non", "width 3\nheight 1\nrows\n1\nwidth 2\nheight 2\ncolumns\n1\n1\ngoal \"1011\"\n",
+       "goal: the goal has 4 cells, the puzzle 2"},
       {"a.nin", "2 2\n1\n1\n1\n", "expected 2 row and 2 column lines, found 3"},
       {"a.nin", "2\n1\n1\n", "line 1: expected the width and the height"},
       {"a.xml", "<puzzle><clues type=\"rows\">", "XML at byte 26: Start-end tags mismatch"},

@@ -285,9 +285,9 @@ TEST(CheckerReaders, SizesAreCheckedBeforeCluesAreKept) {
 // Random text with what the writers must protect: commas, quotes, references, markup,
 // backslashes, non-ASCII.
 std::string randomText(std::mt19937& random) {
-  static const char* const kPieces[] = {"a", "Z",        " ",    ",",  "\"",  "&",    "&amp;",
-                                        "<", ">",        "'",    "\\", "é",   "日本", "#",
-                                        ";", "&eacute;", "====", "0",  "\\\""};
+  static const char* const kPieces[] = {"a", "Z",        " ",    ",",  "\"",   "&",    "&amp;",
+                                        "<", ">",        "'",    "\\", "é",    "日本", "#",
+                                        ";", "&eacute;", "====", "0",  "\\\"", "\r\n"};
   std::string text;
   const int length = std::uniform_int_distribution<int>(0, 8)(random);
   for (int i = 0; i < length; ++i) {
