@@ -44,8 +44,10 @@ bool Lines::peek(std::string_view& line) const {
 }
 
 bool Lines::next(std::string_view& line) {
-  if (!peek(line)) return false;
+  if (pos_ >= text_.size()) return false;
   const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
+  line = text_.substr(pos_, end - pos_);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   pos_ = end + 1;
   ++number_;
   return true;
@@ -69,20 +71,33 @@ std::int32_t readCount(std::string_view token, std::string_view where) {
 
 LineDefinition readCounts(std::string_view line, std::string_view separators,
                           std::size_t lineNumber) {
+  // A scan of its own rather than find_first_of: a tournament set has 50,000 such lines.
+  const auto isSeparator = [separators](char c) {
+    return std::find(separators.begin(), separators.end(), c) != separators.end();
+  };
+  // One allocation a line: the numbers are counted first.
+  std::size_t numbers = 0;
+  bool inNumber = false;
+  for (const char c : line) {
+    const bool separator = isSeparator(c);
+    numbers += !separator && !inNumber ? 1 : 0;
+    inNumber = !separator;
+  }
   LineDefinition definition;
+  definition.reserve(numbers);
   std::size_t pos = 0;
   while (pos < line.size()) {
-    const std::size_t start = line.find_first_not_of(separators, pos);
-    if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(line.find_first_of(separators, start), line.size());
-    const std::string_view token = line.substr(start, end - start);
+    while (pos < line.size() && isSeparator(line[pos])) ++pos;
+    if (pos == line.size()) break;
+    const std::size_t start = pos;
+    while (pos < line.size() && !isSeparator(line[pos])) ++pos;
+    const std::string_view token = line.substr(start, pos - start);
     std::int32_t value = 0;
     const auto [stop, error] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (error != std::errc{} || stop != token.data() + token.size() || value < 0) {
       (void)readCount(token, lineName(lineNumber));  // throws with the message
     }
     if (value != 0) definition.push_back(value);
-    pos = end;
   }
   return definition;
 }

@@ -64,6 +64,7 @@ std::string describe(const Entry& entry) {
 
 std::vector<std::string> describeAll(const std::vector<Entry>& entries) {
   std::vector<std::string> described;
+  described.reserve(entries.size());
   for (const Entry& entry : entries) described.push_back(describe(entry));
   return described;
 }
