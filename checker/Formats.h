@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,13 +18,15 @@ class FormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The format of `text`, told by its content: XML for a first tag, .non for its keywords, .nin
-// for a first line of two numbers followed by one line per row and column, else the console
-// program's two lines. `fileName`'s extension (.xml, .non, .nin, .txt) settles the cases the
-// content leaves open.
+// The format of `text`, told by its content: XML for a first tag, a tournament set for a first
+// non-empty line `$N`, .non for its keywords, a picture as looksLikePicture finds, .nin for a
+// first line of two numbers followed by one line per row and column, else the console
+// program's two lines. `fileName`'s extension (.non, .nonpack, .nin, .txt) settles the cases
+// the content leaves open.
 Format detectFormat(std::string_view text, std::string_view fileName);
 
-// The puzzle in `text`, in the format detectFormat finds. Throws FormatError.
+// The puzzle in `text`, in the format detectFormat finds (the first of a set). Throws
+// FormatError.
 Puzzle readPuzzle(std::string_view text, std::string_view fileName);
 
 // One puzzle of a file, or why it could not be read.
@@ -45,7 +48,8 @@ std::vector<Entry> readPuzzles(std::string_view text, std::string_view fileName,
 // The format named `name` ("console", "non", ...), or none.
 std::optional<Format> formatNamed(std::string_view name);
 
-// Each reader on its own. Throws FormatError.
+// Each reader on its own, for one puzzle (the first of a .non bundle or an XML puzzle set).
+// Throws FormatError.
 Puzzle readConsole(std::string_view text);
 Puzzle readNon(std::string_view text);
 Puzzle readNin(std::string_view text);
@@ -54,5 +58,10 @@ Puzzle readXml(std::string_view text);
 // The puzzle in a format; readers of the same format give it back. Metadata and the goal are
 // written only where the format has a place for them.
 std::string writePuzzle(const Puzzle& puzzle, Format format);
+
+// The puzzles as one file of a set: a .non bundle, an XML puzzle set or a tournament set (its
+// puzzles numbered from 1). The other formats take exactly one puzzle; a tournament puzzle is
+// square. Throws std::invalid_argument otherwise.
+std::string writePuzzles(std::span<const Puzzle> puzzles, Format format);
 
 }  // namespace checker
