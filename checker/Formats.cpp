@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "checker/formats/Picture.h"
 #include "frontend/Parse.h"
 
 namespace checker {
@@ -188,6 +189,7 @@ bool looksLikeNin(const std::vector<std::string_view>& lines) {
 
 Format detectFormat(std::string_view text, std::string_view fileName) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (looksLikePicture(text)) return Format::Picture;
   const std::string_view start = trim(text);
   if (!start.empty() && start.front() == '<') return Format::Xml;
   const std::vector<std::string_view> lines = splitLines(text);
@@ -213,9 +215,10 @@ Puzzle readPuzzle(std::string_view text, std::string_view fileName) {
       return readNon(text);
     case Format::Nin:
       return readNin(text);
+    case Format::Picture:
+      return readPicture(text);
     case Format::Console:
     case Format::Tournament:
-    case Format::Picture:
       break;
   }
   return readConsole(text);
@@ -239,9 +242,11 @@ std::vector<Entry> readPuzzles(std::string_view text, std::string_view fileName,
         case Format::Nin:
           entries[0].puzzle = readNin(text);
           break;
+        case Format::Picture:
+          entries[0].puzzle = readPicture(text);
+          break;
         case Format::Console:
         case Format::Tournament:
-        case Format::Picture:
           entries[0].puzzle = readConsole(text);
           break;
       }
