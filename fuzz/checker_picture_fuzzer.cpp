@@ -55,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const checker::Puzzle puzzle = checker::readPicture(bytes);
     checkPuzzle(puzzle);
+    // A few bytes of GIF or PNG can draw millions of cells; the round trip keeps to small ones.
+    if (puzzle.goal->cells.size() > (std::size_t{1} << 16)) return 0;
     const std::string written = checker::writePuzzle(puzzle, checker::Format::Picture);
     const checker::Puzzle again = checker::readPicture(written);
     check(again.goal == puzzle.goal, "the goal written as text reads back otherwise", written);

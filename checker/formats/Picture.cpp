@@ -267,7 +267,9 @@ class PbmReader {
     const std::uint64_t width = number("width", shownWidth);
     const std::uint64_t height = number("height", shownHeight);
     checkSize(width, height, shownWidth, shownHeight);
-    Bitmap bitmap = blankBitmap(width, height);
+    Bitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
     if (raw) {
       readRaw(bitmap);
     } else {
@@ -316,15 +318,19 @@ class PbmReader {
                       std::to_string(height));
   }
 
+  // Every pixel takes a byte at least, so that a header of a large size on a short file
+  // costs no more memory than the file.
   void readPlain(Bitmap& bitmap) {
-    for (std::size_t i = 0; i < bitmap.filled.size(); ++i) {
+    const std::size_t cells = bitmap.width * bitmap.height;
+    bitmap.filled.reserve(std::min(cells, bytes_.size() - pos_));
+    for (std::size_t i = 0; i < cells; ++i) {
       skipSpaceAndComments();
       if (pos_ >= bytes_.size()) endsEarly(i / bitmap.width, bitmap.height);
       const char c = bytes_[pos_];
       if (c != '0' && c != '1') {
         throw FormatError(at() + quoted(bytes_.substr(pos_, 1)) + " is not a pixel (0 or 1)");
       }
-      bitmap.filled[i] = c == '1' ? 1 : 0;
+      bitmap.filled.push_back(c == '1' ? 1 : 0);
       ++pos_;
     }
   }
@@ -337,6 +343,7 @@ class PbmReader {
     const std::size_t stride = (bitmap.width + 7) / 8;
     const std::size_t available = bytes_.size() - pos_;
     if (available / stride < bitmap.height) endsEarly(available / stride, bitmap.height);
+    bitmap.filled.assign(bitmap.width * bitmap.height, 0);
     for (std::size_t r = 0; r < bitmap.height; ++r) {
       const std::string_view row = bytes_.substr(pos_ + r * stride, stride);
       for (std::size_t c = 0; c < bitmap.width; ++c) {

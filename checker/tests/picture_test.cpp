@@ -358,9 +358,11 @@ std::string gifOf(const GifPicture& picture) {
   } else {
     for (int r = 0; r < picture.height; ++r) order.push_back(r);
   }
+  const auto width = static_cast<std::size_t>(picture.width);
   for (const int r : order) {
-    std::vector<GifPixelType> line(picture.pixels.begin() + r * picture.width,
-                                   picture.pixels.begin() + (r + 1) * picture.width);
+    const auto row = static_cast<std::size_t>(r);
+    std::vector<GifPixelType> line(&picture.pixels[row * width],
+                                   &picture.pixels[row * width] + width);
     EXPECT_EQ(EGifPutLine(gif, line.data(), picture.width), GIF_OK);
   }
   EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
@@ -396,13 +398,15 @@ TEST(CheckerPicture, GifWrittenAndReadBack) {
     }
     Drawing drawing(static_cast<std::size_t>(picture.screenHeight),
                     std::string(static_cast<std::size_t>(picture.screenWidth), '.'));
-    for (int r = 0; r < picture.height; ++r) {
-      for (int c = 0; c < picture.width; ++c) {
-        const int index = picture.pixels[static_cast<std::size_t>(r * picture.width + c)];
+    const auto width = static_cast<std::size_t>(picture.width);
+    const auto left = static_cast<std::size_t>(picture.left);
+    const auto top = static_cast<std::size_t>(picture.top);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(picture.height); ++r) {
+      for (std::size_t c = 0; c < width; ++c) {
+        const int index = picture.pixels[r * width + c];
         if (index != picture.transparent &&
             picture.colors[static_cast<std::size_t>(index)].Red < 128) {
-          drawing[static_cast<std::size_t>(picture.top + r)]
-                 [static_cast<std::size_t>(picture.left + c)] = 'X';
+          drawing[top + r][left + c] = 'X';
         }
       }
     }
@@ -565,8 +569,10 @@ TEST(CheckerPicture, EveryCutAndEveryChangedByteIsReadOrRefused) {
     for (std::size_t size = 0; size <= file.size(); ++size) {
       for (int change = -1; change < 8; ++change) {
         std::string bytes = file.substr(0, size);
-        if (change >= 0 && !bytes.empty())
-          bytes[random() % bytes.size()] ^= static_cast<char>(1 << change);
+        if (change >= 0 && !bytes.empty()) {
+          char& byte = bytes[random() % bytes.size()];
+          byte = static_cast<char>(static_cast<unsigned char>(byte) ^ (1U << change));
+        }
         try {
           const checker::Puzzle puzzle = checker::readPicture(bytes);
           ASSERT_TRUE(puzzle.goal.has_value());
