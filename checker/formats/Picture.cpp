@@ -69,7 +69,7 @@ Bitmap blankBitmap(std::size_t width, std::size_t height) {
 
 // Dark enough to be filled: luminance with the weights of ITU-R BT.601, after laying the
 // pixel over white by its opacity.
-bool isDark(unsigned red, unsigned green, unsigned blue, unsigned alpha) {
+[[maybe_unused]] bool isDark(unsigned red, unsigned green, unsigned blue, unsigned alpha) {
   const auto overWhite = [alpha](unsigned value) {
     return (value * alpha + 255 * (255 - alpha) + 127) / 255;
   };

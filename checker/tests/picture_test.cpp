@@ -421,8 +421,8 @@ TEST(CheckerPicture, GifWrittenAndReadBack) {
 
 // --- Broken files ---
 
-std::string withSize(std::string bytes, std::size_t at, unsigned width, unsigned height,
-                     bool bigEndian32) {
+[[maybe_unused]] std::string withSize(std::string bytes, std::size_t at, unsigned width,
+                                      unsigned height, bool bigEndian32) {
   const auto put = [&](std::size_t pos, unsigned value, int size) {
     for (int i = 0; i < size; ++i) {
       const int shift = bigEndian32 ? 8 * (size - 1 - i) : 8 * i;
