@@ -64,12 +64,12 @@ std::vector<Entry> readOne(Reader reader, std::string_view text) {
 
 Format detectFormat(std::string_view text, std::string_view fileName) {
   text = stripByteOrderMark(text);
+  // Pictures first: a PNG or GIF could hold any bytes past its signature.
+  if (looksLikePicture(text)) return Format::Picture;
   const std::string_view start = trim(text);
   if (!start.empty() && start.front() == '<') return Format::Xml;
   if (looksLikeTournament(text)) return Format::Tournament;
   if (hasNonKeywordLine(text)) return Format::Non;
-  // Pictures: the picture reader's own test of the bytes.
-  if (looksLikePicture(text)) return Format::Picture;
   if (hasExtension(fileName, ".non") || hasExtension(fileName, ".nonpack")) return Format::Non;
   if (hasExtension(fileName, ".nin")) return Format::Nin;
   if (hasExtension(fileName, ".txt")) return Format::Console;

@@ -113,6 +113,37 @@ TEST(CheckerProgram, OnePuzzleForAPerson) {
   }
 }
 
+// A picture on standard input is checked as the puzzle it draws: the solution of unique.txt
+// as the checker prints it reads back as a picture whose only solution it is.
+TEST(CheckerProgram, PicturesOnStandardInput) {
+  const struct {
+    const char* input;
+    const char* out;
+    int status;
+  } cases[] = {
+      {"#..#..\n###..#\n.##..#\n###.#.\n#..###\n#.##..\n",
+       "-: unique (one solution, but line logic alone does not find it)\n"
+       "  6 rows x 6 columns, picture format, checked in T s\n"
+       "  line logic decides 22.2% of the cells; it stalls in rows 1-6 and columns 1-6\n"
+       "  the solution is the goal picture\n",
+       0},
+      {"P1\n2 2\n1 0\n0 1\n",
+       "-: multiple (more than one solution)\n"
+       "  2 rows x 2 columns, picture format, checked in T s\n"
+       "  line logic decides 0.0% of the cells; it stalls in rows 1-2 and columns 1-2\n"
+       "  two solutions differ in 4 cells: (1,1) (1,2) (2,1) (2,2)\n"
+       "  the goal picture is not compared: no single solution\n",
+       1},
+      {"P4\n5000 5000\n", "-: error: the picture is too large: 5000 x 5000\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome result = run("-", c.input);
+    EXPECT_EQ(withoutTimes(result.out), c.out);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
 TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
   const Outcome result =
       run("--json -j 2 diagonal.nin colour.xml missing.txt tee.xml unique.txt tee.non");
