@@ -102,9 +102,11 @@ class Propagator {
   // The end of the current share of time; the deadline always counts as well.
   void setSliceEnd(Clock::time_point sliceEnd) { sliceEnd_ = sliceEnd; }
   // Whether the run must stop, asked before each line solve: every kPollInterval-th time it
-  // reads the clock, TimeUp past the deadline, SliceEnd past the slice end.
+  // reads the clock, TimeUp past the deadline or once stopRequested is set, SliceEnd past the
+  // slice end.
   std::optional<RunStatus> poll() {
     if ((polls_++ & (kPollInterval - 1)) != 0) return std::nullopt;
+    if (stopRequested.load(std::memory_order_relaxed)) return RunStatus::TimeUp;
     const Clock::time_point now = Clock::now();
     if (now >= deadline_) return RunStatus::TimeUp;
     if (now >= sliceEnd_) return RunStatus::SliceEnd;

@@ -133,7 +133,7 @@ TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
       EXPECT_TRUE(reports[i].contains("error"));
     }
   }
-  EXPECT_EQ(reports[2]["error"], "cannot open the file");
+  EXPECT_EQ(reports[2]["error"], "cannot open: No such file or directory");
   EXPECT_EQ(reports[3]["goal"], "matches");
   EXPECT_EQ(reports[0]["differing"].size(), 4U);
   // The summary goes beside the JSON lines; no progress bar off a terminal.

@@ -10,7 +10,7 @@ namespace {
 using checker::Verdict;
 
 checker::Outcome outcomeOf(const std::string& text, const std::string& file = "p") {
-  return checker::checkText(file, text, std::chrono::seconds(60));
+  return checker::checkText(file, text, std::chrono::seconds(60)).at(0);
 }
 
 TEST(CheckerReport, Ranges) {
@@ -70,9 +70,10 @@ TEST(CheckerReport, ReportForms) {
             "bad, \"file\".txt: error: line 1: \"+1\" is not a number\n");
   EXPECT_EQ(checker::csvRow(broken),
             "\"bad, \"\"file\"\".txt\",,,,error,,,,,,\"line 1: \"\"+1\"\" is not a number\"\n");
-  EXPECT_EQ(
-      checker::jsonReport(broken, false),
-      nlohmann::json({{"file", "bad, \"file\".txt"}, {"error", "line 1: \"+1\" is not a number"}}));
+  EXPECT_EQ(checker::jsonReport(broken, false),
+            nlohmann::json({{"file", "bad, \"file\".txt"},
+                            {"error", "line 1: \"+1\" is not a number"},
+                            {"errorKind", "unreadable"}}));
   EXPECT_EQ(checker::csvHeader(),
             "file,format,rows,columns,verdict,decided,differing,goal,seconds,cpu_seconds,error\n");
 }
@@ -90,7 +91,7 @@ TEST(CheckerReport, ExitStatus) {
   EXPECT_EQ(tally.counts[static_cast<std::size_t>(Verdict::Multiple)], 1U);
   EXPECT_EQ(tally.errors, 1U);
   EXPECT_EQ(tally.slowest.size(), 2U);
-  const std::string text = checker::summary(tally);
+  const std::string text = checker::summary(tally, 1);
   EXPECT_EQ(text.substr(0, text.find(';')),
             "summary: 0 contradiction, 1 line, 0 unique, 1 multiple, 0 none, 0 timeout");
 }
