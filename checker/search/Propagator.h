@@ -124,8 +124,10 @@ class Propagator {
                   std::uint64_t& outBlack, std::uint64_t& outWhite);
 
  private:
-  // Not measured: a guess at reading the clock rarely enough to cost nothing.
-  static constexpr std::uint32_t kPollInterval = 64;  // line solves
+  // The clock is the thread's processor time, a system call of 1.4 to 2.4 us here (Linux under a
+  // hypervisor, 2026). Every 64 line solves it took over a tenth of the checks of tournament
+  // puzzles (208,000 reads in 3 s on 40 of them); every 1024, 19,000 reads, about 1%.
+  static constexpr std::uint32_t kPollInterval = 1024;  // line solves
 
   // The one call of the library's line solve: false when `in` has no completion for `clue`,
   // else `out` holds the solved line.
