@@ -133,7 +133,7 @@ const char* meaning(Verdict verdict) {
     case Verdict::None:
       return "no solution, although line logic alone does not show it";
     case Verdict::Timeout:
-      return "no verdict within the time limit";
+      return "no verdict within the limit of processor time";
   }
   return "";
 }
