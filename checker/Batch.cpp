@@ -125,15 +125,15 @@ namespace {
 class Batch {
  public:
   Batch(const std::vector<std::string>& files, const BatchSettings& settings)
-      : known_(files.size()), files_(files), settings_(settings), slots_(files.size()) {}
+      : known(files.size()), files_(files), settings_(settings), slots_(files.size()) {}
 
   // What a thread does until the work runs out or the batch is stopped.
   void work() {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex);
     for (;;) {
       const Step step = this->step(lock);
       if (step == Step::Done) return;
-      if (step == Step::Wait) changed_.wait(lock);
+      if (step == Step::Wait) changed.wait(lock);
     }
   }
 
@@ -156,8 +156,8 @@ class Batch {
       Outcome outcome = checkEntry(files_[f], std::move(entry), settings_.timeout);
       lock.lock();
       slot.outcomes[e] = std::move(outcome);
-      ++finished_;
-      changed_.notify_all();
+      ++finished;
+      changed.notify_all();
       return Step::Worked;
     }
     // Files are read ahead of the reports only so far, so that outcomes waiting for a slow
@@ -180,8 +180,8 @@ class Batch {
       slot.outcomes.resize(slot.entries.size());
       slot.read = true;
       waiting_ += slot.entries.size();
-      known_ += slot.entries.size() - 1;
-      changed_.notify_all();
+      known += slot.entries.size() - 1;
+      changed.notify_all();
       return Step::Worked;
     }
     return nextUnread_ == files_.size() && firstOpen_ == nextUnread_ ? Step::Done : Step::Wait;
@@ -208,10 +208,10 @@ class Batch {
     return false;
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t finished_ = 0;  // puzzles checked
-  std::size_t known_;         // puzzles known: those of the files read, and one per other file
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t finished = 0;  // puzzles checked
+  std::size_t known;         // puzzles known: those of the files read, and one per other file
 
  private:
   struct Slot {
@@ -261,22 +261,22 @@ bool checkFiles(const std::vector<std::string>& files, const BatchSettings& sett
   std::size_t progressShown = 0;
   std::vector<Outcome> ready;
   for (;;) {
-    std::unique_lock lock(batch.mutex_);
+    std::unique_lock lock(batch.mutex);
     // Without a thread of its own, the calling thread works between its reports.
     if (pool.empty()) batch.step(lock);
     bool more = batch.takeReady(ready);
     const bool stopped = stopRequested.load();
     if (more && ready.empty() && !stopped && !pool.empty()) {
       // Also woken now and then to see a stop request that no thread reports.
-      batch.changed_.wait_for(lock, std::chrono::milliseconds(100), [&] {
-        return batch.finished_ != progressShown || stopRequested.load();
+      batch.changed.wait_for(lock, std::chrono::milliseconds(100), [&] {
+        return batch.finished != progressShown || stopRequested.load();
       });
       more = batch.takeReady(ready);
     }
-    const std::size_t finished = batch.finished_;
-    const std::size_t known = batch.known_;
+    const std::size_t finished = batch.finished;
+    const std::size_t known = batch.known;
     lock.unlock();
-    batch.changed_.notify_all();  // the reports made room to read ahead
+    batch.changed.notify_all();  // the reports made room to read ahead
     if (finished != progressShown || !ready.empty()) {
       progressShown = finished;
       if (progress) progress(finished, known);
@@ -290,7 +290,7 @@ bool checkFiles(const std::vector<std::string>& files, const BatchSettings& sett
   // before the first puzzle left unfinished is still reported.
   for (std::thread& thread : pool) thread.join();
   {
-    const std::lock_guard lock(batch.mutex_);
+    const std::lock_guard lock(batch.mutex);
     batch.takeReady(ready);
   }
   for (Outcome& outcome : ready) done(reported++, std::move(outcome));

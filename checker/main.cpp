@@ -18,7 +18,6 @@
 #include <io.h>
 #define NONOGRAM_ISATTY(fd) _isatty(fd)
 #else
-#include <signal.h>
 #include <unistd.h>
 #define NONOGRAM_ISATTY(fd) isatty(fd)
 #endif
@@ -67,7 +66,7 @@ class ProgressBar {
 };
 
 // Ctrl+C: the checks stop at their next look at the clock and the batch ends with what it has.
-// A second Ctrl+C ends the program at once (the handler is reset by the first).
+// The handler stays: `timeout -s INT` sends the signal twice, to the program and to its group.
 extern "C" void onInterrupt(int /*signal*/) { checker::stopRequested.store(true); }
 
 void catchInterrupt() {
@@ -77,7 +76,7 @@ void catchInterrupt() {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
 #endif
 }

@@ -345,6 +345,7 @@ TEST(CheckerProgram, Interrupted) {
   const Outcome result =
       run("timeout --preserve-status -s INT 0.5 '" CHECKER_EXE "' " + arguments, "", false);
   EXPECT_EQ(result.status, 130) << result.err;
+  SCOPED_TRACE(result.err);
   std::istringstream lines(result.out);
   std::vector<std::string> files;
   for (std::string line; std::getline(lines, line);) {
