@@ -27,10 +27,6 @@ std::vector<Entry> readEntries(const std::string& file, std::optional<Format> fo
     const std::string text = readFile(file);
     entries = readPuzzles(text, standardInput ? std::string_view() : std::string_view(file),
                           standardInput ? format.value_or(Format::Console) : format);
-    if (entries.empty()) {
-      entries.emplace_back();
-      entries.back().error = "the file holds no puzzle";
-    }
   } catch (const FormatError& failure) {
     entries.assign(1, Entry{});
     entries.back().error = failure.what();
@@ -169,7 +165,12 @@ class Batch {
       lock.unlock();
       std::vector<Entry> entries;
       try {
-        entries = readEntries(files_[f], settings_.format);
+        entries = settings_.reader ? settings_.reader(files_[f])
+                                   : readEntries(files_[f], settings_.format);
+        if (entries.empty()) {
+          entries.emplace_back();
+          entries.back().error = "the file holds no puzzle";
+        }
       } catch (const std::bad_alloc&) {
         entries.assign(1, Entry{});
         entries.back().error = "out of memory";

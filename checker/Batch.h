@@ -41,6 +41,9 @@ struct BatchSettings {
   Clock::duration timeout = std::chrono::seconds(10);
   // What every file is; none: each told by its content, and standard input the console format.
   std::optional<Format> format;
+  // The puzzles of a file; when empty, readFile and readPuzzles with `format`, a file that
+  // cannot be read giving one entry with the reason. Called on the checking threads.
+  std::function<std::vector<Entry>(const std::string& file)> reader;
 };
 
 // Checks one puzzle read as `entry` of file `file`; never throws but std::bad_alloc from

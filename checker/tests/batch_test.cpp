@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,6 +206,76 @@ TEST(CheckerBatch, ThreadClockIsAClock) {
     ASSERT_LE(last, now);
     last = now;
   }
+}
+
+// Files of several puzzles: each puzzle its own report, FILE#N, in the order of the files and
+// then of the puzzles, a puzzle that cannot be read among them and a file of none.
+TEST(CheckerBatch, SetsReportedInOrder) {
+  std::vector<std::string> files;
+  std::vector<std::string> expected;
+  for (int f = 0; f < 30; ++f) {
+    files.push_back("set" + std::to_string(f));
+    const int count = f % 7;
+    if (count == 0) expected.push_back(files.back() + ": the file holds no puzzle");
+    for (int e = 1; e <= count; ++e) {
+      expected.push_back(files.back() + "#" + std::to_string(e) +
+                         (e == 3 ? ": bad" : ": " + std::to_string(e % 2 == 0 ? 2 : 1)));
+    }
+  }
+  checker::BatchSettings settings;
+  // Puzzle N of a set: one row of one cell (N odd) or of two (N even), the third unreadable;
+  // set F holds F % 7 puzzles.
+  settings.reader = [](const std::string& file) {
+    std::vector<checker::Entry> entries;
+    const int count = std::stoi(file.substr(3)) % 7;
+    for (int e = 1; e <= count; ++e) {
+      checker::Entry entry;
+      entry.label = "#" + std::to_string(e);
+      if (e == 3) {
+        entry.error = "bad";
+      } else {
+        entry.puzzle = checker::readConsole(e % 2 == 0 ? "1\n1,0\n" : "1\n1\n");
+      }
+      entries.push_back(std::move(entry));
+    }
+    return entries;
+  };
+  for (const unsigned threads : {1U, 4U}) {
+    SCOPED_TRACE(threads);
+    settings.threads = threads;
+    std::vector<std::string> reports;
+    checker::checkFiles(files, settings, [&](std::size_t, Outcome&& outcome) {
+      reports.push_back(
+          outcome.file + ": " +
+          (outcome.puzzle ? std::to_string(outcome.puzzle->cols.size()) : outcome.error));
+    });
+    EXPECT_EQ(reports, expected);
+  }
+}
+
+// Files are read only so far ahead of the reports: outcomes waiting for the ones before them
+// stay few, however many files there are.
+TEST(CheckerBatch, FilesReadShortlyBeforeTheirReports) {
+  std::vector<std::string> files;
+  for (int f = 0; f < 5000; ++f) files.push_back(std::to_string(f));
+  std::atomic<std::size_t> reported{0};
+  std::atomic<std::size_t> furthestAhead{0};
+  checker::BatchSettings settings;
+  settings.threads = 3;
+  settings.reader = [&](const std::string& file) {
+    const std::size_t ahead = std::stoul(file) - std::min(std::stoul(file), reported.load());
+    std::size_t furthest = furthestAhead.load();
+    while (ahead > furthest && !furthestAhead.compare_exchange_weak(furthest, ahead)) {
+    }
+    std::vector<checker::Entry> entries(1);
+    entries[0].puzzle = checker::readConsole("1\n1\n");
+    return entries;
+  };
+  checker::checkFiles(files, settings, [&](std::size_t, Outcome&&) { ++reported; });
+  EXPECT_EQ(reported.load(), files.size());
+  // 256 waiting outcomes, twice (those taken to report count until reported), and a file being
+  // read on each thread.
+  EXPECT_LE(furthestAhead.load(), 2 * 256 + 3U);
 }
 
 }  // namespace

@@ -363,4 +363,40 @@ TEST(CheckerProgram, Interrupted) {
       << result.err;
 }
 
+// A check that runs out of memory is reported as such, counted apart from unreadable files,
+// and the batch goes on.
+TEST(CheckerProgram, OutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__APPLE__)
+  GTEST_SKIP() << "no address-space limit to run out of here";
+#endif
+  const auto scratch = std::filesystem::temp_directory_path() /
+                       ("nonogram-check-memory-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  // 4000 x 4000 cells, more than 60 MB in the few grids a check keeps.
+  const std::string big = (scratch / "big.txt").string();
+  {
+    std::ofstream out(big, std::ios::binary);
+    for (int r = 0; r < 4000; ++r) out << (r == 0 ? "" : ",") << "1 1";
+    out << "\n";
+    for (int c = 0; c < 4000; ++c) out << (c == 0 ? "" : ",") << "2";
+    out << "\n";
+  }
+  const Outcome result =
+      run("bash -c \"ulimit -v 60000; exec '" CHECKER_EXE "' -t 1 --json '" + big + "' tee.non\"",
+          "", false);
+  std::filesystem::remove_all(scratch);
+  std::istringstream lines(result.out);
+  std::vector<nlohmann::json> reports;
+  for (std::string line; std::getline(lines, line);) reports.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(reports.size(), 2U) << result.out << result.err;
+  EXPECT_EQ(
+      reports[0],
+      nlohmann::json({{"file", big}, {"error", "out of memory"}, {"errorKind", "out of memory"}}));
+  EXPECT_EQ(reports[1]["verdict"], "line");
+  EXPECT_EQ(
+      result.err.substr(result.err.find(';'), result.err.find("; checking") - result.err.find(';')),
+      "; 0 unreadable, 1 out of memory");
+  EXPECT_EQ(result.status, 2);
+}
+
 }  // namespace
