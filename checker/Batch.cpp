@@ -2,11 +2,11 @@
 #include "checker/Batch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -16,7 +16,11 @@ namespace checker {
 
 namespace {
 
-std::string systemMessage(int error) { return std::generic_category().message(error); }
+// The system's text for `error`; errno 0 (a library that failed without saying why) is plain
+// "unknown error".
+std::string systemMessage(int error) {
+  return error == 0 ? std::string("unknown error") : std::generic_category().message(error);
+}
 
 // The entries of `file` as `format` (standard input: the console format unless told); a file
 // that cannot be read is one entry with the reason.
@@ -52,8 +56,8 @@ std::string readFile(const std::string& file) {
   }
   std::error_code code;
   if (std::filesystem::is_directory(file, code)) throw FormatError("is a directory");
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"),
-                                                           &std::fclose);
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw FormatError("cannot open: " + systemMessage(errno));
   // Read into a string of the file's size, so that the peak is the text once; a file that
   // grows meanwhile, or whose size the system does not tell, is read on in chunks.
@@ -61,18 +65,18 @@ std::string readFile(const std::string& file) {
   std::size_t length = 0;
   if (!code && size < text.max_size()) {
     text.resize(static_cast<std::size_t>(size));
-    length = std::fread(text.data(), 1, text.size(), in.get());
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    length = static_cast<std::size_t>(in.gcount());
   }
-  if (length == text.size()) {
-    for (;;) {
-      text.resize(length + kChunk);
-      const std::size_t got = std::fread(text.data() + length, 1, kChunk, in.get());
-      length += got;
-      if (got < kChunk) break;
-    }
+  // Growing the string would copy it: only when the file goes on past its size.
+  while (length == text.size() && in && in.peek() != std::ifstream::traits_type::eof()) {
+    text.resize(length + kChunk);
+    in.read(text.data() + length, static_cast<std::streamsize>(kChunk));
+    length += static_cast<std::size_t>(in.gcount());
   }
   text.resize(length);
-  if (std::ferror(in.get()) != 0) throw FormatError("cannot read: " + systemMessage(errno));
+  // The end of the file sets failbit and eofbit; only a failure to read sets badbit.
+  if (in.bad()) throw FormatError("cannot read: " + systemMessage(errno));
   return text;
 }
 
