@@ -399,4 +399,18 @@ TEST(CheckerProgram, OutOfMemory) {
   EXPECT_EQ(result.status, 2);
 }
 
+// The limit counts the processor time of the checking thread: a timeout has used it all.
+TEST(CheckerProgram, TheLimitIsProcessorTime) {
+  const std::string hard = NONOGRAM_PUZZLES_DIR "/survey-gettys.txt";
+  if (!std::filesystem::exists(hard)) GTEST_SKIP() << hard << " is absent";
+  const Outcome human = run("-t 0.05 '" + hard + "'");
+  EXPECT_EQ(human.out.substr(0, human.out.find('\n')),
+            hard + ": timeout (no verdict within the limit of processor time)");
+  EXPECT_EQ(human.status, 1);
+  const Outcome json = run("--json -t 0.05 '" + hard + "'");
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["verdict"], "timeout");
+  EXPECT_GE(report["cpuSeconds"].get<double>(), 0.05);
+}
+
 }  // namespace
