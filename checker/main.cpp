@@ -1,8 +1,6 @@
 // nonogram-check: verdicts on puzzle files for their authors, one file or a whole collection.
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +82,8 @@ void catchInterrupt() {
 // The longest time limit: a year.
 constexpr double kMaxTimeout = 365.0 * 24 * 60 * 60;
 
-// The time limit `text` gives: seconds above 0 up to a year, or "none"; none when it is not.
+// The time limit `text` gives: seconds above 0 (at least a nanosecond) up to a year, or
+// "none"; none when it is not.
 std::optional<checker::Clock::duration> timeLimit(const std::string& text) {
   if (text == "none") return checker::kNoTimeLimit;
   char* end = nullptr;
@@ -93,8 +92,11 @@ std::optional<checker::Clock::duration> timeLimit(const std::string& text) {
       !(seconds <= kMaxTimeout)) {
     return std::nullopt;
   }
-  return std::chrono::duration_cast<checker::Clock::duration>(
-      std::chrono::duration<double>(seconds));
+  // Past the clock's resolution: a limit too small to count would be no time at all.
+  const auto limit =
+      std::chrono::duration_cast<checker::Clock::duration>(std::chrono::duration<double>(seconds));
+  if (limit.count() <= 0) return std::nullopt;
+  return limit;
 }
 
 // The program but for its last line of defence.

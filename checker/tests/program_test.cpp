@@ -261,6 +261,7 @@ TEST(CheckerProgram, BadLimitsAndFormats) {
       {"-t 1e10", "--timeout: \"1e10\""},
       {"-t 31536001", "--timeout: \"31536001\""},
       {"-t inf", "--timeout: \"inf\""},
+      {"-t 1e-300", "--timeout: \"1e-300\""},
       {"-t 5s", "--timeout: \"5s\""},
       {"--timeout ''", "--timeout: \"\""},
   };
