@@ -1,4 +1,4 @@
-// Checking files: one file into an outcome, and many files on several threads.
+// Checking files: the puzzles of one file into outcomes, and many files on several threads.
 #pragma once
 
 #include <chrono>
@@ -6,39 +6,70 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "checker/Formats.h"
 #include "checker/Puzzle.h"
 #include "checker/search/Verdict.h"
 
 namespace checker {
 
-// What checking one file gives: the puzzle and its verdict, or the reason it could not be read.
+// What checking one puzzle gives: the puzzle and its verdict, or the reason there is none.
 struct Outcome {
-  std::string file;   // as named on the command line; "-" for standard input
-  std::string error;  // empty when the file was read
+  std::string file;          // as named on the command line ("-" for standard input), "#N" appended
+                             // for the N-th puzzle of a set
+  std::string error;         // empty when the puzzle was read and checked
+  bool outOfMemory = false;  // the error is that memory ran out (the puzzle, if read, is kept)
+  bool interrupted = false;  // stopRequested ended the check or the reading before its end
   std::optional<Puzzle> puzzle;
   CheckResult result;
-  double seconds = 0;     // checking time, reading excluded
+  double seconds = 0;     // wall-clock time of the check, reading excluded
   double cpuSeconds = 0;  // processor time of the checking thread in that time
 };
 
 // The name that stands for standard input.
 inline constexpr const char* kStandardInput = "-";
 
-// Reads and checks one puzzle file (standard input for "-"); never throws.
-Outcome checkFile(const std::string& file, std::chrono::duration<double> timeout);
+// The limit that means none.
+inline constexpr Clock::duration kNoTimeLimit = Clock::duration::max();
 
-// Checks the puzzle in `text` as if read from `file`; never throws.
-Outcome checkText(const std::string& file, const std::string& text,
-                  std::chrono::duration<double> timeout);
+// What a batch is checked with.
+struct BatchSettings {
+  unsigned threads = 1;
+  // Processor time of its thread allowed per puzzle; kNoTimeLimit for none.
+  Clock::duration timeout = std::chrono::seconds(10);
+  // What every file is; none: each told by its content, and standard input the console format.
+  std::optional<Format> format;
+  // The puzzles of a file; when empty, readFile and readPuzzles with `format`, a file that
+  // cannot be read giving one entry with the reason. Called on the checking threads.
+  std::function<std::vector<Entry>(const std::string& file)> reader;
+};
 
-// Checks `files` on `threads` threads, each file on one thread. `done` is called on the calling
-// thread for every file, in the order of `files`, as soon as it and all before it are checked;
-// `progress` (if given) before that, whenever files finished, with the number finished so far.
-void checkFiles(const std::vector<std::string>& files, unsigned threads,
-                std::chrono::duration<double> timeout,
+// Checks one puzzle read as `entry` of file `file`; never throws but std::bad_alloc from
+// nowhere else than the check itself is caught and reported as outOfMemory.
+Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout);
+
+// Checks every puzzle in `text` as if read from `file`; never throws.
+std::vector<Outcome> checkText(const std::string& file, std::string_view text,
+                               Clock::duration timeout,
+                               std::optional<Format> format = std::nullopt);
+
+// The bytes of `file`, or of standard input for "-". Throws FormatError naming the reason:
+// "is a directory", "cannot open: " or "cannot read: " and the system's message.
+std::string readFile(const std::string& file);
+
+// Checks every puzzle of `files` on up to `settings.threads` threads (fewer when the system
+// starts fewer; the calling thread alone when it starts none), the puzzles of one file spread
+// over all of them; a file is read when a thread needs work and its text dropped once parsed.
+// `done` is called on the calling thread for every puzzle, files in the order of `files` and
+// the puzzles of a file in its order, as soon as it and all before it are checked;
+// `progress` (if given) before that, whenever puzzles finished, with the number finished and
+// the number known so far (a file not yet read counts as one). Once stopRequested is set,
+// no more puzzles are started and the reports end before the first puzzle not finished; then
+// it returns true.
+bool checkFiles(const std::vector<std::string>& files, const BatchSettings& settings,
                 const std::function<void(std::size_t, Outcome&&)>& done,
-                const std::function<void(std::size_t)>& progress = {});
+                const std::function<void(std::size_t, std::size_t)>& progress = {});
 
 }  // namespace checker

@@ -13,7 +13,10 @@ using nonogram::Cell;
 using nonogram::Grid;
 using nonogram::Index;
 
-Facts factsOf(const Outcome& outcome) {
+namespace {
+
+// The facts of line logic, the solutions and the goal.
+Facts lineFacts(const Outcome& outcome) {
   Facts facts;
   const Grid& grid = outcome.result.lineGrid;
   if (!outcome.puzzle || grid.cells.empty()) return facts;
@@ -43,6 +46,40 @@ Facts factsOf(const Outcome& outcome) {
   if (outcome.puzzle->goal && solutions.size() == 1) {
     facts.goal = *outcome.puzzle->goal == solutions[0] ? "matches" : "differs";
   }
+  return facts;
+}
+
+std::uint64_t cellsFilled(const std::vector<nonogram::LineDefinition>& lines) {
+  std::uint64_t cells = 0;
+  for (const nonogram::LineDefinition& line : lines) {
+    for (const std::int32_t run : line) cells += static_cast<std::uint64_t>(std::max(run, 0));
+  }
+  return cells;
+}
+
+// The facts of a puzzle without a solution.
+void addContradiction(const Outcome& outcome, Facts& facts) {
+  const Verdict verdict = outcome.result.verdict;
+  if (verdict != Verdict::Contradiction && verdict != Verdict::None) return;
+  const Puzzle& puzzle = *outcome.puzzle;
+  if (const auto line = outcome.result.failedLine) {
+    const bool row = *line < puzzle.rows.size();
+    facts.failedKind = row ? "row" : "column";
+    facts.failedNumber = (row ? *line : *line - puzzle.rows.size()) + 1;
+  }
+  const std::uint64_t rowCells = cellsFilled(puzzle.rows);
+  const std::uint64_t colCells = cellsFilled(puzzle.cols);
+  if (rowCells != colCells) {
+    facts.rowCells = rowCells;
+    facts.colCells = colCells;
+  }
+}
+
+}  // namespace
+
+Facts factsOf(const Outcome& outcome) {
+  Facts facts = lineFacts(outcome);
+  if (outcome.puzzle) addContradiction(outcome, facts);
   return facts;
 }
 
@@ -96,7 +133,7 @@ const char* meaning(Verdict verdict) {
     case Verdict::None:
       return "no solution, although line logic alone does not show it";
     case Verdict::Timeout:
-      return "no verdict within the time limit";
+      return "no verdict within the limit of processor time";
   }
   return "";
 }
@@ -124,7 +161,7 @@ std::string csvField(const std::string& text) {
 }  // namespace
 
 std::string humanReport(const Outcome& outcome, bool grid) {
-  if (!outcome.puzzle) return outcome.file + ": error: " + outcome.error + "\n";
+  if (!outcome.error.empty()) return outcome.file + ": error: " + outcome.error + "\n";
   const Puzzle& puzzle = *outcome.puzzle;
   const CheckResult& result = outcome.result;
   const Facts facts = factsOf(outcome);
@@ -142,6 +179,14 @@ std::string humanReport(const Outcome& outcome, bool grid) {
               ranges(facts.stalledCols);
     }
     text += "\n";
+  }
+  if (facts.failedKind != nullptr) {
+    text += std::string("  ") + facts.failedKind + " " + std::to_string(facts.failedNumber) +
+            " has no completion\n";
+  }
+  if (facts.rowCells != facts.colCells) {
+    text += "  the rows' clues fill " + std::to_string(facts.rowCells) + " cells, the columns' " +
+            std::to_string(facts.colCells) + "\n";
   }
   if (!facts.differing.empty()) {
     text += "  two solutions differ in " + std::to_string(facts.differing.size()) + " cells:";
@@ -172,8 +217,9 @@ std::string humanReport(const Outcome& outcome, bool grid) {
 nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
   nlohmann::json report;
   report["file"] = outcome.file;
-  if (!outcome.puzzle) {
+  if (!outcome.error.empty()) {
     report["error"] = outcome.error;
+    report["errorKind"] = outcome.outOfMemory ? "out of memory" : "unreadable";
     return report;
   }
   const Puzzle& puzzle = *outcome.puzzle;
@@ -192,6 +238,10 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
     report["stalledRows"] = facts.stalledRows;
     report["stalledColumns"] = facts.stalledCols;
   }
+  if (facts.failedKind != nullptr) report["failedLine"] = {{facts.failedKind, facts.failedNumber}};
+  if (facts.rowCells != facts.colCells) {
+    report["cellsFilled"] = {{"rows", facts.rowCells}, {"columns", facts.colCells}};
+  }
   if (!facts.differing.empty()) {
     nlohmann::json cells = nlohmann::json::array();
     for (const Place& place : facts.differing) cells.push_back({place.row, place.col});
@@ -204,7 +254,8 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
   if (grid) {
     if (!result.lineGrid.cells.empty()) report["grid"] = gridLines(result.lineGrid);
     nlohmann::json solutions = nlohmann::json::array();
-    if (result.verdict == Verdict::Unique || result.verdict == Verdict::Multiple) {
+    if (result.verdict == Verdict::Line || result.verdict == Verdict::Unique ||
+        result.verdict == Verdict::Multiple) {
       for (const Grid& solution : result.solutions) solutions.push_back(gridLines(solution));
     }
     report["solutions"] = solutions;
@@ -218,7 +269,7 @@ std::string csvHeader() {
 
 std::string csvRow(const Outcome& outcome) {
   std::string row = csvField(outcome.file) + ",";
-  if (!outcome.puzzle) return row + ",,,error,,,,,," + csvField(outcome.error) + "\n";
+  if (!outcome.error.empty()) return row + ",,,error,,,,,," + csvField(outcome.error) + "\n";
   const Facts facts = factsOf(outcome);
   char decided[32] = "";
   if (!outcome.result.lineGrid.cells.empty()) {
@@ -236,12 +287,16 @@ std::string csvRow(const Outcome& outcome) {
 }
 
 void Tally::add(const Outcome& outcome) {
-  if (!outcome.puzzle) {
+  if (outcome.outOfMemory) {
+    ++outOfMemory;
+    return;
+  }
+  if (!outcome.error.empty()) {
     ++errors;
     return;
   }
   ++counts[static_cast<std::size_t>(outcome.result.verdict)];
-  total += outcome.seconds;
+  cpuSeconds += outcome.cpuSeconds;
   constexpr std::size_t kSlowest = 10;
   slowest.emplace_back(outcome.seconds, outcome.file);
   std::sort(slowest.begin(), slowest.end(),
@@ -249,7 +304,13 @@ void Tally::add(const Outcome& outcome) {
   if (slowest.size() > kSlowest) slowest.pop_back();
 }
 
-std::string summary(const Tally& tally) {
+std::size_t Tally::reports() const {
+  std::size_t total = errors + outOfMemory;
+  for (const std::size_t count : counts) total += count;
+  return total;
+}
+
+std::string summary(const Tally& tally, double wallSeconds, bool interrupted) {
   std::string text = "summary:";
   for (std::size_t v = 0; v < tally.counts.size(); ++v) {
     text.append(" ")
@@ -258,8 +319,11 @@ std::string summary(const Tally& tally) {
         .append(verdictName(static_cast<Verdict>(v)))
         .append(v + 1 < tally.counts.size() ? "," : "");
   }
-  text += "; " + std::to_string(tally.errors) + " unreadable; checking took " +
-          seconds(tally.total) + " in all\n";
+  text += "; " + std::to_string(tally.errors) + " unreadable, " +
+          std::to_string(tally.outOfMemory) + " out of memory; checking took " +
+          seconds(wallSeconds) + " in all (wall clock; " + seconds(tally.cpuSeconds) +
+          " of processor time)\n";
+  if (interrupted) text += "interrupted: the puzzles after the last one reported are not checked\n";
   if (!tally.slowest.empty()) {
     text += "slowest:\n";
     for (const auto& [time, file] : tally.slowest)
@@ -269,7 +333,7 @@ std::string summary(const Tally& tally) {
 }
 
 int exitStatus(const Tally& tally) {
-  if (tally.errors != 0) return 2;
+  if (tally.errors != 0 || tally.outOfMemory != 0) return 2;
   for (std::size_t v = 0; v < tally.counts.size(); ++v) {
     const auto verdict = static_cast<Verdict>(v);
     if (tally.counts[v] != 0 && verdict != Verdict::Line && verdict != Verdict::Unique) return 1;

@@ -23,6 +23,14 @@ struct Facts {
   std::vector<std::size_t> stalledCols;
   std::vector<Place> differing;  // where the two solutions of a multiple verdict differ
   const char* goal = nullptr;    // "matches", "differs" or null: no goal, or no single solution
+  // Contradiction: the line line logic found without a completion, "row" or "column" and its
+  // number from 1; else null and 0.
+  const char* failedKind = nullptr;
+  std::size_t failedNumber = 0;
+  // Contradiction and none: the cells the row clues fill and those the column clues fill,
+  // where they differ; else both 0.
+  std::uint64_t rowCells = 0;
+  std::uint64_t colCells = 0;
 };
 
 Facts factsOf(const Outcome& outcome);
@@ -46,14 +54,18 @@ std::string csvRow(const Outcome& outcome);
 // The closing summary of a batch: counts per verdict and the slowest puzzles.
 struct Tally {
   std::vector<std::size_t> counts = std::vector<std::size_t>(6, 0);  // per Verdict
-  std::size_t errors = 0;
+  std::size_t errors = 0;                               // puzzles that could not be read
+  std::size_t outOfMemory = 0;                          // puzzles whose check ran out of memory
   std::vector<std::pair<double, std::string>> slowest;  // seconds, file; the slowest first
-  double total = 0;
+  double cpuSeconds = 0;                                // processor time of all checks
   void add(const Outcome& outcome);
+  std::size_t reports() const;
 };
-std::string summary(const Tally& tally);
+// With the batch's wall-clock time, and a note when it was interrupted.
+std::string summary(const Tally& tally, double wallSeconds, bool interrupted = false);
 
-// 0 when every puzzle is line or unique, 1 when any is not, 2 when a file could not be read.
+// 0 when every puzzle is line or unique, 1 when any is not, 2 when a puzzle could not be read
+// or ran out of memory.
 int exitStatus(const Tally& tally);
 
 }  // namespace checker

@@ -1,11 +1,15 @@
 // nonogram-check: verdicts on puzzle files for their authors, one file or a whole collection.
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "checker/Batch.h"
+#include "checker/Formats.h"
 #include "checker/Report.h"
 
 #ifdef _WIN32
@@ -23,10 +27,11 @@ class ProgressBar {
  public:
   ProgressBar(std::size_t total, bool shown) : total_(total), shown_(shown) {}
 
-  // Redrawn at most every kRedrawInterval, and at the end: a steady bar, however fast files go
-  // by.
-  void update(std::size_t finished) {
+  // Redrawn at most every kRedrawInterval, and at the end: a steady bar, however fast puzzles
+  // go by. `total` grows as files turn out to hold several puzzles.
+  void update(std::size_t finished, std::size_t total) {
     finished_ = finished;
+    total_ = total;
     const auto now = std::chrono::steady_clock::now();
     if (finished != total_ && drawn_ && now - lastDrawn_ < kRedrawInterval) return;
     lastDrawn_ = now;
@@ -58,24 +63,66 @@ class ProgressBar {
   std::chrono::steady_clock::time_point lastDrawn_;
 };
 
+// Ctrl+C: the checks stop at their next look at the clock and the batch ends with what it has.
+// The handler stays: `timeout -s INT` sends the signal twice, to the program and to its group.
+extern "C" void onInterrupt(int /*signal*/) { checker::stopRequested.store(true); }
+
+void catchInterrupt() {
+#ifdef _WIN32
+  std::signal(SIGINT, onInterrupt);
+#else
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+// The longest time limit: a year.
+constexpr double kMaxTimeout = 365.0 * 24 * 60 * 60;
+
+// The time limit `text` gives: seconds above 0 (at least a nanosecond) up to a year, or
+// "none"; none when it is not.
+std::optional<checker::Clock::duration> timeLimit(const std::string& text) {
+  if (text == "none") return checker::kNoTimeLimit;
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(seconds > 0) ||
+      !(seconds <= kMaxTimeout)) {
+    return std::nullopt;
+  }
+  // Past the clock's resolution: a limit too small to count would be no time at all.
+  const auto limit =
+      std::chrono::duration_cast<checker::Clock::duration>(std::chrono::duration<double>(seconds));
+  if (limit.count() <= 0) return std::nullopt;
+  return limit;
+}
+
 // The program but for its last line of defence.
 int run(int argc, char** argv) {
   CLI::App app{
       "Checks nonogram puzzles: whether line logic solves them, and whether they have exactly "
-      "one solution.\nReads the console program's two-line format, .non, .nin and black-and-"
-      "white webpbn XML files;\nwith no FILE, or for -, standard input.",
+      "one solution.\nReads the console program's two-line format, .non, .nin, black-and-"
+      "white webpbn XML files\nand sets of puzzles; with no FILE, or for -, standard input (the "
+      "console format unless --format says otherwise).",
       "nonogram-check"};
   std::vector<std::string> files;
   unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
-  double timeout = 10;
+  std::string timeout = "10";
+  std::string formatName;
   bool grid = false;
   bool json = false;
   bool csv = false;
   app.add_option("FILE", files, "Puzzle files");
   app.add_option("-j,--jobs", jobs, "Puzzles checked at once (default: the number of cores)")
       ->check(CLI::Range(1U, 1024U));
-  app.add_option("-t,--timeout", timeout, "Seconds allowed for each puzzle (default 10)")
-      ->check(CLI::PositiveNumber);
+  app.add_option("-t,--timeout", timeout,
+                 "Seconds of processor time allowed for each puzzle, up to 31536000 (a year), "
+                 "or none (default 10)");
+  app.add_option("--format", formatName,
+                 "What every file is: console, non, nin, xml, tournament or picture (default: "
+                 "told by content; standard input: console)");
   app.add_flag("-g,--grid", grid, "Also show the line-logic grid and the solutions found");
   auto* jsonFlag = app.add_flag("--json", json, "One JSON object per puzzle, one per line");
   app.add_flag("--csv", csv, "One CSV row per puzzle, after a header row")->excludes(jsonFlag);
@@ -90,6 +137,23 @@ int run(int argc, char** argv) {
     std::cerr << "nonogram-check: " << failure.what() << "\n"
               << "Run with --help for more information.\n";
     return 2;
+  }
+  checker::BatchSettings settings;
+  settings.threads = jobs;
+  if (const auto limit = timeLimit(timeout)) {
+    settings.timeout = *limit;
+  } else {
+    std::cerr << "nonogram-check: --timeout: \"" << timeout
+              << "\" is not seconds above 0 up to 31536000, nor none\n";
+    return 2;
+  }
+  if (!formatName.empty()) {
+    settings.format = checker::formatNamed(formatName);
+    if (!settings.format) {
+      std::cerr << "nonogram-check: --format: \"" << formatName
+                << "\" is not one of console, non, nin, xml, tournament, picture\n";
+      return 2;
+    }
   }
   if (files.empty()) files.emplace_back(checker::kStandardInput);
   if (std::count(files.begin(), files.end(), checker::kStandardInput) > 1) {
@@ -119,19 +183,26 @@ int run(int argc, char** argv) {
     std::cout.flush();
     if (sharedTerminal) bar.draw();
   };
-  checker::checkFiles(files, jobs, std::chrono::duration<double>(timeout), done,
-                      [&](std::size_t finished) { bar.update(finished); });
+  catchInterrupt();
+  const auto start = std::chrono::steady_clock::now();
+  const bool interrupted = checker::checkFiles(
+      files, settings, done,
+      [&](std::size_t finished, std::size_t total) { bar.update(finished, total); });
+  const double wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   bar.clear();
-  if (files.size() > 1) {
+  if (files.size() > 1 || tally.reports() > 1 || interrupted) {
     // Machine-readable output stays one record per line; the summary goes beside it.
-    (json || csv ? std::cerr : std::cout) << checker::summary(tally);
+    (json || csv ? std::cerr : std::cout) << checker::summary(tally, wallSeconds, interrupted);
   }
   std::cout.flush();
   if (!std::cout) {
     std::cerr << "nonogram-check: cannot write the report\n";
     return 2;
   }
-  return checker::exitStatus(tally);
+  // As a shell reports a program that SIGINT ended.
+  constexpr int kInterruptedStatus = 130;
+  return interrupted ? kInterruptedStatus : checker::exitStatus(tally);
 }
 
 }  // namespace

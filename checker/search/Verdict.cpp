@@ -7,6 +7,7 @@
 
 #include "checker/search/LearningSearch.h"
 #include "checker/search/ProbingSearch.h"
+#include "checker/search/Propagator.h"
 
 namespace checker {
 
@@ -66,6 +67,26 @@ constexpr std::uint32_t kCheckpointInterval = 16;
 // since the learning search is the faster on most hard puzzles; the figures were not recorded.
 constexpr int kLearningShare = 3;
 
+// The first line that line logic from the empty grid finds with no completion, numbered as in
+// CheckResult::failedLine; none when the deadline passes first. The library's line logic tells
+// only that some line failed, so the propagator of the searches runs it again to find which.
+std::optional<std::size_t> firstFailedLine(std::span<const LineDefinition> rows,
+                                           std::span<const LineDefinition> cols,
+                                           Clock::time_point deadline) {
+  const Grid empty(rows.size(), cols.size());
+  search::LineCache cache;
+  search::Propagator lines(search::SearchStart{rows, cols, empty, deadline, cache});
+  for (Index line = 0; line < rows.size() + cols.size(); ++line) lines.enqueue(line);
+  while (!lines.queueEmpty()) {
+    if (lines.poll()) return std::nullopt;
+    const Index line = lines.nextLine();
+    if (!lines.solveLine(line, [&lines](Index cell, Cell value) { lines.decide(cell, value); })) {
+      return line;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool solves(const Grid& grid, std::span<const LineDefinition> rows,
@@ -90,7 +111,8 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
   CheckResult result;
   std::uint32_t ticks = 0;
   const nonogram::Checkpoint checkpoint = [&] {
-    if ((ticks++ & (kCheckpointInterval - 1)) == 0 && Clock::now() >= deadline) {
+    if ((ticks++ & (kCheckpointInterval - 1)) == 0 &&
+        (stopRequested.load(std::memory_order_relaxed) || Clock::now() >= deadline)) {
       throw LineLogicTimeUp{};
     }
   };
@@ -98,6 +120,7 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
     result.lineGrid = nonogram::solvePuzzle(rows, cols, checkpoint);
   } catch (const nonogram::NoSolution&) {
     result.verdict = Verdict::Contradiction;
+    result.failedLine = firstFailedLine(rows, cols, deadline);
     return result;
   } catch (const LineLogicTimeUp&) {
     result.verdict = Verdict::Timeout;

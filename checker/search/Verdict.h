@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "checker/search/ThreadClock.h"
 #include "solver/Nonogram.h"
 
 namespace checker {
@@ -24,7 +26,9 @@ enum class Verdict {
 // "contradiction", "line", "unique", "multiple", "none", "timeout".
 const char* verdictName(Verdict verdict);
 
-using Clock = std::chrono::steady_clock;
+// The clock of the time limits: the processor time of the checking thread, so that a puzzle's
+// limit does not run out while other threads or programs hold the processor.
+using Clock = ThreadClock;
 
 struct CheckResult {
   Verdict verdict = Verdict::Timeout;
@@ -35,6 +39,9 @@ struct CheckResult {
   std::vector<nonogram::Grid> solutions;
   std::uint64_t nodes = 0;   // search nodes visited
   std::uint64_t probes = 0;  // cells tried one way during probing
+  // Contradiction: the first line that line logic from the empty grid finds with no completion,
+  // rows first (row r is r, column c is rows + c), both counted from 0.
+  std::optional<std::size_t> failedLine;
 };
 
 // How the search past line logic goes: probing at every node with restarts, learning from
@@ -42,8 +49,9 @@ struct CheckResult {
 // needs both sides of at most 64 cells; wider grids are probed alone.
 enum class Method { Both, Probing, Learning };
 
-// Decides the verdict for the puzzle, giving up with Timeout once `deadline` passes (checked
-// between line solves). Never throws for any clues, however contradictory.
+// Decides the verdict for the puzzle, giving up with Timeout once `deadline` passes or
+// stopRequested is set (both checked between line solves). Never throws for any clues, however
+// contradictory (std::bad_alloc may pass).
 CheckResult checkPuzzle(std::span<const nonogram::LineDefinition> rows,
                         std::span<const nonogram::LineDefinition> cols, Clock::time_point deadline,
                         Method method = Method::Both);

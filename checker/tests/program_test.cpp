@@ -27,16 +27,16 @@ std::string slurp(const std::filesystem::path& path) {
 }
 
 // Runs the checker through the shell with `arguments` (already quoted) and `input` on its
-// standard input.
-Outcome run(const std::string& arguments, const std::string& input = "") {
+// standard input; with `checker` false, `arguments` is the whole command.
+Outcome run(const std::string& arguments, const std::string& input = "", bool checker = true) {
   const auto scratch = std::filesystem::temp_directory_path() /
                        ("nonogram-check-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
   { std::ofstream(scratch / "in", std::ios::binary) << input; }
-  const std::string command = "cd '" CHECKER_FIXTURES "' && '" CHECKER_EXE "' " + arguments +
-                              " < '" + (scratch / "in").string() + "' > '" +
-                              (scratch / "out").string() + "' 2> '" + (scratch / "err").string() +
-                              "'";
+  const std::string command =
+      "cd '" CHECKER_FIXTURES "' && " + (checker ? "'" CHECKER_EXE "' " : std::string()) +
+      arguments + " < '" + (scratch / "in").string() + "' > '" + (scratch / "out").string() +
+      "' 2> '" + (scratch / "err").string() + "'";
   const int status = std::system(command.c_str());
   Outcome result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -113,8 +113,9 @@ TEST(CheckerProgram, OnePuzzleForAPerson) {
   }
 }
 
-// A picture on standard input is checked as the puzzle it draws: the solution of unique.txt
-// as the checker prints it reads back as a picture whose only solution it is.
+// A picture on standard input (which is the console format unless told otherwise) is checked
+// as the puzzle it draws: the solution of unique.txt as the checker prints it reads back as a
+// picture whose only solution it is.
 TEST(CheckerProgram, PicturesOnStandardInput) {
   const struct {
     const char* input;
@@ -138,7 +139,7 @@ TEST(CheckerProgram, PicturesOnStandardInput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    const Outcome result = run("-", c.input);
+    const Outcome result = run("--format picture -", c.input);
     EXPECT_EQ(withoutTimes(result.out), c.out);
     EXPECT_EQ(result.status, c.status);
   }
@@ -164,7 +165,8 @@ TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
       EXPECT_TRUE(reports[i].contains("error"));
     }
   }
-  EXPECT_EQ(reports[2]["error"], "cannot open the file");
+  EXPECT_EQ(reports[2]["error"], "cannot open: No such file or directory");
+  EXPECT_EQ(reports[2]["errorKind"], "unreadable");
   EXPECT_EQ(reports[3]["goal"], "matches");
   EXPECT_EQ(reports[0]["differing"].size(), 4U);
   // The summary goes beside the JSON lines; no progress bar off a terminal.
@@ -237,6 +239,211 @@ TEST(CheckerProgram, HelpVersionAndUsageErrors) {
     EXPECT_EQ(usage.err.rfind("nonogram-check: ", 0), 0U) << usage.err;
     EXPECT_EQ(usage.status, 2);
   }
+}
+
+// What standard input is: the console format unless --format tells otherwise; a file given
+// a format is read as that, whatever its content.
+TEST(CheckerProgram, FormatsTold) {
+  const struct {
+    const char* arguments;
+    const char* input;
+    const char* out;
+    int status;
+  } cases[] = {
+      {"", "2 2\n1\n1\n1\n1\n",
+       "-: contradiction (line logic finds a contradiction: the puzzle has no solution)\n"
+       "  1 rows x 1 columns, console format, checked in T s\n"
+       "  row 1 has no completion\n"
+       "  the rows' clues fill 4 cells, the columns' 1\n",
+       1},
+      {"--format nin", "2 2\n1\n1\n1\n1\n",
+       "-: multiple (more than one solution)\n"
+       "  2 rows x 2 columns, nin format, checked in T s\n"
+       "  line logic decides 0.0% of the cells; it stalls in rows 1-2 and columns 1-2\n"
+       "  two solutions differ in 4 cells: (1,1) (1,2) (2,1) (2,2)\n",
+       1},
+      {"--format console -", "3,1,3\n1 1,3,1 1\n",
+       "-: line (line logic alone solves it: one solution, no guessing needed)\n"
+       "  3 rows x 3 columns, console format, checked in T s\n"
+       "  line logic decides 100.0% of the cells\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome result = run(c.arguments, c.input);
+    EXPECT_EQ(withoutTimes(result.out), c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, c.status);
+  }
+  const Outcome wrong = run("--json --format nin tee.non");
+  EXPECT_EQ(nlohmann::json::parse(wrong.out)["errorKind"], "unreadable") << wrong.out;
+  EXPECT_EQ(wrong.status, 2);
+}
+
+// Limits and formats the program refuses, each with its own message and status 2; and the
+// extremes it takes.
+TEST(CheckerProgram, BadLimitsAndFormats) {
+  const struct {
+    const char* arguments;
+    const char* err;
+  } cases[] = {
+      {"-t 0", "--timeout: \"0\""},
+      {"-t nan", "--timeout: \"nan\""},
+      {"-t -1", "--timeout: \"-1\""},
+      {"-t 1e10", "--timeout: \"1e10\""},
+      {"-t 31536001", "--timeout: \"31536001\""},
+      {"-t inf", "--timeout: \"inf\""},
+      {"-t 1e-300", "--timeout: \"1e-300\""},
+      {"-t 5s", "--timeout: \"5s\""},
+      {"--timeout ''", "--timeout: \"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome usage = run(std::string(c.arguments) + " tee.non");
+    EXPECT_EQ(usage.out, "");
+    EXPECT_EQ(usage.err, std::string("nonogram-check: ") + c.err +
+                             " is not seconds above 0 up to 31536000, nor none\n");
+    EXPECT_EQ(usage.status, 2);
+  }
+  const Outcome format = run("--format bmp tee.non");
+  EXPECT_EQ(format.out, "");
+  EXPECT_EQ(format.err,
+            "nonogram-check: --format: \"bmp\" is not one of console, non, nin, xml, "
+            "tournament, picture\n");
+  EXPECT_EQ(format.status, 2);
+  for (const char* limit : {"none", "31536000", "0.001", "1e-3"}) {
+    SCOPED_TRACE(limit);
+    const Outcome taken = run(std::string("-t ") + limit + " tee.non");
+    EXPECT_EQ(taken.err, "");
+    EXPECT_EQ(taken.status, 0);
+  }
+}
+
+// Files that cannot be read say why, in the system's words.
+TEST(CheckerProgram, ReasonsForUnreadableFiles) {
+  const Outcome result = run("--json . missing.txt tee.non");
+  std::istringstream lines(result.out);
+  std::vector<nlohmann::json> reports;
+  for (std::string line; std::getline(lines, line);) reports.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(reports.size(), 3U) << result.out;
+  EXPECT_EQ(
+      reports[0],
+      nlohmann::json({{"file", "."}, {"error", "is a directory"}, {"errorKind", "unreadable"}}));
+  EXPECT_EQ(reports[1]["error"], "cannot open: No such file or directory");
+  EXPECT_EQ(reports[2]["verdict"], "line");
+  EXPECT_EQ(withoutTimes(result.err.substr(result.err.find(';'))),
+            "; 2 unreadable, 0 out of memory; checking took T s in all (wall clock; T s of "
+            "processor time)\n"
+            "slowest:\n"
+            "  T s  tee.non\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+// With less address space than the threads' stacks need, the threads that start (or the
+// calling thread alone) check every puzzle.
+TEST(CheckerProgram, ThreadsThatCannotStart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than any limit here";
+#endif
+  std::string files;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) {
+    files += " tee.non tee.xml unique.txt diagonal.nin";
+    expected.insert(expected.end(), {"line", "line", "unique", "multiple"});
+  }
+  // 40 threads' stacks take more than 200 MB, and one more than 12 MB: some threads start, or
+  // none.
+  for (const char* limit : {"200000", "12000"}) {
+    SCOPED_TRACE(limit);
+    const Outcome result = run(std::string("bash -c \"ulimit -v ") + limit + "; exec '" +
+                                   CHECKER_EXE + "' -j 64 --json" + files + "\"",
+                               "", false);
+    std::istringstream lines(result.out);
+    std::vector<std::string> verdicts;
+    for (std::string line; std::getline(lines, line);) {
+      verdicts.push_back(nlohmann::json::parse(line).value("verdict", "?"));
+    }
+    EXPECT_EQ(verdicts, expected) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+  }
+}
+
+// Ctrl+C in the middle of a batch: the reports so far, well formed, then the summary with the
+// interruption noted, and status 130.
+TEST(CheckerProgram, Interrupted) {
+  const std::string hard = NONOGRAM_PUZZLES_DIR "/survey-gettys.txt";
+  if (!std::filesystem::exists(hard)) GTEST_SKIP() << hard << " is absent";
+  std::string arguments = "--json -j 2 -t none tee.non unique.txt";
+  for (int i = 0; i < 8; ++i) arguments += " '" + hard + "'";
+  const Outcome result =
+      run("timeout --preserve-status -s INT 0.5 '" CHECKER_EXE "' " + arguments, "", false);
+  EXPECT_EQ(result.status, 130) << result.err;
+  SCOPED_TRACE(result.err);
+  std::istringstream lines(result.out);
+  std::vector<std::string> files;
+  for (std::string line; std::getline(lines, line);) {
+    files.push_back(nlohmann::json::parse(line).value("file", "?"));
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"tee.non", "unique.txt"}));
+  EXPECT_EQ(result.err.rfind("summary: 0 contradiction, 1 line, 1 unique, 0 multiple, 0 none, "
+                             "0 timeout; 0 unreadable, 0 out of memory; checking took ",
+                             0),
+            0U)
+      << result.err;
+  EXPECT_NE(result.err.find("\ninterrupted: the puzzles after the last one reported are not "
+                            "checked\n"),
+            std::string::npos)
+      << result.err;
+}
+
+// A check that runs out of memory is reported as such, counted apart from unreadable files,
+// and the batch goes on.
+TEST(CheckerProgram, OutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__APPLE__)
+  GTEST_SKIP() << "no address-space limit to run out of here";
+#endif
+  const auto scratch = std::filesystem::temp_directory_path() /
+                       ("nonogram-check-memory-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  // 4000 x 4000 cells, more than 60 MB in the few grids a check keeps.
+  const std::string big = (scratch / "big.txt").string();
+  {
+    std::ofstream out(big, std::ios::binary);
+    for (int r = 0; r < 4000; ++r) out << (r == 0 ? "" : ",") << "1 1";
+    out << "\n";
+    for (int c = 0; c < 4000; ++c) out << (c == 0 ? "" : ",") << "2";
+    out << "\n";
+  }
+  const Outcome result =
+      run("bash -c \"ulimit -v 60000; exec '" CHECKER_EXE "' -t 1 --json '" + big + "' tee.non\"",
+          "", false);
+  std::filesystem::remove_all(scratch);
+  std::istringstream lines(result.out);
+  std::vector<nlohmann::json> reports;
+  for (std::string line; std::getline(lines, line);) reports.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(reports.size(), 2U) << result.out << result.err;
+  EXPECT_EQ(
+      reports[0],
+      nlohmann::json({{"file", big}, {"error", "out of memory"}, {"errorKind", "out of memory"}}));
+  EXPECT_EQ(reports[1]["verdict"], "line");
+  EXPECT_EQ(
+      result.err.substr(result.err.find(';'), result.err.find("; checking") - result.err.find(';')),
+      "; 0 unreadable, 1 out of memory");
+  EXPECT_EQ(result.status, 2);
+}
+
+// The limit counts the processor time of the checking thread: a timeout has used it all.
+TEST(CheckerProgram, TheLimitIsProcessorTime) {
+  const std::string hard = NONOGRAM_PUZZLES_DIR "/survey-gettys.txt";
+  if (!std::filesystem::exists(hard)) GTEST_SKIP() << hard << " is absent";
+  const Outcome human = run("-t 0.05 '" + hard + "'");
+  EXPECT_EQ(human.out.substr(0, human.out.find('\n')),
+            hard + ": timeout (no verdict within the limit of processor time)");
+  EXPECT_EQ(human.status, 1);
+  const Outcome json = run("--json -t 0.05 '" + hard + "'");
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["verdict"], "timeout");
+  EXPECT_GE(report["cpuSeconds"].get<double>(), 0.05);
 }
 
 }  // namespace
