@@ -124,11 +124,9 @@ class Propagator {
                   std::uint64_t& outBlack, std::uint64_t& outWhite);
 
  private:
-  // The clock is the thread's processor time, a system call of 1.4 to 2.4 us here (Linux under a
-  // hypervisor, 2026). On 40 tournament puzzles (-j 1) every 64 line solves read it 208,000
-  // times in 3 s, over a tenth of the time; every 4096, 5,100 times, and the run took 3.05 s
-  // against 3.03 s on the steady clock every 64 (best of five).
-  static constexpr std::uint32_t kPollInterval = 4096;  // line solves
+  // Not measured: a guess at reading the clock rarely enough to cost nothing. The clock is the
+  // thread's processor time, which ThreadClock reads from the system only once a millisecond.
+  static constexpr std::uint32_t kPollInterval = 64;  // line solves
 
   // The one call of the library's line solve: false when `in` has no completion for `clue`,
   // else `out` holds the solved line.

@@ -1,6 +1,7 @@
-// The processor time of the calling thread, from each system's own call.
+// The processor time of the calling thread, from each system's own call, read rarely.
 #include "checker/search/ThreadClock.h"
 
+#include <algorithm>
 #include <ctime>
 
 #ifdef _WIN32
@@ -11,7 +12,12 @@
 
 namespace checker {
 
-ThreadClock::time_point ThreadClock::now() noexcept {
+namespace {
+
+// The system's count of the calling thread's processor time: a system call on most systems
+// (about 1.5 us here, against some 20 ns for the steady clock).
+ThreadClock::duration systemThreadTime() noexcept {
+  using duration = ThreadClock::duration;
 #if defined(_WIN32)
   FILETIME creation{};
   FILETIME exit{};
@@ -23,16 +29,46 @@ ThreadClock::time_point ThreadClock::now() noexcept {
              static_cast<std::int64_t>(time.dwLowDateTime);
     };
     // FILETIME counts 100 ns ticks.
-    return time_point(duration((ticks(kernel) + ticks(user)) * 100));
+    return duration((ticks(kernel) + ticks(user)) * 100);
   }
 #elif defined(CLOCK_THREAD_CPUTIME_ID)
   timespec now{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
-    return time_point(duration(static_cast<rep>(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
+    return duration(static_cast<ThreadClock::rep>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
   }
 #endif
-  return time_point(
-      std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
+  return std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// A thread uses at most as much processor time as passes on the steady clock, so between two
+// readings of the system's count the steady clock bounds it from above: the clock reads the
+// system's count once every kReading of steady time, and in between adds the steady time since
+// to the last count. It runs ahead by at most kReading, never behind, and never goes back.
+constexpr std::chrono::milliseconds kReading{1};
+
+struct Reading {
+  std::chrono::steady_clock::time_point steady;
+  ThreadClock::duration count{};  // the system's count at `steady`
+  ThreadClock::duration shown{};  // the latest time now() gave
+  bool taken = false;
+};
+thread_local Reading reading;
+
+}  // namespace
+
+ThreadClock::time_point ThreadClock::now() noexcept {
+  const auto steady = std::chrono::steady_clock::now();
+  if (!reading.taken || steady - reading.steady >= kReading) {
+    reading.count = systemThreadTime();
+    reading.steady = steady;
+    reading.taken = true;
+    reading.shown = std::max(reading.shown, reading.count);
+  } else {
+    reading.shown =
+        std::max(reading.shown,
+                 reading.count + std::chrono::duration_cast<duration>(steady - reading.steady));
+  }
+  return time_point(reading.shown);
 }
 
 }  // namespace checker
