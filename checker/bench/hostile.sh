@@ -23,7 +23,7 @@ head -c $((100 * mb)) /dev/urandom >random.bin
 head -c $((100 * mb)) /dev/zero | tr '\0' '\n' >newlines.txt
 head -c $((100 * mb)) /dev/zero | tr '\0' ',' >commas.txt
 head -c $((100 * mb)) /dev/zero | tr '\0' '7' >digits.txt
-yes '$1' | head -c $((100 * mb)) >blocks.txt
+yes '$1' | head -c $((100 * mb)) >blocks.txt || true  # yes ends by SIGPIPE
 mkdir -p many
 if [ ! -e many/99999 ]; then
   for ((i = 0; i < 100000; i++)); do printf '1,1\n1,1\n' >"many/$i"; done
