@@ -228,6 +228,8 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
   report["format"] = formatName(puzzle.format);
   if (!puzzle.title.empty()) report["title"] = puzzle.title;
   if (!puzzle.author.empty()) report["author"] = puzzle.author;
+  if (!puzzle.copyright.empty()) report["copyright"] = puzzle.copyright;
+  if (!puzzle.license.empty()) report["license"] = puzzle.license;
   report["rows"] = puzzle.rows.size();
   report["columns"] = puzzle.cols.size();
   report["verdict"] = verdictName(result.verdict);

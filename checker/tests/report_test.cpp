@@ -53,6 +53,19 @@ TEST(CheckerReport, TheGoalIsComparedWithTheOnlySolution) {
   EXPECT_FALSE(checker::jsonReport(none, false).contains("goal"));
 }
 
+// What a .non file says of itself reaches the JSON report, its HTML references decoded.
+TEST(CheckerReport, WhatTheFileSaysOfItself) {
+  const nlohmann::json json = checker::jsonReport(
+      outcomeOf("title \"Caf&eacute;\"\nby \"A. N. Author\"\ncopyright \"&copy; 2026\"\n"
+                "license CC-BY-4.0\nwidth 1\nheight 1\nrows\n1\ncolumns\n1\n"),
+      false);
+  EXPECT_EQ(json["title"], "Caf\u00e9");
+  EXPECT_EQ(json["author"], "A. N. Author");
+  EXPECT_EQ(json["copyright"], "\u00a9 2026");
+  EXPECT_EQ(json["license"], "CC-BY-4.0");
+  EXPECT_FALSE(checker::jsonReport(outcomeOf("1\n1\n"), false).contains("copyright"));
+}
+
 TEST(CheckerReport, ReportForms) {
   checker::Outcome line = outcomeOf("1\n1\n", "one.txt");
   line.seconds = 0.25;
