@@ -40,18 +40,23 @@ std::vector<Entry> readEntries(const std::string& file, std::optional<Format> fo
 
 }  // namespace
 
-std::string readFile(const std::string& file) {
+std::string readFile(const std::string& file, std::size_t maxBytes) {
   std::string text;
   constexpr std::size_t kChunk = std::size_t{1} << 16;
+  const auto tooLarge = [maxBytes] {
+    return FormatError("the file is larger than " + std::to_string(maxBytes) + " bytes");
+  };
   if (file == kStandardInput) {
     // Of a size not known beforehand: in chunks, the string growing as it must.
     std::streamsize got = 0;
     do {
       const std::size_t size = text.size();
+      if (size > maxBytes) throw tooLarge();
       text.resize(size + kChunk);
       got = std::cin.rdbuf()->sgetn(text.data() + size, static_cast<std::streamsize>(kChunk));
       text.resize(size + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
     } while (got > 0);
+    if (text.size() > maxBytes) throw tooLarge();
     return text;
   }
   std::error_code code;
@@ -62,18 +67,21 @@ std::string readFile(const std::string& file) {
   // Read into a string of the file's size, so that the peak is the text once; a file that
   // grows meanwhile, or whose size the system does not tell, is read on in chunks.
   const std::uintmax_t size = std::filesystem::file_size(file, code);
+  if (!code && size > maxBytes) throw tooLarge();
   std::size_t length = 0;
-  if (!code && size < text.max_size()) {
+  if (!code) {
     text.resize(static_cast<std::size_t>(size));
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     length = static_cast<std::size_t>(in.gcount());
   }
   // Growing the string would copy it: only when the file goes on past its size.
   while (length == text.size() && in && in.peek() != std::ifstream::traits_type::eof()) {
+    if (length > maxBytes) throw tooLarge();
     text.resize(length + kChunk);
     in.read(text.data() + length, static_cast<std::streamsize>(kChunk));
     length += static_cast<std::size_t>(in.gcount());
   }
+  if (length > maxBytes) throw tooLarge();
   text.resize(length);
   // The end of the file sets failbit and eofbit; only a failure to read sets badbit.
   if (in.bad()) throw FormatError("cannot read: " + systemMessage(errno));

@@ -55,9 +55,14 @@ std::vector<Outcome> checkText(const std::string& file, std::string_view text,
                                Clock::duration timeout,
                                std::optional<Format> format = std::nullopt);
 
+// The most bytes a file may hold: far more than any puzzle the checker takes (2^24 cells) is
+// written in, and a bound on what an endless file (/dev/zero, say) makes it keep.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+
 // The bytes of `file`, or of standard input for "-". Throws FormatError naming the reason:
-// "is a directory", "cannot open: " or "cannot read: " and the system's message.
-std::string readFile(const std::string& file);
+// "is a directory", "cannot open: " or "cannot read: " and the system's message, or "the file
+// is larger than N bytes" past `maxBytes`.
+std::string readFile(const std::string& file, std::size_t maxBytes = kMaxFileBytes);
 
 // Checks every puzzle of `files` on up to `settings.threads` threads (fewer when the system
 // starts fewer; the calling thread alone when it starts none), the puzzles of one file spread

@@ -65,6 +65,32 @@ TEST(CheckerBatch, ReadFileGivesEveryByte) {
   }
 }
 
+// A file past the limit is refused, whether its size is known (a file) or found by reading
+// (an endless device); one at the limit is read whole.
+TEST(CheckerBatch, ReadFileStopsAtItsLimit) {
+  const Scratch scratch("limit");
+  const std::string bytes(100000, '7');
+  EXPECT_EQ(checker::readFile(scratch.write("at", bytes), bytes.size()), bytes);
+  const struct {
+    std::string file;
+    std::size_t maxBytes;
+  } cases[] = {
+      {scratch.write("past", bytes), bytes.size() - 1},
+#ifndef _WIN32
+      {"/dev/zero", 200000},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      checker::readFile(c.file, c.maxBytes);
+      ADD_FAILURE() << "read";
+    } catch (const checker::FormatError& failure) {
+      EXPECT_EQ(failure.what(), "the file is larger than " + std::to_string(c.maxBytes) + " bytes");
+    }
+  }
+}
+
 TEST(CheckerBatch, PuzzlesOfASetNamedByTheirNumber) {
   const struct {
     const char* label;
