@@ -17,7 +17,7 @@ namespace {
 // The system's count of the calling thread's processor time: a system call on most systems
 // (about 1.5 us here, against some 20 ns for the steady clock).
 ThreadClock::duration systemThreadTime() noexcept {
-  using duration = ThreadClock::duration;
+  using Duration = ThreadClock::duration;
 #if defined(_WIN32)
   FILETIME creation{};
   FILETIME exit{};
@@ -29,15 +29,15 @@ ThreadClock::duration systemThreadTime() noexcept {
              static_cast<std::int64_t>(time.dwLowDateTime);
     };
     // FILETIME counts 100 ns ticks.
-    return duration((ticks(kernel) + ticks(user)) * 100);
+    return Duration((ticks(kernel) + ticks(user)) * 100);
   }
 #elif defined(CLOCK_THREAD_CPUTIME_ID)
   timespec now{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
-    return duration(static_cast<ThreadClock::rep>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+    return Duration(static_cast<ThreadClock::rep>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
   }
 #endif
-  return std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch());
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 // A thread uses at most as much processor time as passes on the steady clock, so between two

@@ -31,7 +31,7 @@ struct Scratch {
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   std::string write(const std::string& name, const std::string& bytes) const {
-    const std::string file = (path / name).string();
+    std::string file = (path / name).string();
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }
@@ -282,8 +282,10 @@ TEST(CheckerBatch, SetsReportedInOrder) {
 // Files are read only so far ahead of the reports: outcomes waiting for the ones before them
 // stay few, however many files there are.
 TEST(CheckerBatch, FilesReadShortlyBeforeTheirReports) {
+  constexpr int kFiles = 5000;
   std::vector<std::string> files;
-  for (int f = 0; f < 5000; ++f) files.push_back(std::to_string(f));
+  files.reserve(kFiles);
+  for (int f = 0; f < kFiles; ++f) files.push_back(std::to_string(f));
   std::atomic<std::size_t> reported{0};
   std::atomic<std::size_t> furthestAhead{0};
   checker::BatchSettings settings;

@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "checker/tests/RandomPuzzle.h"
+
 namespace {
 
 using checker::Format;
@@ -174,23 +176,9 @@ TEST(CheckerFormats, TheExtensionSettlesWhatTheContentLeavesOpen) {
 TEST(CheckerFormats, WritersRoundTrip) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
-    const auto rows = std::uniform_int_distribution<std::size_t>(1, 9)(random);
-    const auto cols = std::uniform_int_distribution<std::size_t>(1, 9)(random);
-    checker::Puzzle puzzle;
-    puzzle.rows.resize(rows);
-    puzzle.cols.resize(cols);
-    for (auto* lines : {&puzzle.rows, &puzzle.cols}) {
-      for (LineDefinition& line : *lines) {
-        const auto runs = std::uniform_int_distribution<int>(0, 3)(random);
-        for (int i = 0; i < runs; ++i) {
-          line.push_back(std::uniform_int_distribution<std::int32_t>(1, 12)(random));
-        }
-      }
-    }
-    Grid goal(rows, cols);
-    for (Cell& cell : goal.cells) {
-      cell = std::bernoulli_distribution(0.5)(random) ? Cell::Black : Cell::White;
-    }
+    checker::Puzzle puzzle = checker::testing::randomPuzzle(random, 9);
+    const Grid goal = *puzzle.goal;
+    puzzle.goal.reset();
     for (const Format format : {Format::Console, Format::Non, Format::Nin, Format::Xml}) {
       checker::Puzzle original = puzzle;
       original.format = format;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checker/Formats.h"
+#include "checker/tests/RandomPuzzle.h"
 
 namespace {
 
@@ -298,24 +299,7 @@ std::string randomText(std::mt19937& random) {
 }
 
 Puzzle randomPuzzle(std::mt19937& random, bool square) {
-  const auto rows = std::uniform_int_distribution<std::size_t>(1, 8)(random);
-  const auto cols = square ? rows : std::uniform_int_distribution<std::size_t>(1, 8)(random);
-  Puzzle puzzle;
-  puzzle.rows.resize(rows);
-  puzzle.cols.resize(cols);
-  for (auto* lines : {&puzzle.rows, &puzzle.cols}) {
-    for (LineDefinition& line : *lines) {
-      const auto runs = std::uniform_int_distribution<int>(0, 3)(random);
-      for (int i = 0; i < runs; ++i) {
-        line.push_back(std::uniform_int_distribution<std::int32_t>(1, 12)(random));
-      }
-    }
-  }
-  Grid goal(rows, cols);
-  for (Cell& cell : goal.cells) {
-    cell = std::bernoulli_distribution(0.5)(random) ? Cell::Black : Cell::White;
-  }
-  puzzle.goal = goal;
+  Puzzle puzzle = checker::testing::randomPuzzle(random, 8, square);
   puzzle.title = randomText(random);
   puzzle.author = randomText(random);
   puzzle.copyright = randomText(random);
