@@ -88,7 +88,8 @@ std::string readFile(const std::string& file, std::size_t maxBytes) {
   return text;
 }
 
-Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout) {
+Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout,
+                   const explain::Request& request) {
   Outcome outcome;
   outcome.file = entry.label.rfind('#', 0) == 0 ? file + entry.label : file;
   outcome.error = std::move(entry.error);
@@ -103,6 +104,9 @@ Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeo
     const Clock::time_point deadline =
         timeout == kNoTimeLimit ? Clock::time_point::max() : cpuStart + timeout;
     outcome.result = checkPuzzle(outcome.puzzle->rows, outcome.puzzle->cols, deadline);
+    outcome.explanation = explain::explainPuzzle(
+        *outcome.puzzle, outcome.result, request,
+        timeout == kNoTimeLimit ? Clock::time_point::max() : Clock::now() + timeout);
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Clock::time_point cpuEnd = Clock::now();
@@ -161,7 +165,8 @@ class Batch {
       const std::size_t e = slot.claimed++;
       Entry entry = std::move(slot.entries[e]);
       lock.unlock();
-      Outcome outcome = checkEntry(files_[f], std::move(entry), settings_.timeout);
+      Outcome outcome =
+          checkEntry(files_[f], std::move(entry), settings_.timeout, settings_.explain);
       lock.lock();
       slot.outcomes[e] = std::move(outcome);
       ++finished;

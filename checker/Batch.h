@@ -11,6 +11,7 @@
 
 #include "checker/Formats.h"
 #include "checker/Puzzle.h"
+#include "checker/explain/Explain.h"
 #include "checker/search/Verdict.h"
 
 namespace checker {
@@ -24,8 +25,9 @@ struct Outcome {
   bool interrupted = false;  // stopRequested ended the check or the reading before its end
   std::optional<Puzzle> puzzle;
   CheckResult result;
-  double seconds = 0;     // wall-clock time of the check, reading excluded
-  double cpuSeconds = 0;  // processor time of the checking thread in that time
+  double seconds = 0;                // wall-clock time of the check, reading excluded
+  double cpuSeconds = 0;             // processor time of the checking thread in that time
+  explain::Explanation explanation;  // the grade, and what BatchSettings::explain asks for
 };
 
 // The name that stands for standard input.
@@ -44,11 +46,14 @@ struct BatchSettings {
   // The puzzles of a file; when empty, readFile and readPuzzles with `format`, a file that
   // cannot be read giving one entry with the reason. Called on the checking threads.
   std::function<std::vector<Entry>(const std::string& file)> reader;
+  explain::Request explain;  // steps and hints beyond the grade
 };
 
-// Checks one puzzle read as `entry` of file `file`; never throws but std::bad_alloc from
-// nowhere else than the check itself is caught and reported as outOfMemory.
-Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout);
+// Checks one puzzle read as `entry` of file `file` and explains it as `request` asks (with
+// `timeout` again for that); never throws but std::bad_alloc from nowhere else than the check
+// itself is caught and reported as outOfMemory.
+Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout,
+                   const explain::Request& request = {});
 
 // Checks every puzzle in `text` as if read from `file`; never throws.
 std::vector<Outcome> checkText(const std::string& file, std::string_view text,

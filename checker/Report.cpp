@@ -180,9 +180,10 @@ std::string humanReport(const Outcome& outcome, bool grid) {
     }
     text += "\n";
   }
+  explain::appendGrade(text, outcome.explanation);
   if (facts.failedKind != nullptr) {
     text += std::string("  ") + facts.failedKind + " " + std::to_string(facts.failedNumber) +
-            " has no completion\n";
+            " has no completion" + explain::receivedText(outcome.explanation) + "\n";
   }
   if (facts.rowCells != facts.colCells) {
     text += "  the rows' clues fill " + std::to_string(facts.rowCells) + " cells, the columns' " +
@@ -203,6 +204,7 @@ std::string humanReport(const Outcome& outcome, bool grid) {
             : facts.goal[0] == 'm' ? "  the solution is the goal picture\n"
                                    : "  the solution differs from the goal picture\n";
   }
+  explain::appendSteps(text, outcome.explanation);
   if (grid) {
     if (!result.lineGrid.cells.empty()) appendGrid(text, "line logic", result.lineGrid);
     if (result.verdict == Verdict::Unique) appendGrid(text, "solution", result.solutions[0]);
@@ -253,6 +255,7 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
     report["goal"] = facts.goal == nullptr ? nlohmann::json() : nlohmann::json(facts.goal);
   }
   report["nodes"] = result.nodes;
+  explain::addJson(report, outcome.explanation);
   if (grid) {
     if (!result.lineGrid.cells.empty()) report["grid"] = gridLines(result.lineGrid);
     nlohmann::json solutions = nlohmann::json::array();

@@ -114,6 +114,9 @@ int run(int argc, char** argv) {
   bool grid = false;
   bool json = false;
   bool csv = false;
+  bool steps = false;
+  bool hint = false;
+  std::string from;
   app.add_option("FILE", files, "Puzzle files");
   app.add_option("-j,--jobs", jobs, "Puzzles checked at once (default: the number of cores)")
       ->check(CLI::Range(1U, 1024U));
@@ -126,6 +129,13 @@ int run(int argc, char** argv) {
   app.add_flag("-g,--grid", grid, "Also show the line-logic grid and the solutions found");
   auto* jsonFlag = app.add_flag("--json", json, "One JSON object per puzzle, one per line");
   app.add_flag("--csv", csv, "One CSV row per puzzle, after a header row")->excludes(jsonFlag);
+  app.add_flag("--steps", steps, "Also show the steps of a solve, in the order a person could go");
+  auto* fromOption = app.add_option("--from", from,
+                                    "With --hint: a partly filled grid (. filled, # empty, "
+                                    "? unknown, one row a line)");
+  app.add_flag("--hint", hint, "Only the next step from the grid of --from (one puzzle)")
+      ->needs(fromOption);
+  fromOption->needs("--hint");
   app.set_version_flag("-V,--version", std::string("nonogram-check ") + NONOGRAM_VERSION);
   try {
     app.parse(argc, argv);
@@ -156,6 +166,20 @@ int run(int argc, char** argv) {
     }
   }
   if (files.empty()) files.emplace_back(checker::kStandardInput);
+  settings.explain.steps = steps;
+  if (hint) {
+    if (files.size() != 1) {
+      std::cerr << "nonogram-check: --hint takes one puzzle file\n";
+      return 2;
+    }
+    try {
+      settings.explain.from = checker::explain::readGrid(checker::readFile(from));
+    } catch (const std::exception& failure) {
+      std::cerr << "nonogram-check: --from " << from << ": " << failure.what() << "\n";
+      return 2;
+    }
+  }
+  bool hintFailed = false;
   if (std::count(files.begin(), files.end(), checker::kStandardInput) > 1) {
     std::cerr << "nonogram-check: standard input (-) can be read only once\n";
     return 2;
@@ -167,6 +191,11 @@ int run(int argc, char** argv) {
   checker::Tally tally;
   if (csv) std::cout << checker::csvHeader();
   const auto done = [&](std::size_t, checker::Outcome&& outcome) {
+    if (!outcome.explanation.hintError.empty()) {
+      std::cerr << "nonogram-check: " << outcome.explanation.hintError << "\n";
+      hintFailed = true;
+      return;
+    }
     tally.add(outcome);
     if (sharedTerminal) bar.clear();
     if (json) {
@@ -177,6 +206,8 @@ int run(int argc, char** argv) {
                 << "\n";
     } else if (csv) {
       std::cout << checker::csvRow(outcome);
+    } else if (hint && outcome.error.empty()) {
+      std::cout << outcome.file << ": " << checker::explain::hintLine(outcome.explanation);
     } else {
       std::cout << checker::humanReport(outcome, grid);
     }
@@ -202,6 +233,7 @@ int run(int argc, char** argv) {
   }
   // As a shell reports a program that SIGINT ended.
   constexpr int kInterruptedStatus = 130;
+  if (hintFailed) return 2;
   return interrupted ? kInterruptedStatus : checker::exitStatus(tally);
 }
 

@@ -84,11 +84,13 @@ TEST(CheckerProgram, OnePuzzleForAPerson) {
        "  3 rows x 3 columns, non format, \"Tee\" by The nonogram developers, checked in "
        "T s\n"
        "  line logic decides 100.0% of the cells\n"
+       "  difficulty: 1 (easy): 1 pass of line logic\n"
        "  the solution is the goal picture\n"},
       {"--grid unique.txt",
        "unique.txt: unique (one solution, but line logic alone does not find it)\n"
        "  6 rows x 6 columns, console format, checked in T s\n"
        "  line logic decides 22.2% of the cells; it stalls in rows 1-6 and columns 1-6\n"
+       "  difficulty: 3 (hard): 7 passes of line logic, 1 probe of depth 1\n"
        "  line logic:\n"
        "    ?.??.?\n"
        "    ###?.?\n"
@@ -126,6 +128,7 @@ TEST(CheckerProgram, PicturesOnStandardInput) {
        "-: unique (one solution, but line logic alone does not find it)\n"
        "  6 rows x 6 columns, picture format, checked in T s\n"
        "  line logic decides 22.2% of the cells; it stalls in rows 1-6 and columns 1-6\n"
+       "  difficulty: 3 (hard): 7 passes of line logic, 1 probe of depth 1\n"
        "  the solution is the goal picture\n",
        0},
       {"P1\n2 2\n1 0\n0 1\n",
@@ -265,7 +268,8 @@ TEST(CheckerProgram, FormatsTold) {
       {"--format console -", "3,1,3\n1 1,3,1 1\n",
        "-: line (line logic alone solves it: one solution, no guessing needed)\n"
        "  3 rows x 3 columns, console format, checked in T s\n"
-       "  line logic decides 100.0% of the cells\n",
+       "  line logic decides 100.0% of the cells\n"
+       "  difficulty: 1 (easy): 1 pass of line logic\n",
        0},
   };
   for (const auto& c : cases) {
@@ -447,3 +451,87 @@ TEST(CheckerProgram, TheLimitIsProcessorTime) {
 }
 
 }  // namespace
+
+// The grade, the steps and hints from a partly filled grid, and their usage errors.
+TEST(CheckerProgram, StepsAndHints) {
+  const auto scratch = std::filesystem::temp_directory_path() /
+                       ("nonogram-check-hint-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  const auto grid = [&](const char* name, const char* text) {
+    std::ofstream(scratch / name, std::ios::binary) << text;
+    std::string quoted = "'";
+    return quoted.append((scratch / name).string()).append("'");
+  };
+  const std::string partial = grid("partial", "????\n?.??\n????\n????\n????\n");
+  const std::string wrong = grid("wrong", "????\n#???\n????\n????\n????\n");
+  const std::string small = grid("small", "???\n");
+  const std::string bad = grid("bad", "????\n?.x?\n");
+  std::string badMessage = "nonogram-check: --from ";
+  badMessage.append((scratch / "bad").string())
+      .append(": line 2, column 3: 'x' is not . (filled), # (empty) or ? (unknown)\n");
+  // Needs one probe: (1,1) filled leaves row 2 without a completion.
+  const char* puzzle = "1,3,1,3,1\n2,1 1,1 2,1 1\n";
+  const struct {
+    std::string arguments;
+    const char* out;
+    const char* err;
+    int status;
+  } cases[] = {
+      {"--steps -",
+       "-: unique (one solution, but line logic alone does not find it)\n"
+       "  5 rows x 4 columns, console format, checked in T s\n"
+       "  line logic decides 60.0% of the cells; it stalls in rows 1-4 and columns 1, 4\n"
+       "  difficulty: 3 (hard): 4 passes of line logic, 1 probe of depth 1\n"
+       "  steps:\n"
+       "    row 2: filled 2-3\n"
+       "    row 4: filled 2-3\n"
+       "    column 2: empty 1, 3, 5\n"
+       "    column 3: filled 5; empty 1, 3\n"
+       "    row 5: empty 1, 4\n"
+       "    (1,1) empty: as filled, line logic leaves row 2 without a completion\n"
+       "    row 1: filled 4\n"
+       "    column 1: filled 3\n"
+       "    column 4: empty 2\n"
+       "    row 2: filled 1\n"
+       "    row 3: empty 4\n"
+       "    column 1: empty 4\n"
+       "    column 4: filled 4\n",
+       "", 0},
+      {"--hint --from " + partial + " -", "-: hint: row 2: filled 3\n", "", 0},
+      {"--hint --from " + wrong + " -",
+       "-: 1 wrong cell (shown as the solution has them): (2,1) filled\n", "", 0},
+      {"--hint --from " + small + " -", "",
+       "nonogram-check: --from: the grid has 1 rows of 3 cells, the puzzle 5 rows of 4\n", 2},
+      {"--hint --from " + bad + " -", "", badMessage.c_str(), 2},
+      {"--hint -", "",
+       "nonogram-check: --hint requires --from\nRun with --help for more information.\n", 2},
+      {"--hint --from " + partial + " - -", "", "nonogram-check: --hint takes one puzzle file\n",
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome result = run(c.arguments, puzzle);
+    EXPECT_EQ(withoutTimes(result.out), c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+  }
+  // JSON: the grade, a step with its probe, the hint, and what a contradiction's line received.
+  auto json = nlohmann::json::parse(run("--json --steps -", puzzle).out);
+  EXPECT_EQ(json["difficulty"]["level"], 3);
+  EXPECT_EQ(json["difficulty"]["name"], "hard");
+  EXPECT_EQ(json["steps"][5],
+            nlohmann::json::parse(
+                R"({"by":"probe","cells":[[1,1,"empty"]],"index":1,"line":"row","probe":)"
+                R"({"cell":[1,1],"contradiction":{"index":2,"line":"row"},"depth":1,)"
+                R"("tried":"filled"}})"));
+  json = nlohmann::json::parse(run("--json --hint --from " + partial + " -", puzzle).out);
+  EXPECT_EQ(json["hint"], nlohmann::json::parse(
+                              R"({"by":"line","cells":[[2,3,"filled"]],"index":2,"line":"row"})"));
+  json = nlohmann::json::parse(run("--json --hint --from " + wrong + " -", puzzle).out);
+  EXPECT_EQ(json["hint"], nlohmann::json::parse(R"({"wrong":[[2,1,"filled"]]})"));
+  json = nlohmann::json::parse(run("--json -", "1,1\n2,2\n").out);
+  EXPECT_EQ(json["received"],
+            nlohmann::json::parse(R"([[1,1,"filled","column",1],[1,2,"filled","column",2]])"));
+  EXPECT_FALSE(json.contains("difficulty"));
+  std::filesystem::remove_all(scratch);
+}

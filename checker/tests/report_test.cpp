@@ -74,6 +74,7 @@ TEST(CheckerReport, ReportForms) {
             "one.txt: line (line logic alone solves it: one solution, no guessing needed)\n"
             "  1 rows x 1 columns, console format, checked in 0.250 s\n"
             "  line logic decides 100.0% of the cells\n"
+            "  difficulty: 1 (easy): 1 pass of line logic\n"
             "  line logic:\n"
             "    .\n");
   EXPECT_EQ(checker::csvRow(line), "one.txt,console,1,1,line,1.0000,,,0.250000,0.125000,\n");
@@ -152,20 +153,23 @@ TEST(CheckerReport, WhyThereIsNoSolution) {
        Verdict::Contradiction,
        {{"column", 1}},
        {{"rows", 0}, {"columns", 1}},
-       "  column 1 has no completion\n  the rows' clues fill 0 cells, the columns' 1\n"},
+       "  column 1 has no completion given (1,1) empty from row 1\n"
+       "  the rows' clues fill 0 cells, the columns' 1\n"},
       // The rows decide every cell; the first column cannot take two filled ones.
       {"1 1,1 1\n1,2,1\n",
        Verdict::Contradiction,
        {{"column", 1}},
        nullptr,
-       "  column 1 has no completion\n"},
+       "  column 1 has no completion given (1,1) filled from row 1, (2,1) filled from row 2\n"},
       // The columns fill row 1 whose clue takes one cell.
       {"1,1\n2,2\n",
        Verdict::Contradiction,
        {{"row", 1}},
        {{"rows", 2}, {"columns", 4}},
-       "  row 1 has no completion\n  the rows' clues fill 2 cells, the columns' 4\n"},
-      {"1\n1\n", Verdict::Line, nullptr, nullptr, "  line logic decides 100.0% of the cells\n"},
+       "  row 1 has no completion given (1,1) filled from column 1, (1,2) filled from column 2\n"
+       "  the rows' clues fill 2 cells, the columns' 4\n"},
+      {"1\n1\n", Verdict::Line, nullptr, nullptr,
+       "  line logic decides 100.0% of the cells\n  difficulty: 1 (easy): 1 pass of line logic\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
