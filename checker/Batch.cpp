@@ -88,7 +88,8 @@ std::string readFile(const std::string& file, std::size_t maxBytes) {
   return text;
 }
 
-Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout) {
+Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout,
+                   std::size_t suggest) {
   Outcome outcome;
   outcome.file = entry.label.rfind('#', 0) == 0 ? file + entry.label : file;
   outcome.error = std::move(entry.error);
@@ -109,6 +110,10 @@ Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeo
     outcome.cpuSeconds = std::chrono::duration<double>(cpuEnd - cpuStart).count();
     outcome.interrupted =
         outcome.result.verdict == Verdict::Timeout && cpuEnd < deadline && stopRequested.load();
+    if (suggest != 0) {
+      outcome.suggestions =
+          explain::suggestEdits(*outcome.puzzle, outcome.result, suggest, deadline);
+    }
   } catch (const std::bad_alloc&) {
     outcome.result = CheckResult{};
     outcome.outOfMemory = true;
@@ -161,7 +166,8 @@ class Batch {
       const std::size_t e = slot.claimed++;
       Entry entry = std::move(slot.entries[e]);
       lock.unlock();
-      Outcome outcome = checkEntry(files_[f], std::move(entry), settings_.timeout);
+      Outcome outcome =
+          checkEntry(files_[f], std::move(entry), settings_.timeout, settings_.suggest);
       lock.lock();
       slot.outcomes[e] = std::move(outcome);
       ++finished;

@@ -11,6 +11,7 @@
 
 #include "checker/Formats.h"
 #include "checker/Puzzle.h"
+#include "checker/explain/Suggest.h"
 #include "checker/search/Verdict.h"
 
 namespace checker {
@@ -26,6 +27,8 @@ struct Outcome {
   CheckResult result;
   double seconds = 0;     // wall-clock time of the check, reading excluded
   double cpuSeconds = 0;  // processor time of the checking thread in that time
+  // With suggestions asked for and a verdict that wants them: the picture edits found, best first.
+  std::optional<std::vector<explain::Suggestion>> suggestions;
 };
 
 // The name that stands for standard input.
@@ -41,14 +44,18 @@ struct BatchSettings {
   Clock::duration timeout = std::chrono::seconds(10);
   // What every file is; none: each told by its content, and standard input the console format.
   std::optional<Format> format;
+  // Picture edits to suggest per puzzle (within its timeout); 0 for none.
+  std::size_t suggest = 0;
   // The puzzles of a file; when empty, readFile and readPuzzles with `format`, a file that
   // cannot be read giving one entry with the reason. Called on the checking threads.
   std::function<std::vector<Entry>(const std::string& file)> reader;
 };
 
-// Checks one puzzle read as `entry` of file `file`; never throws but std::bad_alloc from
-// nowhere else than the check itself is caught and reported as outOfMemory.
-Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout);
+// Checks one puzzle read as `entry` of file `file`, then looks for up to `suggest` picture
+// edits within the same `timeout`; never throws but std::bad_alloc from nowhere else than the
+// check itself is caught and reported as outOfMemory.
+Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout,
+                   std::size_t suggest = 0);
 
 // Checks every puzzle in `text` as if read from `file`; never throws.
 std::vector<Outcome> checkText(const std::string& file, std::string_view text,
