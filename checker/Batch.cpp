@@ -111,8 +111,8 @@ Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeo
     outcome.interrupted =
         outcome.result.verdict == Verdict::Timeout && cpuEnd < deadline && stopRequested.load();
     if (suggest != 0) {
-      outcome.suggestions =
-          explain::suggestEdits(*outcome.puzzle, outcome.result, suggest, deadline);
+      outcome.suggestions = explain::suggestEdits(*outcome.puzzle, outcome.result, suggest,
+                                                  deadline, cpuEnd - cpuStart);
     }
   } catch (const std::bad_alloc&) {
     outcome.result = CheckResult{};

@@ -47,10 +47,13 @@ namespace {
 // Thrown by the checkpoint of line logic when the time is up.
 struct TimeUp {};
 
-// A candidate's share of the time: a twentieth of what is left when the search starts, within
-// these bounds. Not measured: most candidates that keep two solutions show both in far less.
+// A candidate's share of the time: kCheckTimes times as long as the puzzle's own check took,
+// within these bounds and at most a twentieth of what is left when the search starts. An
+// edited puzzle is about as hard as the puzzle; one that takes much longer is passed over for
+// the many others. Not measured.
 constexpr Clock::duration kMinShare = std::chrono::milliseconds(10);
 constexpr Clock::duration kMaxShare = std::chrono::seconds(1);
+constexpr int kCheckTimes = 4;
 constexpr int kSharesInBudget = 20;
 
 // Solutions kept to rule edits out with: the latest, so that checking against them stays cheap.
@@ -99,7 +102,7 @@ constexpr std::size_t kMaxGrowth = 12;
 class Searcher {
  public:
   Searcher(const Puzzle& puzzle, const CheckResult& result, Grid picture, std::size_t count,
-           Clock::time_point deadline)
+           Clock::time_point deadline, Clock::duration checkTime)
       : puzzle_(puzzle),
         picture_(std::move(picture)),
         count_(count),
@@ -125,29 +128,30 @@ class Searcher {
         if (result.lineGrid.cells[cell] == Cell::Unknown) focus_.push_back(cell);
       }
     }
-    if (deadline_ == Clock::time_point::max()) {
-      share_ = kMaxShare;
-    } else {
-      share_ = std::clamp((deadline_ - std::min(Clock::now(), deadline_)) / kSharesInBudget,
-                          kMinShare, kMaxShare);
+    share_ = std::clamp(checkTime * kCheckTimes, kMinShare, kMaxShare);
+    if (deadline_ != Clock::time_point::max()) {
+      share_ = std::max(
+          kMinShare,
+          std::min(share_, (deadline_ - std::min(Clock::now(), deadline_)) / kSharesInBudget));
     }
   }
 
   // The edits found, best first, at most `count`.
   std::vector<Suggestion> run() {
     if (rows_ != puzzle_.rows || cols_ != puzzle_.cols) tryEdit({});
+    // Single flips near the ambiguity first, then the others (most ruled out at once), pairs
+    // of cells where the solutions differ, and then, unless enough are found, edits grown to
+    // settle one ambiguity after another and pairs of the cells those showed.
+    const auto enough = [&] { return found_.size() >= count_ || timeUp(); };
     for (const Index cell : singlesOrder()) {
-      if (timeUp()) return ranked();
+      if (enough()) break;
       tryEdit({cell});
     }
-    const std::vector<Index> pool = pairPool();
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-      for (std::size_t j = i + 1; j < pool.size(); ++j) {
-        if (lineFound_ >= count_ || timeUp()) return ranked();
-        tryEdit({std::min(pool[i], pool[j]), std::max(pool[i], pool[j])});
-      }
+    tryPairs(focus_, enough);
+    std::set<std::vector<Index>> seen{{}};
+    while (!lineOnly_ && !enough() && grow(seen)) {
     }
-    if (!lineOnly_ && found_.size() < count_) grow();
+    tryPairs(pairPool(), enough);
     return ranked();
   }
 
@@ -158,6 +162,16 @@ class Searcher {
 
   bool timeUp() const {
     return stopRequested.load(std::memory_order_relaxed) || Clock::now() >= deadline_;
+  }
+
+  template <class Enough>
+  void tryPairs(const std::vector<Index>& pool, Enough enough) {
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      for (std::size_t j = i + 1; j < pool.size(); ++j) {
+        if (enough()) return;
+        tryEdit({std::min(pool[i], pool[j]), std::max(pool[i], pool[j])});
+      }
+    }
   }
 
   // The focus, then its neighbours, then every other cell.
@@ -189,31 +203,57 @@ class Searcher {
   // step tries flipping each cell where the latest second solution differs from the edit so
   // far, keeps those that make the puzzle unique, and goes on from the first that leaves it
   // ambiguous elsewhere (a new second solution) or else from the first ruled out.
-  void grow() {
+  // Edits already tried are not tried again, so each run takes another path; false when a run
+  // found nothing new to try.
+  bool grow(std::set<std::vector<Index>>& seen) {
     std::vector<Index> current;
-    Tried start = tryEdit(current);
+    const Tried start = tryEdit(current);
     std::vector<Index> ambiguity = start.kind == Tried::Dropped ? focus_ : start.ambiguity;
-    std::set<std::vector<Index>> seen{current};
+    bool triedAny = false;
     for (std::size_t depth = 0; depth < kMaxGrowth; ++depth) {
       std::optional<std::pair<std::vector<Index>, Tried>> next;
       for (const Index cell : ambiguity) {
-        if (timeUp()) return;
+        if (timeUp()) return false;
         std::vector<Index> edit;
         const std::vector<Index> one{cell};
         std::set_symmetric_difference(current.begin(), current.end(), one.begin(), one.end(),
                                       std::back_inserter(edit));
         if (!seen.insert(edit).second) continue;
+        triedAny = true;
         Tried tried = tryEdit(edit);
-        if (tried.kind == Tried::Found && found_.size() >= count_) return;
-        const bool better =
-            !next || (tried.kind == Tried::Multiple && next->second.kind == Tried::RuledOut);
-        if ((tried.kind == Tried::Multiple || tried.kind == Tried::RuledOut) && better) {
-          next.emplace(std::move(edit), std::move(tried));
+        if (tried.kind == Tried::Found) {
+          shrink(edit);
+          if (found_.size() >= count_) return false;
         }
+        if (tried.kind != Tried::Multiple && tried.kind != Tried::RuledOut) continue;
+        // A new second solution shows that the edit settles every ambiguity known, while one
+        // already known rules it out: the former go first, the least ambiguous first.
+        const bool better =
+            !next || (tried.kind == Tried::Multiple && next->second.kind == Tried::RuledOut) ||
+            (tried.kind == next->second.kind &&
+             tried.ambiguity.size() < next->second.ambiguity.size());
+        if (better) next.emplace(std::move(edit), std::move(tried));
       }
-      if (!next) return;
+      if (!next) break;
       current = std::move(next->first);
       ambiguity = std::move(next->second.ambiguity);
+    }
+    return triedAny;
+  }
+
+  // Greedy growth flips more cells than needed: each flip of a found edit is taken back in
+  // turn, and an edit with one flip fewer that still makes the puzzle unique is kept too.
+  void shrink(const std::vector<Index>& edit) {
+    if (edit.size() <= 1) return;
+    std::vector<Index> smaller = edit;
+    for (std::size_t i = 0; i < smaller.size() && smaller.size() > 1 && !timeUp();) {
+      std::vector<Index> without = smaller;
+      without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+      if (tryEdit(without).kind == Tried::Found) {
+        smaller = std::move(without);
+      } else {
+        ++i;
+      }
     }
   }
 
@@ -293,6 +333,10 @@ class Searcher {
   // Checks the edit `flips` (in increasing order) and keeps it when it makes the puzzle
   // unique (line when it is unique already).
   Tried tryEdit(const std::vector<Index>& flips) {
+    // The phases meet the same edits now and then; one found is kept once.
+    for (const Suggestion& suggestion : found_) {
+      if (suggestion.flips == flips) return {Tried::Found, {}};
+    }
     const std::vector<Index> lines = linesOf(flips);
     std::vector<LineDefinition> saved;
     saved.reserve(lines.size());
@@ -382,11 +426,12 @@ class Searcher {
 }  // namespace
 
 std::optional<std::vector<Suggestion>> suggestEdits(const Puzzle& puzzle, const CheckResult& result,
-                                                    std::size_t count, Clock::time_point deadline) {
+                                                    std::size_t count, Clock::time_point deadline,
+                                                    Clock::duration checkTime) {
   if (result.verdict == Verdict::Line || result.verdict == Verdict::Timeout) return std::nullopt;
   std::optional<Grid> picture = pictureOf(puzzle, result);
   if (!picture) return std::nullopt;
-  return Searcher(puzzle, result, std::move(*picture), count, deadline).run();
+  return Searcher(puzzle, result, std::move(*picture), count, deadline, checkTime).run();
 }
 
 }  // namespace checker::explain

@@ -42,6 +42,7 @@ std::optional<nonogram::Grid> pictureOf(const Puzzle& puzzle, const CheckResult&
 // checked by checkPuzzle before it is kept; an edit whose check runs past its share of the
 // time is dropped. std::bad_alloc may pass.
 std::optional<std::vector<Suggestion>> suggestEdits(const Puzzle& puzzle, const CheckResult& result,
-                                                    std::size_t count, Clock::time_point deadline);
+                                                    std::size_t count, Clock::time_point deadline,
+                                                    Clock::duration checkTime);
 
 }  // namespace checker::explain
