@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace checker::explain {
@@ -96,8 +97,11 @@ struct Tried {
   std::vector<Index> ambiguity;
 };
 
-// The most cells the greedy growth of an edit flips.
+// The most cells the greedy growth of an edit flips, and the most edits it checks in full at
+// each step once it has one to go on from: a second solution may differ from the picture in
+// hundreds of cells, and on hard puzzles each check takes long.
 constexpr std::size_t kMaxGrowth = 12;
+constexpr std::size_t kStepChecks = 8;
 
 class Searcher {
  public:
@@ -121,6 +125,7 @@ class Searcher {
       for (const Grid& solution : solutions) {
         if (solution != picture_ && solves(solution, rows_, cols_)) {
           learn(solution, {});
+          ++kept_;
         }
       }
     } else if (lineOnly_ && result.lineGrid.cells.size() == picture_.cells.size()) {
@@ -148,8 +153,9 @@ class Searcher {
       tryEdit({cell});
     }
     tryPairs(focus_, enough);
-    std::set<std::vector<Index>> seen{{}};
-    while (!lineOnly_ && !enough() && grow(seen)) {
+    std::map<std::vector<Index>, Tried> seen;
+    std::set<std::vector<Index>> expanded;
+    while (!lineOnly_ && !enough() && grow(seen, expanded)) {
     }
     tryPairs(pairPool(), enough);
     return ranked();
@@ -203,29 +209,39 @@ class Searcher {
   // step tries flipping each cell where the latest second solution differs from the edit so
   // far, keeps those that make the puzzle unique, and goes on from the first that leaves it
   // ambiguous elsewhere (a new second solution) or else from the first ruled out.
-  // Edits already tried are not tried again, so each run takes another path; false when a run
-  // found nothing new to try.
-  bool grow(std::set<std::vector<Index>>& seen) {
+  // Edits already tried are not tried again, nor grown from again, so each run takes another
+  // path; false when a run found nothing new.
+  bool grow(std::map<std::vector<Index>, Tried>& seen, std::set<std::vector<Index>>& expanded) {
     std::vector<Index> current;
     const Tried start = tryEdit(current);
     std::vector<Index> ambiguity = start.kind == Tried::Dropped ? focus_ : start.ambiguity;
     bool triedAny = false;
     for (std::size_t depth = 0; depth < kMaxGrowth; ++depth) {
       std::optional<std::pair<std::vector<Index>, Tried>> next;
+      std::size_t checks = 0;
       for (const Index cell : ambiguity) {
         if (timeUp()) return false;
+        if (checks == kStepChecks && next) break;
         std::vector<Index> edit;
         const std::vector<Index> one{cell};
         std::set_symmetric_difference(current.begin(), current.end(), one.begin(), one.end(),
                                       std::back_inserter(edit));
-        if (!seen.insert(edit).second) continue;
-        triedAny = true;
-        Tried tried = tryEdit(edit);
-        if (tried.kind == Tried::Found) {
-          shrink(edit);
-          if (found_.size() >= count_) return false;
+        const auto known = seen.find(edit);
+        Tried tried;
+        if (known != seen.end()) {
+          tried = known->second;
+        } else {
+          triedAny = true;
+          tried = tryEdit(edit);
+          seen.emplace(edit, tried);
+          if (tried.kind != Tried::RuledOut) ++checks;
+          if (tried.kind == Tried::Found) {
+            shrink(edit);
+            if (found_.size() >= count_) return false;
+          }
         }
         if (tried.kind != Tried::Multiple && tried.kind != Tried::RuledOut) continue;
+        if (expanded.count(edit) != 0) continue;
         // A new second solution shows that the edit settles every ambiguity known, while one
         // already known rules it out: the former go first, the least ambiguous first.
         const bool better =
@@ -235,6 +251,8 @@ class Searcher {
         if (better) next.emplace(std::move(edit), std::move(tried));
       }
       if (!next) break;
+      triedAny = true;
+      expanded.insert(next->first);
       current = std::move(next->first);
       ambiguity = std::move(next->second.ambiguity);
     }
@@ -326,7 +344,10 @@ class Searcher {
     for (Index cell = 0; cell < picture_.cells.size(); ++cell) {
       if (solution.cells[cell] != picture_.cells[cell]) alternative.differs.push_back(cell);
     }
-    if (alternatives_.size() == kMaxAlternatives) alternatives_.erase(alternatives_.begin());
+    // Those of the puzzle itself stay: they alone rule out most single flips at once.
+    if (alternatives_.size() == kMaxAlternatives) {
+      alternatives_.erase(alternatives_.begin() + static_cast<std::ptrdiff_t>(kept_));
+    }
     alternatives_.push_back(std::move(alternative));
   }
 
@@ -420,7 +441,8 @@ class Searcher {
   std::vector<Alternative> alternatives_;
   std::vector<Suggestion> found_;
   std::size_t lineFound_ = 0;
-  LineDefinition runs_;  // scratch
+  std::size_t kept_ = 0;  // alternatives of the puzzle itself, first in alternatives_
+  LineDefinition runs_;   // scratch
 };
 
 }  // namespace
