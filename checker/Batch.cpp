@@ -113,6 +113,10 @@ Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeo
     outcome.cpuSeconds = std::chrono::duration<double>(cpuEnd - cpuStart).count();
     outcome.interrupted =
         outcome.result.verdict == Verdict::Timeout && cpuEnd < deadline && stopRequested.load();
+    if (request.suggest != 0) {
+      outcome.suggestions = explain::suggestEdits(*outcome.puzzle, outcome.result, request.suggest,
+                                                  deadline, cpuEnd - cpuStart);
+    }
   } catch (const std::bad_alloc&) {
     outcome.result = CheckResult{};
     outcome.outOfMemory = true;

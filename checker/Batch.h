@@ -12,6 +12,7 @@
 #include "checker/Formats.h"
 #include "checker/Puzzle.h"
 #include "checker/explain/Explain.h"
+#include "checker/explain/Suggest.h"
 #include "checker/search/Verdict.h"
 
 namespace checker {
@@ -28,6 +29,8 @@ struct Outcome {
   double seconds = 0;                // wall-clock time of the check, reading excluded
   double cpuSeconds = 0;             // processor time of the checking thread in that time
   explain::Explanation explanation;  // the grade, and what BatchSettings::explain asks for
+  // With suggestions asked for and a verdict that wants them: the picture edits found, best first.
+  std::optional<std::vector<explain::Suggestion>> suggestions;
 };
 
 // The name that stands for standard input.
@@ -46,12 +49,12 @@ struct BatchSettings {
   // The puzzles of a file; when empty, readFile and readPuzzles with `format`, a file that
   // cannot be read giving one entry with the reason. Called on the checking threads.
   std::function<std::vector<Entry>(const std::string& file)> reader;
-  explain::Request explain;  // steps and hints beyond the grade
+  explain::Request explain;  // steps, hints and suggestions beyond the grade
 };
 
 // Checks one puzzle read as `entry` of file `file` and explains it as `request` asks (with
-// `timeout` again for that); never throws but std::bad_alloc from nowhere else than the check
-// itself is caught and reported as outOfMemory.
+// `timeout` again for that; the suggestions share the check's); never throws but std::bad_alloc
+// from nowhere else than the check itself is caught and reported as outOfMemory.
 Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout,
                    const explain::Request& request = {});
 

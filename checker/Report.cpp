@@ -158,6 +158,40 @@ std::string csvField(const std::string& text) {
   return quotedText + "\"";
 }
 
+// With --suggest: "suggestion 1: flip (3,4) -> line", best first.
+void appendSuggestions(std::string& text, const Outcome& outcome) {
+  if (!outcome.suggestions) return;
+  if (outcome.suggestions->empty()) {
+    text += outcome.result.verdict == Verdict::Unique
+                ? "  no picture edit found that line logic alone solves\n"
+                : "  no picture edit found that makes it unique\n";
+  }
+  const Index cols = outcome.puzzle->cols.size();
+  for (std::size_t i = 0; i < outcome.suggestions->size(); ++i) {
+    const explain::Suggestion& suggestion = (*outcome.suggestions)[i];
+    text += "  suggestion " + std::to_string(i + 1) + ": ";
+    if (suggestion.flips.empty()) text += "the picture's own clues";
+    if (!suggestion.flips.empty()) text += "flip";
+    for (const Index cell : suggestion.flips) {
+      text += " (" + std::to_string(cell / cols + 1) + "," + std::to_string(cell % cols + 1) + ")";
+    }
+    text += std::string(" -> ") + verdictName(suggestion.verdict) + "\n";
+  }
+}
+
+nlohmann::json suggestionsJson(const Outcome& outcome) {
+  nlohmann::json list = nlohmann::json::array();
+  const Index cols = outcome.puzzle->cols.size();
+  for (const explain::Suggestion& suggestion : *outcome.suggestions) {
+    nlohmann::json flips = nlohmann::json::array();
+    for (const Index cell : suggestion.flips) flips.push_back({cell / cols + 1, cell % cols + 1});
+    list.push_back({{"flip", flips},
+                    {"verdict", verdictName(suggestion.verdict)},
+                    {"cluesChanged", suggestion.cluesChanged}});
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string humanReport(const Outcome& outcome, bool grid) {
@@ -205,6 +239,7 @@ std::string humanReport(const Outcome& outcome, bool grid) {
                                    : "  the solution differs from the goal picture\n";
   }
   explain::appendSteps(text, outcome.explanation);
+  appendSuggestions(text, outcome);
   if (grid) {
     if (!result.lineGrid.cells.empty()) appendGrid(text, "line logic", result.lineGrid);
     if (result.verdict == Verdict::Unique) appendGrid(text, "solution", result.solutions[0]);
@@ -256,6 +291,7 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
   }
   report["nodes"] = result.nodes;
   explain::addJson(report, outcome.explanation);
+  if (outcome.suggestions) report["suggestions"] = suggestionsJson(outcome);
   if (grid) {
     if (!result.lineGrid.cells.empty()) report["grid"] = gridLines(result.lineGrid);
     nlohmann::json solutions = nlohmann::json::array();

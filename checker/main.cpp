@@ -99,6 +99,20 @@ std::optional<checker::Clock::duration> timeLimit(const std::string& text) {
   return limit;
 }
 
+// The most picture edits --suggest looks for.
+constexpr std::size_t kMaxSuggestions = 100;
+
+// The count `text` gives for --suggest: 1 to kMaxSuggestions, the default 5 when empty.
+std::optional<std::size_t> suggestionCount(const std::string& text) {
+  if (text.empty()) return 5;
+  if (text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto count = static_cast<std::size_t>(std::stoul(text));
+  if (count == 0 || count > kMaxSuggestions) return std::nullopt;
+  return count;
+}
+
 // The program but for its last line of defence.
 int run(int argc, char** argv) {
   CLI::App app{
@@ -126,6 +140,13 @@ int run(int argc, char** argv) {
   app.add_option("--format", formatName,
                  "What every file is: console, non, nin, xml, tournament or picture (default: "
                  "told by content; standard input: console)");
+  std::string suggest;
+  auto* suggestOption =
+      app.add_option("--suggest", suggest,
+                     "Also look for up to N picture edits (default 5) that make the puzzle "
+                     "unique, or a unique one solvable by line logic alone")
+          ->expected(0, 1)
+          ->type_name("[N]");
   app.add_flag("-g,--grid", grid, "Also show the line-logic grid and the solutions found");
   auto* jsonFlag = app.add_flag("--json", json, "One JSON object per puzzle, one per line");
   app.add_flag("--csv", csv, "One CSV row per puzzle, after a header row")->excludes(jsonFlag);
@@ -162,6 +183,15 @@ int run(int argc, char** argv) {
     if (!settings.format) {
       std::cerr << "nonogram-check: --format: \"" << formatName
                 << "\" is not one of console, non, nin, xml, tournament, picture\n";
+      return 2;
+    }
+  }
+  if (suggestOption->count() != 0) {
+    if (const auto count = suggestionCount(suggest)) {
+      settings.explain.suggest = *count;
+    } else {
+      std::cerr << "nonogram-check: --suggest: \"" << suggest << "\" is not a number from 1 to "
+                << kMaxSuggestions << "\n";
       return 2;
     }
   }

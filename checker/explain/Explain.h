@@ -18,6 +18,7 @@ namespace checker::explain {
 struct Request {
   bool steps = false;                  // --steps: every step of the solve
   std::optional<nonogram::Grid> from;  // --hint: the next step from this grid
+  std::size_t suggest = 0;             // --suggest: picture edits to look for; 0 for none
 };
 
 struct Explanation {

@@ -535,3 +535,65 @@ TEST(CheckerProgram, StepsAndHints) {
   EXPECT_FALSE(json.contains("difficulty"));
   std::filesystem::remove_all(scratch);
 }
+
+// --suggest with a count, without one (5), and counts that are not 1 to 100; the edits of a
+// puzzle of two solutions as a person and as JSON read them.
+TEST(CheckerProgram, Suggestions) {
+  const std::string twoSolutions = "1,1\n1,1\n";
+  const std::string head =
+      "-: multiple (more than one solution)\n"
+      "  2 rows x 2 columns, console format, checked in T s\n"
+      "  line logic decides 0.0% of the cells; it stalls in rows 1-2 and columns 1-2\n"
+      "  two solutions differ in 4 cells: (1,1) (1,2) (2,1) (2,2)\n";
+  const struct {
+    const char* arguments;
+    const char* suggestions;
+  } cases[] = {
+      {"--suggest 1", "  suggestion 1: flip (1,1) -> line\n"},
+      {"--suggest=2",
+       "  suggestion 1: flip (1,1) -> line\n"
+       "  suggestion 2: flip (1,2) -> line\n"},
+      {"--suggest",
+       "  suggestion 1: flip (1,1) -> line\n"
+       "  suggestion 2: flip (1,2) -> line\n"
+       "  suggestion 3: flip (2,1) -> line\n"
+       "  suggestion 4: flip (2,2) -> line\n"
+       "  suggestion 5: flip (1,1) (1,2) -> line\n"},
+      // Every edit of one or two flips; emptying the diagonal changes every clue number.
+      {"- --suggest 100",
+       "  suggestion 1: flip (1,1) -> line\n"
+       "  suggestion 2: flip (1,2) -> line\n"
+       "  suggestion 3: flip (2,1) -> line\n"
+       "  suggestion 4: flip (2,2) -> line\n"
+       "  suggestion 5: flip (1,1) (1,2) -> line\n"
+       "  suggestion 6: flip (1,1) (2,1) -> line\n"
+       "  suggestion 7: flip (1,2) (2,2) -> line\n"
+       "  suggestion 8: flip (2,1) (2,2) -> line\n"
+       "  suggestion 9: flip (1,1) (2,2) -> line\n"
+       "  suggestion 10: flip (1,2) (2,1) -> line\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome result = run(c.arguments, twoSolutions);
+    EXPECT_EQ(withoutTimes(result.out), head + c.suggestions);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+  }
+
+  const Outcome json = run("--json --suggest 1", twoSolutions);
+  EXPECT_EQ(nlohmann::json::parse(json.out)["suggestions"],
+            nlohmann::json::parse(R"([{"flip": [[1, 1]], "verdict": "line", "cluesChanged": 2}])"));
+  // A line puzzle has nothing to suggest; the member is there only when the verdict asks.
+  EXPECT_FALSE(nlohmann::json::parse(run("tee.non --json --suggest").out).contains("suggestions"));
+
+  for (const char* count : {"0", "101", "-1", "x", "2.5", "''", "0005"}) {
+    SCOPED_TRACE(count);
+    const Outcome usage = run(std::string("--suggest=") + count + " tee.non");
+    EXPECT_EQ(usage.out, "");
+    EXPECT_EQ(usage.status, 2);
+  }
+  // A file right after --suggest is taken for its count.
+  const Outcome bad = run("--suggest tee.non");
+  EXPECT_EQ(bad.err, "nonogram-check: --suggest: \"tee.non\" is not a number from 1 to 100\n");
+  EXPECT_EQ(bad.status, 2);
+}
