@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -222,13 +224,35 @@ TEST(CheckerBatch, StopRequested) {
   EXPECT_EQ(reports, 0U);
 }
 
-TEST(CheckerBatch, ThreadClockIsAClock) {
-  static_assert(std::chrono::is_clock_v<checker::ThreadClock>);
-  auto last = checker::ThreadClock::now();
+// The thread clock never goes back, and where the system tells a thread's processor time, it
+// shows at least that time and runs ahead of it by less than the millisecond between its
+// readings of the system's count.
+TEST(CheckerBatch, ThreadClockFollowsTheThreadsProcessorTime) {
+  using checker::ThreadClock;
+  static_assert(std::is_same_v<ThreadClock::duration::period, ThreadClock::period>);
+  static_assert(std::is_same_v<ThreadClock::time_point::clock, ThreadClock>);
+  static_assert(ThreadClock::is_steady);
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
+  const auto system = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 +
+                                    now.tv_nsec);
+  };
+#endif
+  auto last = ThreadClock::now();
   volatile std::uint64_t sink = 0;
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 200000; ++i) {
     sink = sink + static_cast<std::uint64_t>(i);
-    const auto now = checker::ThreadClock::now();
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
+    const auto before = system();
+    const auto now = ThreadClock::now();
+    const auto after = system();
+    ASSERT_GE(now.time_since_epoch(), before);
+    ASSERT_LT(now.time_since_epoch(), after + std::chrono::milliseconds(1));
+#else
+    const auto now = ThreadClock::now();
+#endif
     ASSERT_LE(last, now);
     last = now;
   }
