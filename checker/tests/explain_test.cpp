@@ -54,7 +54,7 @@ std::vector<Index> cellsOf(const Grid& grid, Index line) {
 }
 
 // Line logic by the slow solver, passes to the end, from `grid`: false when a line fails.
-bool slowLineLogic(const checker::Puzzle& puzzle, Grid grid) {
+bool slowLineLogic(const checker::Puzzle& puzzle, const Grid& grid) {
   return reference::iteratePasses(
              puzzle.rows, puzzle.cols, grid,
              [](const nonogram::LineDefinition& clue, const nonogram::Line& line) {

@@ -130,10 +130,12 @@ TEST(CheckerSuggest, EditsOfSmallPuzzlesAreUniqueByBruteForce) {
     expectSound(puzzle, result, *suggestions, count);
     if (suggestions->empty()) continue;
     ++(result.verdict == Verdict::Multiple ? multipleWithEdits : uniqueWithEdits);
-    // Fewer flips cannot do: a single flip makes a line edit whenever one exists.
+    // Fewer flips cannot do: a single flip makes a line edit whenever one exists. The edits are
+    // of the first solution the check found, which need not be the random picture.
     if (suggestions->front().flips.size() > 1 && suggestions->front().verdict == Verdict::Line) {
-      for (nonogram::Index cell = 0; cell < picture.cells.size(); ++cell) {
-        Grid edited = picture;
+      const Grid& edits = result.solutions.front();
+      for (nonogram::Index cell = 0; cell < edits.cells.size(); ++cell) {
+        Grid edited = edits;
         edited.cells[cell] = edited.cells[cell] == Cell::Black ? Cell::White : Cell::Black;
         const checker::Puzzle clues = puzzleOf(edited);
         EXPECT_NE(nonogram::solvePuzzle(clues.rows, clues.cols), edited) << "cell " << cell;
