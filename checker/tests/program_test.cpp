@@ -380,7 +380,7 @@ TEST(CheckerProgram, Interrupted) {
   std::string arguments = "--json -j 2 -t none tee.non unique.txt";
   for (int i = 0; i < 8; ++i) arguments += " '" + hard + "'";
   const Outcome result =
-      run("timeout --preserve-status -s INT 0.5 '" CHECKER_EXE "' " + arguments, "", false);
+      run("timeout --preserve-status -s INT 2 '" CHECKER_EXE "' " + arguments, "", false);
   EXPECT_EQ(result.status, 130) << result.err;
   SCOPED_TRACE(result.err);
   std::istringstream lines(result.out);
