@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "checker/Formats.h"
+#include "checker/tests/RandomPuzzle.h"
 #include "reference/Solvers.h"
 
 namespace {
@@ -30,17 +31,7 @@ checker::Puzzle consolePuzzle(const std::string& text) {
   return std::move(*entries.front().puzzle);
 }
 
-checker::Puzzle cluesOf(const Grid& picture) {
-  checker::Puzzle puzzle;
-  nonogram::Line column(picture.rows);
-  for (Index r = 0; r < picture.rows; ++r)
-    puzzle.rows.push_back(reference::blackRuns(picture.row(r)));
-  for (Index c = 0; c < picture.cols; ++c) {
-    for (Index r = 0; r < picture.rows; ++r) column[r] = picture.at(r, c);
-    puzzle.cols.push_back(reference::blackRuns(column));
-  }
-  return puzzle;
-}
+using checker::testing::cluesOf;
 
 // The cells of line `line` of `grid`, and where they sit.
 std::vector<Index> cellsOf(const Grid& grid, Index line) {

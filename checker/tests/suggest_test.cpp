@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "checker/tests/RandomPuzzle.h"
 #include "reference/Solvers.h"
 
 namespace {
@@ -18,31 +19,12 @@ using nonogram::LineDefinition;
 
 const auto kNoLimit = checker::Clock::now() + std::chrono::hours(1);
 
-checker::Puzzle puzzleOf(const Grid& picture) {
-  checker::Puzzle puzzle;
-  nonogram::Line column(picture.rows);
-  for (nonogram::Index r = 0; r < picture.rows; ++r) {
-    puzzle.rows.push_back(reference::blackRuns(picture.row(r)));
-  }
-  for (nonogram::Index c = 0; c < picture.cols; ++c) {
-    for (nonogram::Index r = 0; r < picture.rows; ++r) column[r] = picture.at(r, c);
-    puzzle.cols.push_back(reference::blackRuns(column));
-  }
-  return puzzle;
-}
+checker::Puzzle puzzleOf(const Grid& picture) { return checker::testing::cluesOf(picture); }
 
-// From the engine's raw output, so that every C++ library makes the same puzzles.
-std::size_t between(std::mt19937& random, std::size_t low, std::size_t high) {
-  return low + random() % (high - low + 1);
-}
+using checker::testing::between;
 
 Grid randomPicture(std::mt19937& random, std::size_t rows, std::size_t cols) {
-  const std::size_t percentBlack = between(random, 30, 70);
-  Grid picture(rows, cols);
-  for (Cell& cell : picture.cells) {
-    cell = between(random, 0, 99) < percentBlack ? Cell::Black : Cell::White;
-  }
-  return picture;
+  return checker::testing::randomPicture(random, rows, cols, 30, 70);
 }
 
 std::string describe(const checker::Puzzle& puzzle) {

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "checker/tests/RandomPuzzle.h"
 #include "reference/Enumeration.h"
 
 namespace {
@@ -17,37 +18,12 @@ using nonogram::LineDefinition;
 
 const auto kNoLimit = checker::Clock::now() + std::chrono::hours(1);
 
-struct Puzzle {
-  std::vector<LineDefinition> rows;
-  std::vector<LineDefinition> cols;
-};
-
-Puzzle cluesOf(const Grid& picture) {
-  Puzzle puzzle;
-  nonogram::Line column(picture.rows);
-  for (nonogram::Index r = 0; r < picture.rows; ++r) {
-    puzzle.rows.push_back(reference::blackRuns(picture.row(r)));
-  }
-  for (nonogram::Index c = 0; c < picture.cols; ++c) {
-    for (nonogram::Index r = 0; r < picture.rows; ++r) column[r] = picture.at(r, c);
-    puzzle.cols.push_back(reference::blackRuns(column));
-  }
-  return puzzle;
-}
-
-// A number from low to high, from the engine's raw output: the standard distributions differ
-// between C++ libraries, and the same seed must make the same puzzles with each.
-std::size_t between(std::mt19937& random, std::size_t low, std::size_t high) {
-  return low + random() % (high - low + 1);
-}
+using Puzzle = checker::Puzzle;
+using checker::testing::between;
+using checker::testing::cluesOf;
 
 Grid randomPicture(std::mt19937& random, std::size_t rows, std::size_t cols) {
-  const std::size_t percentBlack = between(random, 20, 80);
-  Grid picture(rows, cols);
-  for (Cell& cell : picture.cells) {
-    cell = between(random, 0, 99) < percentBlack ? Cell::Black : Cell::White;
-  }
-  return picture;
+  return checker::testing::randomPicture(random, rows, cols, 20, 80);
 }
 
 // Clues made up line by line, most of them matching no picture.
@@ -299,7 +275,9 @@ TEST(CheckerVerdict, APassedDeadlineGivesTimeout) {
 }
 
 TEST(CheckerVerdict, SolvesChecksEveryLine) {
-  const Puzzle puzzle{{{1}, {1}}, {{1}, {1}}};
+  Puzzle puzzle;
+  puzzle.rows = {{1}, {1}};
+  puzzle.cols = {{1}, {1}};
   Grid grid(2, 2, Cell::White);
   EXPECT_FALSE(checker::solves(grid, puzzle.rows, puzzle.cols));
   grid.cells = {Cell::Black, Cell::White, Cell::White, Cell::Black};
