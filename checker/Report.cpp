@@ -158,7 +158,7 @@ std::string csvField(const std::string& text) {
   return quotedText + "\"";
 }
 
-// With --suggest: "suggestion 1: flip (3,4) -> line", best first.
+// With --suggest: "suggestion 1: flip (3,4) -> line, level 1 (easy)", best first.
 void appendSuggestions(std::string& text, const Outcome& outcome) {
   if (!outcome.suggestions) return;
   if (outcome.suggestions->empty()) {
@@ -175,7 +175,12 @@ void appendSuggestions(std::string& text, const Outcome& outcome) {
     for (const Index cell : suggestion.flips) {
       text += " (" + std::to_string(cell / cols + 1) + "," + std::to_string(cell % cols + 1) + ")";
     }
-    text += std::string(" -> ") + verdictName(suggestion.verdict) + "\n";
+    text += std::string(" -> ") + verdictName(suggestion.verdict);
+    if (suggestion.level != 0) {
+      text += ", level " + std::to_string(suggestion.level) + " (" +
+              explain::levelName(suggestion.level) + ")";
+    }
+    text += "\n";
   }
 }
 
@@ -185,9 +190,11 @@ nlohmann::json suggestionsJson(const Outcome& outcome) {
   for (const explain::Suggestion& suggestion : *outcome.suggestions) {
     nlohmann::json flips = nlohmann::json::array();
     for (const Index cell : suggestion.flips) flips.push_back({cell / cols + 1, cell % cols + 1});
-    list.push_back({{"flip", flips},
-                    {"verdict", verdictName(suggestion.verdict)},
-                    {"cluesChanged", suggestion.cluesChanged}});
+    nlohmann::json item = {{"flip", flips},
+                           {"verdict", verdictName(suggestion.verdict)},
+                           {"cluesChanged", suggestion.cluesChanged}};
+    if (suggestion.level != 0) item["level"] = suggestion.level;
+    list.push_back(std::move(item));
   }
   return list;
 }

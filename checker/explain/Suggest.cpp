@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "checker/explain/Explain.h"
+
 namespace checker::explain {
 
 using nonogram::Cell;
@@ -19,6 +21,8 @@ bool ranksBefore(const Suggestion& a, const Suggestion& b) {
   const bool bLine = b.verdict == Verdict::Line;
   if (aLine != bLine) return aLine;
   if (a.flips.size() != b.flips.size()) return a.flips.size() < b.flips.size();
+  const auto graded = [](int level) { return level == 0 ? 6 : level; };
+  if (a.level != b.level) return graded(a.level) < graded(b.level);
   if (a.cluesChanged != b.cluesChanged) return a.cluesChanged < b.cluesChanged;
   return a.flips < b.flips;
 }
@@ -418,6 +422,10 @@ class Searcher {
     for (Index c = 0; c < picture_.cols; ++c) {
       suggestion.cluesChanged += numbersChanged(puzzle_.cols[c], cols_[c]);
     }
+    Puzzle edited;
+    edited.rows = rows_;
+    edited.cols = cols_;
+    suggestion.level = explainPuzzle(edited, result, {}, deadline_).level;
     if (suggestion.verdict == Verdict::Line) ++lineFound_;
     found_.push_back(std::move(suggestion));
     return {Tried::Found, {}};

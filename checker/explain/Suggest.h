@@ -16,12 +16,14 @@ namespace checker::explain {
 // One edit of the picture, checked: its clues have exactly one solution.
 struct Suggestion {
   std::vector<nonogram::Index> flips;  // cells flipped, row-major indices in increasing order
-  Verdict verdict = Verdict::Unique;   // Line or Unique, as checkPuzzle gave it
   std::size_t cluesChanged = 0;        // clue numbers that differ from the puzzle's
+  Verdict verdict = Verdict::Unique;   // Line or Unique, as checkPuzzle gave it
+  int level = 0;  // the edited puzzle's difficulty, 1 to 5; 0 when its grade ran out of time
 };
 
-// The ranking: Line before Unique, fewer flips first, then fewer clue numbers changed, then the
-// flipped cells in row-major order.
+// The ranking: Line before Unique, fewer flips first, then the lower difficulty level (one
+// without a grade last), then fewer clue numbers changed, then the flipped cells in row-major
+// order.
 bool ranksBefore(const Suggestion& a, const Suggestion& b);
 
 // How far apart two clues of one line are: the numbers that differ place by place, plus those

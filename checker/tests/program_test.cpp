@@ -549,28 +549,28 @@ TEST(CheckerProgram, Suggestions) {
     const char* arguments;
     const char* suggestions;
   } cases[] = {
-      {"--suggest 1", "  suggestion 1: flip (1,1) -> line\n"},
+      {"--suggest 1", "  suggestion 1: flip (1,1) -> line, level 1 (easy)\n"},
       {"--suggest=2",
-       "  suggestion 1: flip (1,1) -> line\n"
-       "  suggestion 2: flip (1,2) -> line\n"},
+       "  suggestion 1: flip (1,1) -> line, level 1 (easy)\n"
+       "  suggestion 2: flip (1,2) -> line, level 1 (easy)\n"},
       {"--suggest",
-       "  suggestion 1: flip (1,1) -> line\n"
-       "  suggestion 2: flip (1,2) -> line\n"
-       "  suggestion 3: flip (2,1) -> line\n"
-       "  suggestion 4: flip (2,2) -> line\n"
-       "  suggestion 5: flip (1,1) (1,2) -> line\n"},
+       "  suggestion 1: flip (1,1) -> line, level 1 (easy)\n"
+       "  suggestion 2: flip (1,2) -> line, level 1 (easy)\n"
+       "  suggestion 3: flip (2,1) -> line, level 1 (easy)\n"
+       "  suggestion 4: flip (2,2) -> line, level 1 (easy)\n"
+       "  suggestion 5: flip (1,1) (1,2) -> line, level 1 (easy)\n"},
       // Every edit of one or two flips; emptying the diagonal changes every clue number.
       {"- --suggest 100",
-       "  suggestion 1: flip (1,1) -> line\n"
-       "  suggestion 2: flip (1,2) -> line\n"
-       "  suggestion 3: flip (2,1) -> line\n"
-       "  suggestion 4: flip (2,2) -> line\n"
-       "  suggestion 5: flip (1,1) (1,2) -> line\n"
-       "  suggestion 6: flip (1,1) (2,1) -> line\n"
-       "  suggestion 7: flip (1,2) (2,2) -> line\n"
-       "  suggestion 8: flip (2,1) (2,2) -> line\n"
-       "  suggestion 9: flip (1,1) (2,2) -> line\n"
-       "  suggestion 10: flip (1,2) (2,1) -> line\n"},
+       "  suggestion 1: flip (1,1) -> line, level 1 (easy)\n"
+       "  suggestion 2: flip (1,2) -> line, level 1 (easy)\n"
+       "  suggestion 3: flip (2,1) -> line, level 1 (easy)\n"
+       "  suggestion 4: flip (2,2) -> line, level 1 (easy)\n"
+       "  suggestion 5: flip (1,1) (1,2) -> line, level 1 (easy)\n"
+       "  suggestion 6: flip (1,1) (2,1) -> line, level 1 (easy)\n"
+       "  suggestion 7: flip (1,2) (2,2) -> line, level 1 (easy)\n"
+       "  suggestion 8: flip (2,1) (2,2) -> line, level 1 (easy)\n"
+       "  suggestion 9: flip (1,1) (2,2) -> line, level 1 (easy)\n"
+       "  suggestion 10: flip (1,2) (2,1) -> line, level 1 (easy)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -582,7 +582,8 @@ TEST(CheckerProgram, Suggestions) {
 
   const Outcome json = run("--json --suggest 1", twoSolutions);
   EXPECT_EQ(nlohmann::json::parse(json.out)["suggestions"],
-            nlohmann::json::parse(R"([{"flip": [[1, 1]], "verdict": "line", "cluesChanged": 2}])"));
+            nlohmann::json::parse(
+                R"([{"flip": [[1, 1]], "verdict": "line", "cluesChanged": 2, "level": 1}])"));
   // A line puzzle has nothing to suggest; the member is there only when the verdict asks.
   EXPECT_FALSE(nlohmann::json::parse(run("tee.non --json --suggest").out).contains("suggestions"));
 

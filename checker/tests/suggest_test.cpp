@@ -45,7 +45,10 @@ std::string describe(const checker::Puzzle& puzzle) {
 std::string describe(const Suggestion& suggestion) {
   std::string text = "flips";
   for (const nonogram::Index cell : suggestion.flips) text.append(" ").append(std::to_string(cell));
-  return text.append(" -> ").append(checker::verdictName(suggestion.verdict));
+  return text.append(" -> ")
+      .append(checker::verdictName(suggestion.verdict))
+      .append(", level ")
+      .append(std::to_string(suggestion.level));
 }
 
 // Every suggestion, applied to the picture, gives clues with exactly one solution (by brute
@@ -89,6 +92,12 @@ void expectSound(const checker::Puzzle& puzzle, const checker::CheckResult& resu
       changed += checker::explain::numbersChanged(puzzle.cols[c], clues.cols[c]);
     }
     EXPECT_EQ(suggestion.cluesChanged, changed);
+    // Graded without a time limit: line logic alone is level 1 or 2, a probe or more 3 to 5.
+    if (suggestion.verdict == Verdict::Line) {
+      EXPECT_TRUE(suggestion.level == 1 || suggestion.level == 2) << suggestion.level;
+    } else {
+      EXPECT_TRUE(suggestion.level >= 3 && suggestion.level <= 5) << suggestion.level;
+    }
   }
 }
 
@@ -185,11 +194,13 @@ TEST(CheckerSuggest, CluesNumbersChanged) {
 }
 
 TEST(CheckerSuggest, Ranking) {
-  // Each before the next: line before unique, then fewer flips, fewer numbers changed, cells.
+  // Each before the next: line before unique, then fewer flips, a lower level (ungraded last),
+  // fewer numbers changed, cells. Members: flips, numbers changed, verdict, level.
   const Suggestion ranked[] = {
-      {{3}, Verdict::Line, 2},      {{1}, Verdict::Line, 4},  {{2}, Verdict::Line, 4},
-      {{0, 1}, Verdict::Line, 1},   {{}, Verdict::Unique, 9}, {{5}, Verdict::Unique, 1},
-      {{0, 9}, Verdict::Unique, 2},
+      {{3}, 2, Verdict::Line, 1},      {{1}, 4, Verdict::Line, 1},   {{2}, 4, Verdict::Line, 1},
+      {{4}, 1, Verdict::Line, 2},      {{6}, 1, Verdict::Line, 0},   {{0, 1}, 1, Verdict::Line, 1},
+      {{}, 9, Verdict::Unique, 3},     {{5}, 1, Verdict::Unique, 3}, {{7}, 1, Verdict::Unique, 4},
+      {{0, 9}, 2, Verdict::Unique, 3},
   };
   for (std::size_t i = 0; i < std::size(ranked); ++i) {
     for (std::size_t j = 0; j < std::size(ranked); ++j) {
