@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "checker/explain/Explain.h"
@@ -107,6 +108,13 @@ struct Tried {
 constexpr std::size_t kMaxGrowth = 12;
 constexpr std::size_t kStepChecks = 8;
 
+// The most cells an edit steered by line logic flips, and the most undecided cells it tries at
+// each step (a sample on large grids). Not measured beyond the tournament puzzles.
+constexpr std::size_t kMaxSteps = 64;
+constexpr std::size_t kStepCandidates = 256;
+// The most single flips tried by line logic alone before that (all of a grid up to 32 x 32).
+constexpr std::size_t kLineSingles = 1024;
+
 class Searcher {
  public:
   Searcher(const Puzzle& puzzle, const CheckResult& result, Grid picture, std::size_t count,
@@ -152,7 +160,18 @@ class Searcher {
     // of cells where the solutions differ, and then, unless enough are found, edits grown to
     // settle one ambiguity after another and pairs of the cells those showed.
     const auto enough = [&] { return found_.size() >= count_ || timeUp(); };
-    for (const Index cell : singlesOrder()) {
+    const std::vector<Index> singles = singlesOrder();
+    // Single flips that line logic alone settles, found without a full check, then an edit
+    // steered by line logic; then every single flip checked in full, and so on.
+    for (std::size_t i = 0; i < std::min(singles.size(), kLineSingles) && !enough(); ++i) {
+      const std::optional<Grid> grid = lineGridAfter({singles[i]});
+      if (grid &&
+          std::find(grid->cells.begin(), grid->cells.end(), Cell::Unknown) == grid->cells.end()) {
+        tryEdit({singles[i]});
+      }
+    }
+    steer(enough);
+    for (const Index cell : singles) {
       if (enough()) break;
       tryEdit({cell});
     }
@@ -182,6 +201,81 @@ class Searcher {
         tryEdit({std::min(pool[i], pool[j]), std::max(pool[i], pool[j])});
       }
     }
+  }
+
+  // An edit steered by line logic alone, cheap beside a full check: from the picture, flip the
+  // undecided cell after whose flip line logic leaves the fewest cells undecided, and again,
+  // until line logic decides every cell; that edit is then checked like any other (it is line,
+  // hence unique). Clues ambiguous in many places need many flips, which pairs and growth by
+  // full checks do not reach in time.
+  template <class Enough>
+  void steer(Enough enough) {
+    std::vector<Index> edit;
+    std::optional<Grid> grid = lineGridAfter(edit);
+    for (std::size_t step = 0; step < kMaxSteps && grid && !enough(); ++step) {
+      std::vector<Index> open;
+      for (Index cell = 0; cell < grid->cells.size(); ++cell) {
+        if (grid->cells[cell] == Cell::Unknown) open.push_back(cell);
+      }
+      if (open.empty()) {
+        tryEdit(edit);
+        return;
+      }
+      // On large grids a sample of the undecided cells, spread over them.
+      const std::size_t stride = (open.size() + kStepCandidates - 1) / kStepCandidates;
+      std::size_t fewest = open.size() + 1;
+      Index best = open.front();
+      std::optional<Grid> bestGrid;
+      for (std::size_t i = 0; i < open.size() && !timeUp(); i += stride) {
+        // A cell flipped already stays flipped: the edit only grows.
+        if (std::binary_search(edit.begin(), edit.end(), open[i])) continue;
+        std::vector<Index> next = edit;
+        next.insert(std::upper_bound(next.begin(), next.end(), open[i]), open[i]);
+        std::optional<Grid> after = lineGridAfter(next);
+        if (!after) return;
+        const auto undecided = static_cast<std::size_t>(
+            std::count(after->cells.begin(), after->cells.end(), Cell::Unknown));
+        if (undecided < fewest) {
+          fewest = undecided;
+          best = open[i];
+          bestGrid = std::move(after);
+        }
+      }
+      if (!bestGrid) return;
+      edit.insert(std::upper_bound(edit.begin(), edit.end(), best), best);
+      grid = std::move(bestGrid);
+    }
+    if (grid &&
+        std::find(grid->cells.begin(), grid->cells.end(), Cell::Unknown) == grid->cells.end()) {
+      tryEdit(edit);
+    }
+  }
+
+  // What line logic decides from the clues of the picture edited by `flips` (in increasing
+  // order); none once the time is up. The picture is a solution of its own clues, so line logic
+  // never fails on them.
+  std::optional<Grid> lineGridAfter(const std::vector<Index>& flips) {
+    const std::vector<Index> lines = linesOf(flips);
+    std::vector<LineDefinition> saved;
+    saved.reserve(lines.size());
+    for (const Index cell : flips) picture_.cells[cell] = flipped(picture_.cells[cell]);
+    for (const Index line : lines) {
+      saved.push_back(clue(line));
+      runsOf(picture_, line, clue(line));
+    }
+    std::optional<Grid> grid;
+    std::uint32_t ticks = 0;
+    const nonogram::Checkpoint checkpoint = [&] {
+      if ((ticks++ & 15U) == 0 && timeUp()) throw TimeUp{};
+    };
+    try {
+      grid = nonogram::solvePuzzle(rows_, cols_, checkpoint);
+    } catch (const TimeUp&) {
+    } catch (const nonogram::NoSolution&) {
+    }
+    for (const Index cell : flips) picture_.cells[cell] = flipped(picture_.cells[cell]);
+    for (std::size_t i = 0; i < lines.size(); ++i) clue(lines[i]) = std::move(saved[i]);
+    return grid;
   }
 
   // The focus, then its neighbours, then every other cell.
