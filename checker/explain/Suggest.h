@@ -38,9 +38,11 @@ std::optional<nonogram::Grid> pictureOf(const Puzzle& puzzle, const CheckResult&
 // ranked by ranksBefore; none (std::nullopt) when the verdict asks for none: the puzzle is
 // line already, timed out, or has no known picture. For multiple, none and contradiction: edits
 // after which the puzzle is unique; for unique: edits after which it is line. Tried in order:
-// the picture's own clues (when they are not the puzzle's), single cells (those where the two
+// the picture's own clues (when they are not the puzzle's), single cells that line logic alone
+// settles, an edit steered by line logic, single cells checked in full (those where the two
 // solutions differ, or that line logic leaves undecided, then their neighbours, then the
-// rest), then pairs of those first cells, until `count` line edits are known. Each edit is
+// rest), pairs of those first cells, then edits grown from second solutions, until `count`
+// edits are known. Each edit is
 // checked by checkPuzzle before it is kept; an edit whose check runs past its share of the
 // time is dropped. std::bad_alloc may pass.
 std::optional<std::vector<Suggestion>> suggestEdits(const Puzzle& puzzle, const CheckResult& result,
