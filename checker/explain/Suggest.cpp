@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "checker/explain/Explain.h"
 
@@ -255,6 +256,25 @@ class Searcher {
   // order); none once the time is up. The picture is a solution of its own clues, so line logic
   // never fails on them.
   std::optional<Grid> lineGridAfter(const std::vector<Index>& flips) {
+    return withEdit(flips, [&] {
+      std::optional<Grid> grid;
+      std::uint32_t ticks = 0;
+      const nonogram::Checkpoint checkpoint = [&] {
+        if ((ticks++ & 15U) == 0 && timeUp()) throw TimeUp{};
+      };
+      try {
+        grid = nonogram::solvePuzzle(rows_, cols_, checkpoint);
+      } catch (const TimeUp&) {
+      } catch (const nonogram::NoSolution&) {
+      }
+      return grid;
+    });
+  }
+
+  // What `work` gives with the picture and its clues edited by `flips` (in increasing order);
+  // both are as they were again afterwards.
+  template <class Work>
+  std::invoke_result_t<Work&> withEdit(const std::vector<Index>& flips, Work&& work) {
     const std::vector<Index> lines = linesOf(flips);
     std::vector<LineDefinition> saved;
     saved.reserve(lines.size());
@@ -263,19 +283,10 @@ class Searcher {
       saved.push_back(clue(line));
       runsOf(picture_, line, clue(line));
     }
-    std::optional<Grid> grid;
-    std::uint32_t ticks = 0;
-    const nonogram::Checkpoint checkpoint = [&] {
-      if ((ticks++ & 15U) == 0 && timeUp()) throw TimeUp{};
-    };
-    try {
-      grid = nonogram::solvePuzzle(rows_, cols_, checkpoint);
-    } catch (const TimeUp&) {
-    } catch (const nonogram::NoSolution&) {
-    }
+    auto result = work();
     for (const Index cell : flips) picture_.cells[cell] = flipped(picture_.cells[cell]);
     for (std::size_t i = 0; i < lines.size(); ++i) clue(lines[i]) = std::move(saved[i]);
-    return grid;
+    return result;
   }
 
   // The focus, then its neighbours, then every other cell.
@@ -456,23 +467,10 @@ class Searcher {
     for (const Suggestion& suggestion : found_) {
       if (suggestion.flips == flips) return {Tried::Found, {}};
     }
-    const std::vector<Index> lines = linesOf(flips);
-    std::vector<LineDefinition> saved;
-    saved.reserve(lines.size());
-    for (const Index cell : flips) picture_.cells[cell] = flipped(picture_.cells[cell]);
-    for (const Index line : lines) {
-      saved.push_back(clue(line));
-      runsOf(picture_, line, clue(line));
-    }
-    Tried tried;
-    if (const Alternative* known = ruledOut(flips)) {
-      tried = {Tried::RuledOut, known->differs};
-    } else {
-      tried = check(flips);
-    }
-    for (const Index cell : flips) picture_.cells[cell] = flipped(picture_.cells[cell]);
-    for (std::size_t i = 0; i < lines.size(); ++i) clue(lines[i]) = std::move(saved[i]);
-    return tried;
+    return withEdit(flips, [&]() -> Tried {
+      if (const Alternative* known = ruledOut(flips)) return {Tried::RuledOut, known->differs};
+      return check(flips);
+    });
   }
 
   // Whether line logic alone decides every cell of the edited clues.

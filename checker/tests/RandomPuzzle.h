@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <random>
+#include <string>
 
 #include "checker/Puzzle.h"
 #include "reference/Enumeration.h"
@@ -65,6 +66,22 @@ inline Puzzle randomPuzzle(std::mt19937& random, std::size_t maxSide, bool squar
   }
   puzzle.goal = goal;
   return puzzle;
+}
+
+// The clues in the console format, for the trace of a failing case.
+inline std::string describe(const Puzzle& puzzle) {
+  std::string text;
+  for (const auto* lines : {&puzzle.rows, &puzzle.cols}) {
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      if (i != 0) text += ',';
+      for (std::size_t j = 0; j < (*lines)[i].size(); ++j) {
+        if (j != 0) text += ' ';
+        text += std::to_string((*lines)[i][j]);
+      }
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace checker::testing

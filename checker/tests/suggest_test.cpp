@@ -27,20 +27,7 @@ Grid randomPicture(std::mt19937& random, std::size_t rows, std::size_t cols) {
   return checker::testing::randomPicture(random, rows, cols, 30, 70);
 }
 
-std::string describe(const checker::Puzzle& puzzle) {
-  std::string text;
-  for (const auto* lines : {&puzzle.rows, &puzzle.cols}) {
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-      if (i != 0) text += ',';
-      for (std::size_t j = 0; j < (*lines)[i].size(); ++j) {
-        if (j != 0) text += ' ';
-        text += std::to_string((*lines)[i][j]);
-      }
-    }
-    text += '\n';
-  }
-  return text;
-}
+using checker::testing::describe;
 
 std::string describe(const Suggestion& suggestion) {
   std::string text = "flips";

@@ -96,20 +96,7 @@ std::vector<Grid> bruteForce(const Puzzle& puzzle, std::size_t limit) {
   return solutions;
 }
 
-std::string describe(const Puzzle& puzzle) {
-  std::string text;
-  for (const auto* lines : {&puzzle.rows, &puzzle.cols}) {
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-      if (i != 0) text += ',';
-      for (std::size_t j = 0; j < (*lines)[i].size(); ++j) {
-        if (j != 0) text += ' ';
-        text += std::to_string((*lines)[i][j]);
-      }
-    }
-    text += '\n';
-  }
-  return text;
-}
+using checker::testing::describe;
 
 const checker::Method kMethods[] = {checker::Method::Both, checker::Method::Probing,
                                     checker::Method::Learning};
