@@ -144,10 +144,8 @@ Explanation explainPuzzle(const Puzzle& puzzle, const CheckResult& result, const
   explanation.cols = puzzle.cols.size();
   const Verdict verdict = result.verdict;
   if (verdict == Verdict::Contradiction) {
-    if (auto failed = failedLineInputs(puzzle.rows, puzzle.cols, deadline)) {
-      explanation.failedLine = failed->first;
-      explanation.received = std::move(failed->second);
-    }
+    explanation.failedLine = result.failedLine;
+    explanation.received = result.received;
   }
   const bool solved = verdict == Verdict::Line || verdict == Verdict::Unique;
   if (solved || (request.steps && verdict == Verdict::Multiple)) {

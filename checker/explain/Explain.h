@@ -34,7 +34,7 @@ struct Explanation {
   std::vector<Decided> wrong;  // the cells as the solution has them
   std::string noHint;
   std::string hintError;
-  // Contradiction: the failed line and the cells it received (see failedLineInputs).
+  // Contradiction: the failed line and the cells it received (CheckResult::failedLine, received).
   std::optional<nonogram::Index> failedLine;
   std::vector<Received> received;
 };

@@ -220,34 +220,4 @@ Solve solveInSteps(std::span<const LineDefinition> rows, std::span<const LineDef
   return solver.run(maxSteps);
 }
 
-std::optional<std::pair<Index, std::vector<Received>>> failedLineInputs(
-    std::span<const LineDefinition> rows, std::span<const LineDefinition> cols,
-    Clock::time_point deadline) {
-  const Grid empty(rows.size(), cols.size());
-  search::LineCache cache;
-  search::Propagator lines(search::SearchStart{rows, cols, empty, deadline, cache});
-  std::vector<Index> source(lines.cellCount(), 0);
-  for (Index line = 0; line < rows.size() + cols.size(); ++line) lines.enqueue(line);
-  while (!lines.queueEmpty()) {
-    if (lines.poll()) return std::nullopt;
-    const Index line = lines.nextLine();
-    if (lines.solveLine(line, [&](Index cell, Cell value) {
-          lines.decide(cell, value);
-          source[cell] = line;
-        })) {
-      continue;
-    }
-    std::vector<Received> received;
-    const Index length = line < lines.rows() ? lines.cols() : lines.rows();
-    for (Index position = 0; position < length; ++position) {
-      const Index cell = lines.cellOf(line, position);
-      if (lines.at(cell) != Cell::Unknown && source[cell] != line) {
-        received.push_back({cell, lines.at(cell), source[cell]});
-      }
-    }
-    return std::make_pair(line, std::move(received));
-  }
-  return std::nullopt;
-}
-
 }  // namespace checker::explain

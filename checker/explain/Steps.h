@@ -80,18 +80,4 @@ Solve solveInSteps(std::span<const nonogram::LineDefinition> rows,
                    const nonogram::Grid* solution, Clock::time_point deadline,
                    std::size_t maxSteps = SIZE_MAX);
 
-// A cell of the line that failed and the crossing line that decided it.
-struct Received {
-  nonogram::Index cell;
-  nonogram::Cell value;
-  nonogram::Index from;  // rows, then columns, from 0
-};
-
-// Line logic from the empty grid as the verdict runs it (a queue of lines): the first line
-// without a completion and the cells its crossing lines had decided in it; none when no line
-// fails before the deadline.
-std::optional<std::pair<nonogram::Index, std::vector<Received>>> failedLineInputs(
-    std::span<const nonogram::LineDefinition> rows, std::span<const nonogram::LineDefinition> cols,
-    Clock::time_point deadline);
-
 }  // namespace checker::explain

@@ -67,24 +67,36 @@ constexpr std::uint32_t kCheckpointInterval = 16;
 // since the learning search is the faster on most hard puzzles; the figures were not recorded.
 constexpr int kLearningShare = 3;
 
-// The first line that line logic from the empty grid finds with no completion, numbered as in
-// CheckResult::failedLine; none when the deadline passes first. The library's line logic tells
-// only that some line failed, so the propagator of the searches runs it again to find which.
-std::optional<std::size_t> firstFailedLine(std::span<const LineDefinition> rows,
-                                           std::span<const LineDefinition> cols,
-                                           Clock::time_point deadline) {
+// The first line that line logic from the empty grid finds with no completion and the cells
+// its crossing lines had decided in it, into result.failedLine and result.received; nothing
+// when the deadline passes first. The library's line logic tells only that some line failed,
+// so the propagator of the searches runs it again, in a queue of lines, to find which.
+void findFailedLine(std::span<const LineDefinition> rows, std::span<const LineDefinition> cols,
+                    Clock::time_point deadline, CheckResult& result) {
   const Grid empty(rows.size(), cols.size());
   search::LineCache cache;
   search::Propagator lines(search::SearchStart{rows, cols, empty, deadline, cache});
+  std::vector<Index> source(lines.cellCount(), 0);
   for (Index line = 0; line < rows.size() + cols.size(); ++line) lines.enqueue(line);
   while (!lines.queueEmpty()) {
-    if (lines.poll()) return std::nullopt;
+    if (lines.poll()) return;
     const Index line = lines.nextLine();
-    if (!lines.solveLine(line, [&lines](Index cell, Cell value) { lines.decide(cell, value); })) {
-      return line;
+    if (lines.solveLine(line, [&](Index cell, Cell value) {
+          lines.decide(cell, value);
+          source[cell] = line;
+        })) {
+      continue;
     }
+    result.failedLine = line;
+    const Index length = line < lines.rows() ? lines.cols() : lines.rows();
+    for (Index position = 0; position < length; ++position) {
+      const Index cell = lines.cellOf(line, position);
+      if (lines.at(cell) != Cell::Unknown && source[cell] != line) {
+        result.received.push_back({cell, lines.at(cell), source[cell]});
+      }
+    }
+    return;
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -120,7 +132,7 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
     result.lineGrid = nonogram::solvePuzzle(rows, cols, checkpoint);
   } catch (const nonogram::NoSolution&) {
     result.verdict = Verdict::Contradiction;
-    result.failedLine = firstFailedLine(rows, cols, deadline);
+    findFailedLine(rows, cols, deadline, result);
     return result;
   } catch (const LineLogicTimeUp&) {
     result.verdict = Verdict::Timeout;

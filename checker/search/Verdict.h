@@ -30,6 +30,14 @@ const char* verdictName(Verdict verdict);
 // limit does not run out while other threads or programs hold the processor.
 using Clock = ThreadClock;
 
+// A cell that a line without a completion held when it failed, and the line that had decided it
+// (rows, then columns, from 0).
+struct Received {
+  nonogram::Index cell;
+  nonogram::Cell value;
+  nonogram::Index from;
+};
+
 struct CheckResult {
   Verdict verdict = Verdict::Timeout;
   // What line logic decides from the empty grid; empty (0 x 0) after a contradiction or when
@@ -40,8 +48,10 @@ struct CheckResult {
   std::uint64_t nodes = 0;   // search nodes visited
   std::uint64_t probes = 0;  // cells tried one way during probing
   // Contradiction: the first line that line logic from the empty grid finds with no completion,
-  // rows first (row r is r, column c is rows + c), both counted from 0.
+  // rows first (row r is r, column c is rows + c), both counted from 0, and the cells its
+  // crossing lines had decided in it then.
   std::optional<std::size_t> failedLine;
+  std::vector<Received> received;
 };
 
 // How the search past line logic goes: probing at every node with restarts, learning from
