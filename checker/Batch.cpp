@@ -16,6 +16,10 @@ namespace checker {
 
 namespace {
 
+// The error of a puzzle that memory ran out on, in its reading or its check; an entry that
+// carries it from the reading is counted as out of memory, not as unreadable.
+constexpr const char* kOutOfMemory = "out of memory";
+
 // The system's text for `error`; errno 0 (a library that failed without saying why) is plain
 // "unknown error".
 std::string systemMessage(int error) {
@@ -94,19 +98,20 @@ Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeo
   outcome.file = entry.label.rfind('#', 0) == 0 ? file + entry.label : file;
   outcome.error = std::move(entry.error);
   if (!entry.puzzle) {
-    outcome.outOfMemory = outcome.error == "out of memory";
+    outcome.outOfMemory = outcome.error == kOutOfMemory;
     return outcome;
   }
   outcome.puzzle = std::move(entry.puzzle);
   try {
     const auto start = std::chrono::steady_clock::now();
     const Clock::time_point cpuStart = Clock::now();
-    const Clock::time_point deadline =
-        timeout == kNoTimeLimit ? Clock::time_point::max() : cpuStart + timeout;
+    const auto limitFrom = [timeout](Clock::time_point start) {
+      return timeout == kNoTimeLimit ? Clock::time_point::max() : start + timeout;
+    };
+    const Clock::time_point deadline = limitFrom(cpuStart);
     outcome.result = checkPuzzle(outcome.puzzle->rows, outcome.puzzle->cols, deadline);
-    outcome.explanation = explain::explainPuzzle(
-        *outcome.puzzle, outcome.result, request,
-        timeout == kNoTimeLimit ? Clock::time_point::max() : Clock::now() + timeout);
+    outcome.explanation =
+        explain::explainPuzzle(*outcome.puzzle, outcome.result, request, limitFrom(Clock::now()));
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Clock::time_point cpuEnd = Clock::now();
@@ -120,7 +125,7 @@ Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeo
   } catch (const std::bad_alloc&) {
     outcome.result = CheckResult{};
     outcome.outOfMemory = true;
-    outcome.error = "out of memory";
+    outcome.error = kOutOfMemory;
   }
   return outcome;
 }
@@ -194,7 +199,7 @@ class Batch {
         }
       } catch (const std::bad_alloc&) {
         entries.assign(1, Entry{});
-        entries.back().error = "out of memory";
+        entries.back().error = kOutOfMemory;
       }
       lock.lock();
       Slot& slot = slots_[f];
