@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checker/Formats.h"
+#include "checker/formats/Text.h"
 
 #ifdef NONOGRAM_HAVE_PNG
 #include <png.h>
@@ -24,10 +25,10 @@ using nonogram::LineDefinition;
 
 namespace {
 
-// The checker's own limit on cells; a side is limited too so that a picture one pixel high
-// cannot give a row clue of millions of runs.
-constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 24;
-constexpr std::uint64_t kMaxSide = 65536;
+// The readers' limits on cells and on a side (so that a picture one pixel high cannot give a
+// row clue of millions of runs), as numbers of the width that pixel counts are read in.
+constexpr std::uint64_t kMaxCells = formats::kMaxCells;
+constexpr std::uint64_t kMaxSide = formats::kMaxSide;
 
 // A picture on its way to a puzzle: one byte a pixel, 1 where it is filled, row-major.
 struct Bitmap {
@@ -36,12 +37,7 @@ struct Bitmap {
   std::vector<std::uint8_t> filled;
 };
 
-std::string quoted(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  std::string shown(text.substr(0, kShown));
-  if (text.size() > kShown) shown += "...";
-  return "\"" + shown + "\"";
-}
+using formats::quoted;
 
 // Refuses a size before anything of that size is allocated; `shownWidth` and `shownHeight`
 // are the numbers as the file writes them, which may not fit any integer.
