@@ -19,6 +19,18 @@
 
 namespace {
 
+// Every line `input` reads, each in angle brackets, then the message of the failure that ends
+// the reading, if any.
+std::string bracketedLines(frontend::InputText& input) {
+  std::string text;
+  try {
+    for (std::string line; input.readLine(line);) text += "<" + line + ">";
+  } catch (const std::exception& failure) {
+    text += failure.what();
+  }
+  return text;
+}
+
 using testtext::printable;
 
 // The first two groups keep their helpers in namespaces of their own: each reads lines with a
@@ -43,13 +55,7 @@ std::string readLines(const std::vector<std::string>& chunks, std::size_t blockS
   frontend::InputText input([&source](std::span<char> buffer) { return source.read(buffer); },
                             frontend::Encoding::forCodePage(65001), blockSize);
   if (settle) input.settleAtFirstNonAscii(std::move(settle));
-  std::string text;
-  try {
-    for (std::string line; input.readLine(line);) text += "<" + line + ">";
-  } catch (const std::exception& failure) {
-    text += failure.what();
-  }
-  return text;
+  return bracketedLines(input);
 }
 
 TEST(InputText, LinesCutAtLineFeeds) {
@@ -256,13 +262,7 @@ std::string readLines(unsigned codePage, const std::string& bytes, std::size_t b
   std::size_t at = 0;
   frontend::InputText input(chunkedSource(bytes, at, step), Encoding::forCodePage(codePage),
                             blockSize);
-  std::string text;
-  try {
-    for (std::string line; input.readLine(line);) text += "<" + line + ">";
-  } catch (const std::exception& failure) {
-    text += failure.what();
-  }
-  return text;
+  return bracketedLines(input);
 }
 
 // Buffers and reads small enough to cut characters and CR LF pairs apart.
