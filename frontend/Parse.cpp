@@ -105,6 +105,136 @@ bool tryReadInt(std::string_view token, std::int32_t& number) {
 
 }  // namespace
 
+bool TokenScanner::feed(std::string_view bytes) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  // Each case reads what its phase allows and moves on, or stops at the end of the bytes.
+  while (at < end) {
+    const char ch = *at;
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(ch)) - '0';
+    switch (phase_) {
+      case Phase::Open:
+        if (ch == '(') {
+          ++open_;
+          ++at;
+          continue;
+        }
+        if (ch == '-') {
+          negative_ = true;
+          phase_ = Phase::Minus;
+          ++at;
+          continue;
+        }
+        [[fallthrough]];
+      case Phase::Minus:
+        if (digit >= 10) break;
+        value_ = digit;
+        phase_ = digit == 0 ? Phase::Zero : Phase::Decimal;
+        ++at;
+        continue;
+      case Phase::Zero:
+        if (ch == 'x' || ch == 'X' || ch == 'o' || ch == 'O') {
+          base_ = ch == 'x' || ch == 'X' ? 16 : 8;
+          phase_ = Phase::Prefix;
+          ++at;
+          continue;
+        }
+        phase_ = Phase::Decimal;
+        [[fallthrough]];
+      case Phase::Decimal: {
+        std::uint32_t value = value_;
+        while (at < end &&
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0') < 10) {
+          value = value * 10 + static_cast<std::uint32_t>(*at - '0');
+          ++at;
+        }
+        value_ = value;
+        if (at == end) continue;
+        if (*at == 'e' || *at == 'E') {
+          phase_ = Phase::Exponent;
+          ++at;
+          continue;
+        }
+        if (*at != ')') break;
+        phase_ = Phase::Close;
+        continue;
+      }
+      case Phase::Prefix:
+      case Phase::BaseDigits: {
+        std::uint32_t hex = 16;
+        if (digit < 10) {
+          hex = digit;
+        } else if (ch >= 'a' && ch <= 'f') {
+          hex = static_cast<std::uint32_t>(ch - 'a' + 10);
+        } else if (ch >= 'A' && ch <= 'F') {
+          hex = static_cast<std::uint32_t>(ch - 'A' + 10);
+        }
+        if (hex < base_) {
+          value_ = value_ * base_ + hex;
+          phase_ = Phase::BaseDigits;
+          ++at;
+          continue;
+        }
+        if (phase_ == Phase::Prefix || ch != ')') break;
+        phase_ = Phase::Close;
+        continue;
+      }
+      case Phase::Exponent:
+        if (ch == '+' || ch == '-') {
+          exponentNegative_ = ch == '-';
+          phase_ = Phase::ExponentSign;
+          ++at;
+          continue;
+        }
+        [[fallthrough]];
+      case Phase::ExponentSign:
+      case Phase::ExponentDigits:
+        if (digit < 10) {
+          // A negative exponent is allowed only as long as it is 0.
+          if (exponentNegative_ && digit != 0) break;
+          constexpr std::uint32_t kVanishing = 32;
+          exponent_ = std::min(kVanishing, exponent_ * 10 + digit);
+          phase_ = Phase::ExponentDigits;
+          ++at;
+          continue;
+        }
+        if (phase_ != Phase::ExponentDigits || ch != ')') break;
+        phase_ = Phase::Close;
+        continue;
+      case Phase::Close:
+        if (ch != ')' || close_ == open_) break;
+        ++close_;
+        ++at;
+        continue;
+      case Phase::Bad:
+        return false;
+    }
+    phase_ = Phase::Bad;
+    return false;
+  }
+  return phase_ != Phase::Bad;
+}
+
+bool TokenScanner::finish(std::int32_t& number) const {
+  switch (phase_) {
+    case Phase::Zero:
+    case Phase::Decimal:
+    case Phase::BaseDigits:
+    case Phase::ExponentDigits:
+    case Phase::Close:
+      break;
+    default:
+      return false;
+  }
+  if (close_ != open_) return false;
+  std::uint32_t value = value_;
+  if (exponent_ >= 32) value = 0;
+  for (std::uint32_t i = 0; i < exponent_ && value != 0; ++i) value *= 10;
+  if (negative_) value = 0U - value;
+  number = static_cast<std::int32_t>(value);  // two's-complement wrap-around
+  return true;
+}
+
 std::int32_t readInt(std::string_view token) {
   std::int32_t number = 0;
   if (!tryReadInt(token, number)) throw NoParse();
@@ -288,48 +418,29 @@ void ClueReader::take(std::string_view text) {
   }
 }
 
-void ClueReader::carryDigits(const char* start, const char* end) {
-  carried_.append(start, end);
-  // Whatever follows, the digits matter to readInt only by their value and by whether they are
-  // a lone 0 (of 0x, 0o): a long run is kept as a short one with both, so that a token of a
-  // billion digits takes no memory.
-  constexpr std::size_t kLong = 32;
-  if (carried_.size() > kLong) {
-    carried_.assign(1, '0');
-    carried_.append(std::to_string(digits_));
-  }
+void ClueReader::cutOff(const char* start, const char* end) {
+  token_ = TokenScanner();
+  state_ = token_.feed(std::string_view(start, static_cast<std::size_t>(end - start)))
+               ? State::InToken
+               : State::Failed;
 }
 
 // Finishes the token that the previous slice cut off; returns where the slice goes on.
 const char* ClueReader::resumeToken(const char* at, const char* end) {
-  const char* const start = at;
-  if (state_ == State::Digits) {
-    std::uint32_t value = digits_;
-    while (at < end && isDigit(*at)) {
-      value = value * 10 + static_cast<std::uint32_t>(*at - '0');
-      ++at;
-    }
-    if (at == end) {
-      digits_ = value;
-      carryDigits(start, at);
-      return at;
-    }
-    if (endsToken(at, end)) {
-      state_ = State::Between;
-      carried_.clear();
-      endToken(static_cast<std::int32_t>(value));
-      return at;
-    }
-    state_ = State::Other;
+  const char* const tokenStop = tokenEnd(at, end);
+  if (!token_.feed(std::string_view(at, static_cast<std::size_t>(tokenStop - at)))) {
+    state_ = State::Failed;
+    return end;
   }
-  at = tokenEnd(at, end);
-  carried_.append(start, at);
-  if (at == end) return at;
+  if (tokenStop == end) return end;
   std::int32_t number = 0;
-  state_ = tryReadInt(carried_, number) ? State::Between : State::Failed;
-  carried_.clear();
-  if (state_ == State::Between) endToken(number);
-  return at;
+  if (!token_.finish(number)) {
+    state_ = State::Failed;
+    return end;
+  }
+  state_ = State::Between;
+  endToken(number);
+  return tokenStop;
 }
 
 // The common text, runs of plain decimal digits between blanks and commas, read without a call
@@ -433,23 +544,13 @@ const char* ClueReader::takeOne(const char* at, const char* const end) {
     value = value * 10 + static_cast<std::uint32_t>(*at - '0');
     ++at;
   }
-  if (at > start) {
-    if (at == end) {
-      state_ = State::Digits;
-      digits_ = value;
-      carried_.clear();
-      carryDigits(start, at);
-      return end;
-    }
-    if (endsToken(at, end)) {
-      endToken(static_cast<std::int32_t>(value));  // two's-complement wrap-around
-      return at;
-    }
+  if (at > start && at < end && endsToken(at, end)) {
+    endToken(static_cast<std::int32_t>(value));  // two's-complement wrap-around
+    return at;
   }
   at = tokenEnd(at, end);
   if (at == end) {
-    state_ = State::Other;
-    carried_.assign(start, at);
+    cutOff(start, end);
     return end;
   }
   std::int32_t number = 0;
@@ -462,7 +563,7 @@ const char* ClueReader::takeOne(const char* at, const char* const end) {
 }
 
 void ClueReader::takeSlice(const char* at, const char* end) {
-  if (state_ == State::Digits || state_ == State::Other) at = resumeToken(at, end);
+  if (state_ == State::InToken) at = resumeToken(at, end);
   // Every run of digits that starts before safeEnd ends before it.
   const char* safeEnd = end;
   while (safeEnd > at && isDigit(safeEnd[-1])) --safeEnd;
@@ -473,19 +574,12 @@ void ClueReader::takeSlice(const char* at, const char* end) {
 }
 
 nonogram::Clues ClueReader::finish() {
-  if (state_ == State::Digits) {
-    endToken(static_cast<std::int32_t>(digits_));
-  } else if (state_ == State::Other) {
+  if (state_ == State::InToken) {
     std::int32_t number = 0;
-    if (tryReadInt(carried_, number)) {
-      endToken(number);
-    } else {
-      state_ = State::Failed;
-    }
+    state_ = token_.finish(number) ? State::Between : State::Failed;
+    if (state_ == State::Between) endToken(number);
   }
   if (state_ == State::Failed) throw NoParse();
-  state_ = State::Between;
-  carried_.clear();
   clues_.endLine();
   return std::move(clues_);
 }

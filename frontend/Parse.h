@@ -48,6 +48,49 @@ std::vector<std::string_view> split(Test isSeparator, std::string_view text) {
 // Time linear in the token's length; no recursion.
 std::int32_t readInt(std::string_view token);
 
+// Reads one token as it comes, in pieces, and tells what readInt would make of it, in constant
+// memory however long the token: it keeps the count of parentheses and the value so far, not the
+// text. So a token that is cut off by the end of what has been read costs nothing to hold, and
+// one that can no longer be a number is known as soon as its first wrong byte comes.
+class TokenScanner {
+ public:
+  // Reads the next bytes of the token: neither white space nor a comma, whole characters or not
+  // (a byte above 0x7F is never part of a number). Returns false once nothing that may follow
+  // can make the token a number; after that, the bytes fed do not matter.
+  bool feed(std::string_view bytes);
+
+  // At the token's end: whether the bytes fed are a number, and if so its value in `number`, as
+  // readInt gives it.
+  bool finish(std::int32_t& number) const;
+
+ private:
+  // Where the token is: in its opening parentheses, after the minus sign, after a lone leading
+  // 0, in decimal digits, after a base's prefix, in a base's digits, after the e of an
+  // exponent, after its sign, in its digits, in the closing parentheses; or past repair.
+  enum class Phase : std::uint8_t {
+    Open,
+    Minus,
+    Zero,
+    Decimal,
+    Prefix,
+    BaseDigits,
+    Exponent,
+    ExponentSign,
+    ExponentDigits,
+    Close,
+    Bad
+  };
+
+  Phase phase_ = Phase::Open;
+  bool negative_ = false;
+  bool exponentNegative_ = false;
+  std::uint32_t base_ = 10;
+  std::uint32_t value_ = 0;     // the digits before any exponent, modulo 2^32
+  std::uint32_t exponent_ = 0;  // at most 32: 10^32 is a multiple of 2^32
+  std::size_t open_ = 0;
+  std::size_t close_ = 0;
+};
+
 // The values of the white-space separated tokens of `piece`, zeros dropped.
 nonogram::LineDefinition parseLineDefinition(std::string_view piece);
 
@@ -72,7 +115,9 @@ class ClueReader {
   nonogram::Clues finish();
 
  private:
-  enum class State : std::uint8_t { Between, Digits, Other, Failed };
+  // Between tokens, in a token cut off by the end of a slice, or after a token that is not a
+  // number (whose text is skipped to the end of the line).
+  enum class State : std::uint8_t { Between, InToken, Failed };
 
   void takeSlice(const char* at, const char* end);
   const char* resumeToken(const char* at, const char* end);
@@ -80,14 +125,13 @@ class ClueReader {
   const char* takeOne(const char* at, const char* end);
   void endToken(std::int32_t value);
   void appendValues(const std::int32_t* first, std::size_t count);
-  void carryDigits(const char* start, const char* end);
+  void cutOff(const char* start, const char* end);
 
   nonogram::Checkpoint checkpoint_;
   std::size_t sinceCheck_ = 0;  // bytes read since the checkpoint last ran
   nonogram::Clues clues_;
   State state_ = State::Between;
-  std::uint32_t digits_ = 0;  // the value of a token of plain digits so far, modulo 2^32
-  std::string carried_;       // the start of a token cut off by the end of a piece
+  TokenScanner token_;  // the token cut off by the end of a slice, while InToken
 };
 
 // The definitions of the comma-separated pieces of `line` (valid UTF-8), one line of clues per

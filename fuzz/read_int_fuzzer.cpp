@@ -1,7 +1,8 @@
 // readInt against a slow reader of the same grammar written apart from it, on tokens built by
 // a small generator of nearly valid numbers (the fuzzer's bytes choose every step) or on the
-// raw bytes. Both must accept the same tokens with the same value, and so must the clue reader
-// with its own path for plain digits when the token is a whole line.
+// raw bytes. Both must accept the same tokens with the same value, and so must the scanner that
+// reads a token in pieces and the clue reader with its own path for plain digits when the token
+// is a whole line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -185,6 +186,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     detail += ", slow reader ";
     detail += slow ? std::to_string(*slow) : "rejects";
     fuzzing::fail("readInt disagrees", detail);
+  }
+  // The scanner that reads a token cut into pieces, fed one byte at a time: the same verdict,
+  // and once it says no, no byte after may change that.
+  frontend::TokenScanner scanner;
+  bool possible = true;
+  for (std::size_t at = 0; at < token.size(); ++at) {
+    const bool more = scanner.feed(std::string_view(token).substr(at, 1));
+    if (more && !possible) fuzzing::fail("TokenScanner takes back a no", "token \"" + token + "\"");
+    possible = more;
+  }
+  std::int32_t scanned = 0;
+  const bool scannedNumber = scanner.finish(scanned);
+  if (scannedNumber != slow.has_value() || (slow && scanned != *slow) ||
+      (scannedNumber && !possible)) {
+    fuzzing::fail("TokenScanner disagrees with readInt", "token \"" + token + "\"");
   }
   // As a line of its own (when it is not empty and holds no separator), the token gives one
   // line of clues.

@@ -1,6 +1,7 @@
 // The built program on hostile input of tens to hundreds of megabytes, streamed to it as a
 // process: each run ends with the exact grid or report, no crash, and, where the bound is
-// cheap to check, a peak memory in proportion to what the input makes the program hold.
+// cheap to check, a peak memory in proportion to what the input makes the program hold (none
+// of a token that cannot be a number).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -244,6 +245,8 @@ struct Case {
   std::string err;
   int status;
   Size size;
+  // Whether the run holds nothing of the input: its peak may not grow with the input's size.
+  bool inputNotHeld = false;
 };
 
 Case gives(std::string what, Text input, Text out, Size size) {
@@ -255,6 +258,26 @@ Case failsWith(std::string what, Text input, const std::string& message, Size si
   report += message;
   report += '\n';
   return {std::move(what), std::move(input), {}, std::move(report), 1, size};
+}
+
+// A run that fails as failsWith says, on input of which it need hold nothing: a token that
+// can no longer be a number is not kept, however long it goes on.
+Case failsHoldingNothing(std::string what, Text input, const std::string& message, Size size) {
+  Case c = failsWith(std::move(what), std::move(input), message, size);
+  c.inputNotHeld = true;
+  return c;
+}
+
+// `count` bytes of `byte`, in pieces of 4 KiB (and one shorter).
+Text repeated(char byte, std::size_t count) {
+  constexpr std::size_t kPiece = 4096;
+  return {{std::string(kPiece, byte), count / kPiece}, {std::string(count % kPiece, byte)}};
+}
+
+// `first` followed by `rest`.
+Text joined(Text first, const Text& rest) {
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
 }
 
 // `pattern` with each % replaced by `number`.
@@ -287,6 +310,7 @@ TEST(HostileInput, EndsWithTheRightGridOrReport) {
   const std::size_t zeros = 10'000'000 / kScale;
   const std::size_t blanks = 100'000'000 / kScale;
   const std::size_t wideSpaces = 10'000'000 / kScale;
+  const std::size_t badBytes = 100'000'000 / kScale;
   const std::size_t entries = 100'000;
   const std::size_t side = 20'000 / kScale;
   const std::size_t runs = 25'000 / kScale;
@@ -300,6 +324,20 @@ TEST(HostileInput, EndsWithTheRightGridOrReport) {
             withMiddleColumn({{"3e"}, {"0", tokenDigits / 10}}), kExampleGrid, example),
       failsWith("a long token that is not a number",
                 withMiddleColumn({{"7", tokenDigits / 10}, {"x"}}), kNoParse, example),
+      // Tokens known not to be numbers from their first bytes on: endless input of them
+      // (/dev/zero) is read on in constant memory.
+      failsHoldingNothing(named("a first line of % NUL bytes", badBytes),
+                          joined(repeated('\0', badBytes), {{"\n1\n"}}), kNoParse, {1, 1}),
+      failsHoldingNothing(named("a first line of one token of % letters", badBytes),
+                          joined(repeated('a', badBytes), {{"\n1\n"}}), kNoParse, {1, 1}),
+      failsHoldingNothing(named("% opening parentheses and no number", badBytes),
+                          joined(repeated('(', badBytes), {{"\n1\n"}}), kNoParse, {1, 1}),
+      failsHoldingNothing(named("a column clue of % NUL bytes", badBytes),
+                          withMiddleColumn(joined({{"3"}}, repeated('\0', badBytes))), kNoParse,
+                          example),
+      failsHoldingNothing(named("a column clue of 0x and % letters g", badBytes),
+                          withMiddleColumn(joined({{"0x"}}, repeated('g', badBytes))), kNoParse,
+                          example),
       gives(named("% commas", commas), {{",", commas}, {"\n\n"}}, {{"#\n", commas + 1}},
             {commas + 1, 1}),
       failsWith(named("% commas and a column of one run", commas), {{",", commas}, {"\n1\n"}},
@@ -342,7 +380,7 @@ TEST(HostileInput, EndsWithTheRightGridOrReport) {
     EXPECT_EQ(outcome.status, c.status) << c.what;
     // A grid that cannot be allocated has no cells.
     const bool allocated = c.err != "solve: out of memory\n";
-    const std::size_t bound = kBaseMemory + kPerInputByte * sizeOf(c.input) +
+    const std::size_t bound = kBaseMemory + (c.inputNotHeld ? 0 : kPerInputByte * sizeOf(c.input)) +
                               (allocated ? kPerCell * c.size.rows * c.size.cols : 0) +
                               kSolverPerLine * (c.size.rows + c.size.cols);
     // The sanitizers' shadow memory and quarantine say nothing about the program's own.

@@ -128,6 +128,90 @@ TEST(ReadInt, RejectedFormsFailWithExactMessage) {
   }
 }
 
+// What a TokenScanner makes of `token` handed to it in `pieces` (their sizes, the last piece
+// taking the rest): the value as readOutcome shows it, or the failure's message. Once feed has
+// said no, every later piece and finish must say no too.
+std::string scannerOutcome(std::string_view token, const std::vector<std::size_t>& pieces) {
+  frontend::TokenScanner scanner;
+  bool possible = true;
+  for (const std::size_t size : pieces) {
+    const std::size_t taken = std::min(size, token.size());
+    const bool more = scanner.feed(token.substr(0, taken));
+    if (!possible && more) return "feed said yes after no";
+    possible = possible && more;
+    token.remove_prefix(taken);
+  }
+  if (scanner.feed(token) && !possible) return "feed said yes after no";
+  std::int32_t number = 0;
+  if (!scanner.finish(number)) return kNoParse;
+  if (!possible) return "finish said yes after no";
+  return std::to_string(number);
+}
+
+// Random tokens, of the bytes that matter to the grammar or of numbers in every form with a
+// byte changed now and then, read by a scanner whole and in random pieces, against readInt.
+TEST(TokenScanner, AgreesWithReadIntInPieces) {
+  std::mt19937 random(20261218);
+  const auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const std::string alphabet = "()-+0123456789eExXoOaAfFg.\x80";
+  const auto bytes = [&](std::string_view from, std::size_t count) {
+    std::string text;
+    for (; count > 0; --count) text += from[below(from.size())];
+    return text;
+  };
+  for (int round = 0; round < 200'000; ++round) {
+    std::string token;
+    if (below(3) == 0) {
+      token = bytes(alphabet, below(9));
+    } else {
+      const std::vector<std::string> prefixes = {"", "", "0", "0x", "0X", "0o", "0O"};
+      const std::string prefix = prefixes[below(prefixes.size())];
+      token = prefix + bytes(prefix.size() < 2 ? "0123456789" : "0123456789abcdefABCDEF",
+                             below(4) == 0 ? 12 + below(12) : below(4));
+      if (below(3) == 0) token += bytes("eE", 1) + bytes("+-0", below(2)) + bytes("0123", below(3));
+      if (below(4) == 0) token = "-" + token;
+      token = std::string(below(4) == 0 ? below(4) : 0, '(') + token +
+              std::string(below(4) == 0 ? below(4) : 0, ')');
+      if (below(4) == 0 && !token.empty()) {
+        token[below(token.size())] = alphabet[below(alphabet.size())];
+      }
+    }
+    const std::string expected = readOutcome(token);
+    std::vector<std::size_t> pieces;
+    for (std::size_t i = below(4); i > 0; --i) pieces.push_back(below(token.size() + 1));
+    ASSERT_EQ(scannerOutcome(token, {}), expected) << "token " << printable(token);
+    ASSERT_EQ(scannerOutcome(token, pieces), expected)
+        << "token " << printable(token) << " in " << pieces.size() + 1 << " pieces";
+  }
+}
+
+// A token that cannot become a number is known as soon as its first wrong byte comes, so that
+// nothing of a long one needs to be kept; one that still can is not given up.
+TEST(TokenScanner, GivesUpAtTheFirstWrongByte) {
+  struct Case {
+    std::string start;
+    bool possible;
+  };
+  const std::vector<Case> cases = {
+      {"", true},       {"(((", true},  {"-", true},
+      {"(-", true},     {"0", true},    {"0x", true},
+      {"0O", true},     {"12e", true},  {"1E+", true},
+      {"1e-0", true},   {"(1)", true},  {"(0x1F)", true},
+      {"0x1F)", false}, {"a", false},   {std::string(1, '\0'), false},
+      {"+", false},     {"-(", false},  {"--", false},
+      {")", false},     {"0x)", false}, {"1e-1", false},
+      {"12e3e", false}, {"0o8", false}, {"00x", false},
+      {"(1))", false},  {"3.", false},  {"\xC2\xA0", false},
+      {"1e)", false},   {"0xg", false}, {"3)(", false},
+  };
+  for (const Case& c : cases) {
+    frontend::TokenScanner scanner;
+    EXPECT_EQ(scanner.feed(c.start), c.possible) << "token start " << printable(c.start);
+  }
+}
+
 // Every code point: white space is exactly the listed set. Among those that are not: U+0085,
 // U+2028, U+2029, U+200B and U+FEFF.
 TEST(IsWhiteSpace, ExactlyTheListedCharacters) {
