@@ -128,13 +128,25 @@ struct Outcome {
 using spawning::closeFd;
 
 // Runs the program with `input` streamed to standard input, comparing standard output with
-// `expected` as it arrives.
-Outcome run(const Text& input, const Text& expected) {
+// `expected` as it arrives. With `addressLimit`, the program's address space is limited to that
+// many bytes (on Linux) before any input is written, so that what the input makes it hold
+// beyond that fails as out of memory.
+Outcome run(const Text& input, const Text& expected, std::size_t addressLimit = 0) {
   Outcome outcome;
   std::optional<spawning::Child> started =
       spawning::spawnProgram(NONOGRAM_EXE, "solve", {"LC_ALL=C.UTF-8"});
   if (!started) return outcome;
   spawning::Child& child = *started;
+#ifdef __linux__
+  if (addressLimit != 0) {
+    const rlimit limit = {addressLimit, addressLimit};
+    if (::prlimit(child.pid, RLIMIT_AS, &limit, nullptr) != 0) {
+      ADD_FAILURE() << "prlimit: " << std::strerror(errno);
+    }
+  }
+#else
+  static_cast<void>(addressLimit);
+#endif
 
   Cursor toWrite(input);
   Cursor toMatch(expected);
@@ -231,6 +243,9 @@ constexpr std::size_t kBaseMemory = 16 * kMegabyte;
 constexpr std::size_t kPerInputByte = 2;
 constexpr std::size_t kPerCell = 1;
 constexpr std::size_t kSolverPerLine = 4;
+// The address space of a run that holds nothing of its input (the sanitizers' shadow memory
+// takes terabytes of it, so not under them): a bad token kept whole would run out of it.
+constexpr std::size_t kNotHeldAddressSpace = 64 * kMegabyte;
 
 // The size of a puzzle: its rows and columns.
 struct Size {
@@ -372,7 +387,8 @@ TEST(HostileInput, EndsWithTheRightGridOrReport) {
     std::printf("no run asks for more memory than the system has\n");
   }
   for (const Case& c : cases) {
-    const Outcome outcome = run(c.input, c.out);
+    const Outcome outcome =
+        run(c.input, c.out, c.inputNotHeld && !kSanitized ? kNotHeldAddressSpace : 0);
     EXPECT_TRUE(outcome.outputAsExpected)
         << c.what << ": " << outcome.outputSize << " bytes of output beginning \""
         << outcome.outputStart << "\", expected " << sizeOf(c.out) << " bytes";
