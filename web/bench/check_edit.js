@@ -1,7 +1,8 @@
 // The page's re-check after one edit: a picture of shapes drawn by an author, one cell flipped
 // at a time, each edited puzzle checked by check.js in headless Chromium (the worker and the
 // checker's module, with the messages both ways), timed in the page from the call to the
-// report. Prints the median, the fastest and the slowest per size and options, and the
+// report; also how long createChecker takes, and a check that cancels a running one. Prints
+// the median, the fastest and the slowest per size and options, and the
 // verdicts seen; with --native, also the medians of the check's own time (the report's
 // `seconds`) in the module and in the native program on the same puzzles, and of their ratio.
 // Asserts nothing.
@@ -115,10 +116,30 @@ async function main() {
   try {
     const page = await browser.newPage();
     await page.goto(`${server.url}check_xml.js`, {waitUntil: 'load'});
-    await page.evaluate(async () => {
+    const loading = await page.evaluate(async () => {
       const {createChecker} = await import('./check.js');
+      const start = performance.now();
       window.checker = await createChecker();
+      return performance.now() - start;
     });
+    // A check started while another runs: the busy worker ended, the spare checking at once.
+    const takeover = await page.evaluate(async () => {
+      const times = [];
+      const busy = {rows: Array(150).fill([1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]),
+                    columns: Array(150).fill([1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1])};
+      for (let i = 0; i < 5; ++i) {
+        window.checker.check(busy, {timeout: 'none', suggest: 5}).catch(() => {});
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const start = performance.now();
+        await window.checker.check({rows: [[1]], columns: [[1]]});
+        times.push(performance.now() - start);
+        // The new spare loads meanwhile.
+        await new Promise((resolve) => setTimeout(resolve, 1500));
+      }
+      return times;
+    });
+    console.log(`createChecker: ${loading.toFixed(0)} ms; a check that cancels a running one: ` +
+                `${takeover.map((ms) => ms.toFixed(1)).join(', ')} ms`);
     const variants = [['grid', {grid: true}], ['grid, suggest 3', {grid: true, suggest: 3}]];
     const pictures = [
       ...options.sizes.map((side) => ({name: `${side}x${side} shapes`, rows: side, cols: side,
