@@ -57,14 +57,17 @@ struct ColourGrid {
 // Room reused from one colour line solve to the next; a solve allocates nothing once it has
 // grown to the largest line seen. Its members belong to the solver.
 struct ColourScratch {
-  std::vector<std::uint32_t> forward;   // counts of places open from the start, row per run
-  std::vector<std::uint32_t> backward;  // the same from the end, for two runs at a time
-  std::vector<std::uint32_t> kept;      // forward rows kept between blocks of runs
-  std::vector<std::uint32_t>
-      emptyFrom;                       // cell by cell, where the empty stretch ending there starts
-  std::vector<std::uint32_t> emptyTo;  // cell by cell, where the one starting there ends
-  std::vector<Colours> possible;       // the colours found so far, cell by cell
-  std::vector<std::size_t> starts;     // each run's start with the runs packed to the left
+  std::vector<std::uint32_t> forward;    // counts of places open from the start, row per run
+  std::vector<std::uint32_t> backward;   // the same from the end, for two runs at a time
+  std::vector<std::uint32_t> kept;       // forward rows kept between blocks of runs
+  std::vector<std::uint32_t> emptyFrom;  // where the empty-able stretch ending at a cell starts
+  std::vector<std::uint32_t> emptyTo;    // where the one starting at a cell ends
+  std::vector<Colours> possible;         // the colours found so far, cell by cell
+  std::vector<std::size_t> starts;       // each run's start with the runs packed to the left
+  // For lines of one colour, which the black-and-white solver takes.
+  LineScratch blackAndWhite;
+  std::vector<Cell> cells;
+  std::vector<std::int32_t> lengths;
 };
 
 // The outcome of a colour line solve that reports failure by value.
@@ -75,8 +78,9 @@ enum class ColourStatus : std::uint8_t { Solved, NoCompletion };
 // Returns NoCompletion, leaving `out` unspecified, when no completion matches. Calls
 // `checkpoint`, when set, every few hundred microseconds of work. Throws std::invalid_argument
 // when `out` is not as long as `line` or an entry's colour is not 1 to 63.
-// For n cells, k entries and slack s (n less the cells the entries need at the least): about
-// n + k * (s + 1) steps, whatever the number of colours.
+// A line whose entries all have one colour goes to the black-and-white solve (solveLine) and
+// costs what it does there. Otherwise, for n cells, k entries and slack s (n less the cells the
+// entries need at the least): about n + k * (s + 1) steps, whatever the number of colours.
 ColourStatus solveColourLineCells(std::span<const ColourEntry> definition,
                                   std::span<const Colours> line, std::span<Colours> out,
                                   ColourScratch& scratch, const Checkpoint& checkpoint = {});

@@ -14,6 +14,7 @@
 #include "reference/Letters.h"
 #include "solver/Colour.h"
 #include "solver/Nonogram.h"
+#include "solver/colour/ColourGrid.h"
 #include "solver/colour/ColourLine.h"
 
 namespace {
@@ -299,15 +300,24 @@ TEST(ColourLine, OneColourGivesTheBlackAndWhiteAnswer) {
     }
     ColourLine cells;
     for (const Cell cell : line) cells.push_back(fromCell(cell));
-    ColourLine out(n);
-    const auto status =
-        nonogram::solveColourLineCells(blackEntries(definition), cells, out, colourScratch);
+    // The public solve hands one colour to the black-and-white solver; the reachability solve
+    // alone must agree with it.
     const std::string shown = describe(blackEntries(definition), cells);
-    ASSERT_EQ(status == nonogram::ColourStatus::NoCompletion, expectedFails) << shown;
-    if (expectedFails) continue;
-    nonogram::Line answer;
-    for (const Colours cell : out) answer.push_back(toCell(cell));
-    ASSERT_EQ(reference::letters(answer), reference::letters(expected)) << shown;
+    for (const bool reachability : {false, true}) {
+      ColourLine out(n);
+      const auto status =
+          reachability
+              ? nonogram::solveColourLineKeeping(blackEntries(definition), cells, out,
+                                                 colourScratch, {}, nonogram::kColourKeptCounts)
+              : nonogram::solveColourLineCells(blackEntries(definition), cells, out, colourScratch);
+      ASSERT_EQ(status == nonogram::ColourStatus::NoCompletion, expectedFails)
+          << shown << (reachability ? " by reachability" : "");
+      if (expectedFails) continue;
+      nonogram::Line answer;
+      for (const Colours cell : out) answer.push_back(toCell(cell));
+      ASSERT_EQ(reference::letters(answer), reference::letters(expected))
+          << shown << (reachability ? " by reachability" : "");
+    }
   }
 }
 
@@ -379,9 +389,11 @@ std::string describe(const ColourPuzzle& puzzle) {
   return text;
 }
 
-std::string fastGrid(const ColourPuzzle& puzzle, const ColourGrid& start) {
+// The grid solve, or with `byLines` the colour passes even on a one-colour grid.
+std::string fastGrid(const ColourPuzzle& puzzle, const ColourGrid& start, bool byLines = false) {
   try {
-    return colourLetters(nonogram::solveColourGrid(puzzle.rows, puzzle.cols, start));
+    return colourLetters(byLines ? nonogram::solveColourGridByLines(puzzle.rows, puzzle.cols, start)
+                                 : nonogram::solveColourGrid(puzzle.rows, puzzle.cols, start));
   } catch (const nonogram::NoSolution&) {
     return "fail";
   }
@@ -403,8 +415,10 @@ TEST(ColourGrid, AgreesWithPlainPasses) {
     }
     const std::optional<ColourGrid> expected =
         reference::colourPasses(puzzle.rows, puzzle.cols, start);
-    ASSERT_EQ(fastGrid(puzzle, start), expected ? colourLetters(*expected) : "fail")
-        << describe(puzzle) << " from " << colourLetters(start);
+    for (const bool byLines : {false, true}) {
+      ASSERT_EQ(fastGrid(puzzle, start, byLines), expected ? colourLetters(*expected) : "fail")
+          << describe(puzzle) << " from " << colourLetters(start) << (byLines ? " by lines" : "");
+    }
   }
 }
 
@@ -478,19 +492,26 @@ TEST(ColourGrid, OneColourGivesTheBlackAndWhiteAnswer) {
     ColourGrid colourStart(height, width, 0);
     for (std::size_t i = 0; i < start.cells.size(); ++i)
       colourStart.cells[i] = fromCell(start.cells[i]);
-    std::string answer;
-    try {
-      const ColourGrid solved = nonogram::solveColourGrid(puzzle.rows, puzzle.cols, colourStart);
-      for (std::size_t r = 0; r < solved.rows; ++r) {
-        nonogram::Line row;
-        for (const Colours cell : solved.row(r)) row.push_back(toCell(cell));
-        if (r > 0) answer += '/';
-        answer += reference::letters(row);
+    // The public solve hands a one-colour grid to the black-and-white grid solver; the colour
+    // passes must agree with it.
+    for (const bool byLines : {false, true}) {
+      std::string answer;
+      try {
+        const ColourGrid solved =
+            byLines ? nonogram::solveColourGridByLines(puzzle.rows, puzzle.cols, colourStart)
+                    : nonogram::solveColourGrid(puzzle.rows, puzzle.cols, colourStart);
+        for (std::size_t r = 0; r < solved.rows; ++r) {
+          nonogram::Line row;
+          for (const Colours cell : solved.row(r)) row.push_back(toCell(cell));
+          if (r > 0) answer += '/';
+          answer += reference::letters(row);
+        }
+      } catch (const nonogram::NoSolution&) {
+        answer = "fail";
       }
-    } catch (const nonogram::NoSolution&) {
-      answer = "fail";
+      ASSERT_EQ(answer, expected) << describe(puzzle) << " from " << colourLetters(colourStart)
+                                  << (byLines ? " by lines" : "");
     }
-    ASSERT_EQ(answer, expected) << describe(puzzle) << " from " << colourLetters(colourStart);
   }
 }
 

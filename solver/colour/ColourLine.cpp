@@ -11,6 +11,8 @@
 
 #include "solver/Colour.h"
 #include "solver/Tuning.h"
+#include "solver/line/LineSolver.h"
+#include "solver/line/OpenPart.h"
 
 namespace nonogram {
 
@@ -173,6 +175,55 @@ void markGap(const Layout& lay, std::size_t g, const std::uint32_t* fw, const st
   }
 }
 
+// A line whose runs all have colour `colour` as a black-and-white line: the colour Black, empty
+// White, cells that allow both Unknown; the black-and-white solve decides it with its own
+// bit-parallel machinery. Other colours of the cells drop out, as no completion uses them.
+ColourStatus solveOneColour(std::span<const ColourEntry> definition, std::span<const Colours> line,
+                            std::span<Colours> out, ColourScratch& scratch,
+                            const Checkpoint& checkpoint, int colour, OpenPart* open = nullptr) {
+  const Colours bit = colourBit(colour);
+  scratch.lengths.clear();
+  for (const ColourEntry& entry : definition) scratch.lengths.push_back(entry.length);
+  scratch.cells.resize(line.size());
+  // Without branches: empty alone 1, the colour alone 2, both 3, which are White, Black and
+  // Unknown (2, 1, 0) counted down from 3; neither is 0.
+  bool none = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const Colours cell = line[i];
+    const auto both = static_cast<unsigned>((cell & kEmptyColour) | (((cell >> colour) & 1U) << 1));
+    none |= both == 0;
+    scratch.cells[i] = static_cast<Cell>(3U - both);
+  }
+  if (none) return ColourStatus::NoCompletion;
+  if (solveLineCells(scratch.lengths, scratch.cells, scratch.cells, scratch.blackAndWhite,
+                     checkpoint, open) == LineStatus::NoCompletion) {
+    return ColourStatus::NoCompletion;
+  }
+  const Colours asColours[] = {bit | kEmptyColour, bit, kEmptyColour};  // by Cell
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    out[i] = asColours[static_cast<std::size_t>(scratch.cells[i])];
+  }
+  return ColourStatus::Solved;
+}
+
+// Refuses an output line of another length and colours beyond 1 to 63.
+void checkEntries(std::span<const ColourEntry> definition, std::span<const Colours> line,
+                  std::span<Colours> out) {
+  if (out.size() != line.size()) {
+    throw std::invalid_argument("solveColourLine: the output line has " +
+                                std::to_string(out.size()) + " cells, the line " +
+                                std::to_string(line.size()));
+  }
+  for (std::size_t j = 0; j < definition.size(); ++j) {
+    const int colour = definition[j].colour;
+    if (colour < 1 || colour > kMaxColour) {
+      throw std::invalid_argument("solveColourLine: entry " + std::to_string(j + 1) +
+                                  " has colour " + std::to_string(colour) +
+                                  "; colours are 1 to 63");
+    }
+  }
+}
+
 // Calls the checkpoint after every kPollWork steps or so.
 struct Poll {
   const Checkpoint& checkpoint;
@@ -190,6 +241,15 @@ struct Poll {
 ColourStatus solveColourLineCells(std::span<const ColourEntry> definition,
                                   std::span<const Colours> line, std::span<Colours> out,
                                   ColourScratch& scratch, const Checkpoint& checkpoint) {
+  checkEntries(definition, line, out);
+  const bool oneColour =
+      !definition.empty() &&
+      std::all_of(definition.begin(), definition.end(), [&](const ColourEntry& entry) {
+        return entry.colour == definition.front().colour;
+      });
+  if (oneColour) {
+    return solveOneColour(definition, line, out, scratch, checkpoint, definition.front().colour);
+  }
   return solveColourLineKeeping(definition, line, out, scratch, checkpoint, kColourKeptCounts);
 }
 
@@ -197,19 +257,7 @@ ColourStatus solveColourLineKeeping(std::span<const ColourEntry> definition,
                                     std::span<const Colours> line, std::span<Colours> out,
                                     ColourScratch& scratch, const Checkpoint& checkpoint,
                                     std::size_t keptCounts) {
-  if (out.size() != line.size()) {
-    throw std::invalid_argument("solveColourLine: the output line has " +
-                                std::to_string(out.size()) + " cells, the line " +
-                                std::to_string(line.size()));
-  }
-  for (std::size_t j = 0; j < definition.size(); ++j) {
-    const int colour = definition[j].colour;
-    if (colour < 1 || colour > kMaxColour) {
-      throw std::invalid_argument("solveColourLine: entry " + std::to_string(j + 1) +
-                                  " has colour " + std::to_string(colour) +
-                                  "; colours are 1 to 63");
-    }
-  }
+  checkEntries(definition, line, out);
   const std::size_t n = line.size();
   if (n >= std::numeric_limits<std::uint32_t>::max()) {
     throw std::invalid_argument("solveColourLine: a line of " + std::to_string(n) +
@@ -310,6 +358,32 @@ ColourStatus solveColourLineKeeping(std::span<const ColourEntry> definition,
   markGap(lay, 0, nullptr, backward, possible);
 
   for (std::size_t i = 0; i < n; ++i) out[i] = line[i] & possible[i];
+  return ColourStatus::Solved;
+}
+
+ColourStatus solveColourLinePart(std::span<const ColourEntry> definition,
+                                 std::span<const Colours> line, std::span<Colours> out,
+                                 ColourScratch& scratch, const Checkpoint& checkpoint,
+                                 ColourPart& part) {
+  checkEntries(definition, line, out);
+  const auto runs = definition.subspan(part.firstRun, part.lastRun - part.firstRun);
+  const auto cells = line.subspan(part.begin, part.end - part.begin);
+  const auto outCells = out.subspan(part.begin, part.end - part.begin);
+  const bool oneColour =
+      !definition.empty() &&
+      std::all_of(definition.begin(), definition.end(), [&](const ColourEntry& entry) {
+        return entry.colour == definition.front().colour;
+      });
+  if (!oneColour) {
+    return solveColourLineKeeping(runs, cells, outCells, scratch, checkpoint, kColourKeptCounts);
+  }
+  OpenPart open;
+  if (solveOneColour(runs, cells, outCells, scratch, checkpoint, definition.front().colour,
+                     &open) == ColourStatus::NoCompletion) {
+    return ColourStatus::NoCompletion;
+  }
+  part = {part.begin + open.begin, part.begin + open.end, part.firstRun + open.firstRun,
+          part.firstRun + open.lastRun};
   return ColourStatus::Solved;
 }
 
