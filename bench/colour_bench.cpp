@@ -247,7 +247,7 @@ void BM_ColourPuzzle(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourPuzzle)
     ->ArgNames({"side", "colours"})
-    ->ArgsProduct({{100}, {2, 3, 4, 6, 8}})
+    ->ArgsProduct({{100, 400}, {2, 3, 4, 6, 8}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

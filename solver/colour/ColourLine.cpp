@@ -206,6 +206,45 @@ ColourStatus solveOneColour(std::span<const ColourEntry> definition, std::span<c
   return ColourStatus::Solved;
 }
 
+// Cuts off the decided ends of `part` (whose cells `cells` a solve has just decided as far as
+// line logic goes), up to the last empty cell before the first undecided one from either end.
+// Every completion agrees with a decided cell, so the runs of such an end are the part's first
+// (or last) runs in every completion, and the cut leaves an empty cell next to the part.
+void narrowPart(std::span<const Colours> cells, ColourPart& part) {
+  const auto decided = [](Colours cell) { return (cell & (cell - 1)) == 0; };
+  const auto startsRun = [&](std::size_t i) {
+    return cells[i] != kEmptyColour && (i == 0 || cells[i - 1] != cells[i]);
+  };
+  std::size_t cut = 0;
+  std::size_t runs = 0;
+  std::size_t runsBeforeCut = 0;
+  for (std::size_t i = 0; i < cells.size() && decided(cells[i]); ++i) {
+    if (startsRun(i)) ++runs;
+    if (cells[i] == kEmptyColour) {
+      cut = i + 1;
+      runsBeforeCut = runs;
+    }
+  }
+  if (cut == cells.size()) {
+    part = {part.begin + cut, part.begin + cut, part.firstRun + runsBeforeCut,
+            part.firstRun + runsBeforeCut};
+    return;
+  }
+  std::size_t end = cells.size();
+  std::size_t runsAfter = 0;
+  runs = 0;
+  for (std::size_t i = cells.size(); i-- > cut && decided(cells[i]);) {
+    // A run seen from the right starts where the cell after it differs.
+    if (cells[i] != kEmptyColour && (i + 1 == cells.size() || cells[i + 1] != cells[i])) ++runs;
+    if (cells[i] == kEmptyColour) {
+      end = i;
+      runsAfter = runs;
+    }
+  }
+  part = {part.begin + cut, part.begin + end, part.firstRun + runsBeforeCut,
+          part.lastRun - runsAfter};
+}
+
 // Refuses an output line of another length and colours beyond 1 to 63.
 void checkEntries(std::span<const ColourEntry> definition, std::span<const Colours> line,
                   std::span<Colours> out) {
@@ -375,7 +414,12 @@ ColourStatus solveColourLinePart(std::span<const ColourEntry> definition,
         return entry.colour == definition.front().colour;
       });
   if (!oneColour) {
-    return solveColourLineKeeping(runs, cells, outCells, scratch, checkpoint, kColourKeptCounts);
+    if (solveColourLineKeeping(runs, cells, outCells, scratch, checkpoint, kColourKeptCounts) ==
+        ColourStatus::NoCompletion) {
+      return ColourStatus::NoCompletion;
+    }
+    narrowPart(outCells, part);
+    return ColourStatus::Solved;
   }
   OpenPart open;
   if (solveOneColour(runs, cells, outCells, scratch, checkpoint, definition.front().colour,
