@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "solver/Colour.h"
 #include "solver/Tuning.h"
@@ -35,7 +36,10 @@ namespace nonogram {
 // completion exactly when F_j(t) and B_j(t): its cells can be c_j. A cell between run j - 1 and
 // run j can be empty exactly when an open forward place of run j - 1 ends at or before it with
 // only emptiable cells between, and an open backward place of run j starts after it likewise.
-// The line has no completion when the last run has no place open both ways.
+// The line has no completion when the last run has no place open both ways. Each forward row
+// is computed from the first open place of the row before it on, and each backward row only
+// between the first and last open places of its forward row, so that a line whose decided
+// cells pin its runs costs less than the bound.
 //
 // Example: runs [2a, 1a, 1b] on 6 cells of which cell 4 must be b, the rest open. Packed to the
 // left the runs start at 0, 3 and 4 (2a and 1a need an empty cell between, 1a and 1b do not);
@@ -72,8 +76,19 @@ bool anyOpen(const std::uint32_t* r, std::size_t low, std::size_t high) {
   return low <= high && r[high + 1] != r[low];
 }
 
+// The open places [first, last] of a counts row; first > last when it has none. The counts
+// never fall, so both are found by bisection.
+std::pair<std::size_t, std::size_t> openRange(const std::uint32_t* row, std::size_t slack) {
+  const std::uint32_t* end = row + slack + 2;
+  const auto first = static_cast<std::size_t>(std::upper_bound(row, end, 0U) - row);
+  if (first == slack + 2) return {1, 0};
+  const auto last = static_cast<std::size_t>(std::lower_bound(row, end, row[slack + 1]) - row);
+  return {first - 1, last - 1};
+}
+
 // The forward row of run j as prefix counts (out[t] open places before t), from run j - 1's
-// (`previous`, unused for run 0).
+// (`previous`, unused for run 0). Run j cannot start before run j - 1's first open place, so
+// the places before it are closed without a look at the cells.
 void forwardRow(const Layout& lay, std::size_t j, const std::uint32_t* previous,
                 std::uint32_t* out) {
   const std::size_t lo = lay.start(j);
@@ -81,11 +96,20 @@ void forwardRow(const Layout& lay, std::size_t j, const std::uint32_t* previous,
   const Colours bit = lay.bit(j);
   // Run j - 1 ends at base + t' for its place t'.
   const std::size_t base = j == 0 ? 0 : lo - lay.gapAfter(j - 1);
+  std::size_t from = 0;
+  if (j > 0) {
+    const auto [first, last] = openRange(previous, lay.slack);
+    if (first > last) {
+      std::fill(out, out + lay.slack + 2, 0U);
+      return;
+    }
+    from = first;
+  }
+  std::fill(out, out + from + 1, 0U);
   std::size_t streak = 0;
-  out[0] = 0;
-  for (std::size_t i = lo; i < lo + lay.slack + len; ++i) {
+  for (std::size_t i = lo + from; i < lo + lay.slack + len; ++i) {
     streak = (lay.cells[i] & bit) != 0 ? streak + 1 : 0;
-    if (i + 1 < lo + len) continue;
+    if (i + 1 < lo + from + len) continue;
     const std::size_t t = i + 1 - lo - len;
     const std::size_t s = lo + t;
     bool open = streak >= len;
@@ -93,24 +117,32 @@ void forwardRow(const Layout& lay, std::size_t j, const std::uint32_t* previous,
       if (j == 0) {
         open = lay.emptyTo[0] >= s;
       } else {
-        const std::size_t from = lay.emptyFrom[s];
-        open = anyOpen(previous, from > base ? from - base : 0, t);
+        const std::size_t emptyFrom = lay.emptyFrom[s];
+        open = anyOpen(previous, emptyFrom > base ? emptyFrom - base : 0, t);
       }
     }
     out[t + 1] = out[t] + (open ? 1 : 0);
   }
 }
 
-// The backward row of run j, from run j + 1's (`next`, unused for the last run).
-void backwardRow(const Layout& lay, std::size_t j, const std::uint32_t* next, std::uint32_t* out) {
+// The backward row of run j, from run j + 1's (`next`, unused for the last run), at the places
+// open in run j's forward row `forward` alone: a place open backward but not forward is in no
+// completion, and no place of run j - 1 in a completion needs it.
+void backwardRow(const Layout& lay, std::size_t j, const std::uint32_t* next,
+                 const std::uint32_t* forward, std::uint32_t* out) {
   const std::size_t lo = lay.start(j);
   const std::size_t len = lay.length(j);
   const Colours bit = lay.bit(j);
+  const auto [first, last] = openRange(forward, lay.slack);
+  if (first > last) {
+    std::fill(out, out + lay.slack + 2, 0U);
+    return;
+  }
+  std::fill(out, out + first + 1, 0U);
   std::size_t streak = 0;
-  out[0] = 0;
-  for (std::size_t i = lo; i < lo + lay.slack + len; ++i) {
+  for (std::size_t i = lo + first; i < lo + last + len; ++i) {
     streak = (lay.cells[i] & bit) != 0 ? streak + 1 : 0;
-    if (i + 1 < lo + len) continue;
+    if (i + 1 < lo + first + len) continue;
     const std::size_t t = i + 1 - lo - len;
     const std::size_t end = lo + t + len;
     bool open = streak >= len;
@@ -125,6 +157,7 @@ void backwardRow(const Layout& lay, std::size_t j, const std::uint32_t* next, st
     }
     out[t + 1] = out[t] + (open ? 1 : 0);
   }
+  std::fill(out + last + 2, out + lay.slack + 2, out[last + 1]);
 }
 
 // Adds c_j to the cells of run j's places open both ways; whether there was one.
@@ -388,7 +421,7 @@ ColourStatus solveColourLineKeeping(std::span<const ColourEntry> definition,
       std::uint32_t* bw = backward + (j % 2) * lay.row;
       const std::uint32_t* next = backward + ((j + 1) % 2) * lay.row;
       const std::uint32_t* fw = rows + (j - first) * lay.row;
-      backwardRow(lay, j, j + 1 == k ? nullptr : next, bw);
+      backwardRow(lay, j, j + 1 == k ? nullptr : next, fw, bw);
       if (!markRun(lay, j, fw, bw, possible)) return ColourStatus::NoCompletion;
       markGap(lay, j + 1, fw, j + 1 == k ? nullptr : next, possible);
       poll.add(3 * lay.row);
