@@ -185,7 +185,20 @@ void markGap(const Layout& lay, std::size_t g, const std::uint32_t* fw, const st
              Colours* possible) {
   const std::size_t first = g == 0 ? 0 : lay.start(g - 1) + lay.length(g - 1);
   const std::size_t last = g == lay.k ? lay.n : lay.start(g) + lay.slack;  // past the gap
-  for (std::size_t i = first; i < last; ++i) {
+  // Only cells at or after run g - 1's first open end and before run g's last open start.
+  std::size_t from = first;
+  std::size_t to = last;
+  if (g > 0) {
+    const auto [open, close] = openRange(fw, lay.slack);
+    if (open > close) return;
+    from = first + open;
+  }
+  if (g < lay.k) {
+    const auto [open, close] = openRange(bw, lay.slack);
+    if (open > close) return;
+    to = lay.start(g) + close;
+  }
+  for (std::size_t i = from; i < to; ++i) {
     if ((possible[i] & kEmptyColour) != 0) continue;
     bool left = false;
     if (g == 0) {
