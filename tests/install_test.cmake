@@ -22,10 +22,11 @@ file(REMOVE_RECURSE ${SCRATCH})
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_option})
 
-# Exactly the program, its manual page, the licence, the library, its header (with the storage
-# it holds, under detail/) and the CMake package.
+# Exactly the program, its manual page, the licence, the library, its headers (with the storage
+# they hold, under detail/) and the CMake package.
 set(required ${BINDIR}/nonogram ${MANDIR}/man1/nonogram.1 ${DOCDIR}/LICENSE
              ${INCLUDEDIR}/nonogram/solver/Nonogram.h
+             ${INCLUDEDIR}/nonogram/solver/Colour.h
              ${INCLUDEDIR}/nonogram/solver/detail/ClueStore.h
              ${INCLUDEDIR}/nonogram/solver/detail/LineScratch.h
              ${LIBDIR}/cmake/nonogram/nonogramConfig.cmake
