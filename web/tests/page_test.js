@@ -57,6 +57,7 @@ before(async () => {
     }
   });
   await page.goto(server.url, {waitUntil: 'load'});
+  await page.click('#tab-solve');
 });
 
 after(async () => {
@@ -146,18 +147,19 @@ test('the worked example: summary and cells as drawn, then a puzzle left open', 
   assert.equal(await rowMarked(1), true);
 });
 
-test('dark mode: cells plainly different the other way round', async () => {
+// Dark mode darkens the page, never the picture: filled cells stay dark on light empty ones.
+test('dark mode: cells keep their colours', async () => {
   await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
   try {
     await typeClues('3,1,3\n1 1,3,1 1');
     await page.click('#solve');
     await waitForResult();
-    assert.equal(await drawnGrid(3, 3, true), '...\n#.#\n...\n');
+    assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
     await page.screenshot({path: path.join(screenshots, 'worked-example-dark.png'), fullPage: true});
     await typeClues('1,1\n1,1');
     await page.click('#solve');
     await waitForResult();
-    assert.equal(await drawnGrid(2, 2, true), '??\n??\n');
+    assert.equal(await drawnGrid(2, 2), '??\n??\n');
   } finally {
     await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
   }
@@ -234,6 +236,7 @@ test('a solver that cannot be loaded is reported, not waited for', async () => {
     const other = await browser.newPage();
     try {
       await other.goto(broken.url, {waitUntil: 'load'});
+      await other.click('#tab-solve');
       for (let attempt = 0; attempt < 2; ++attempt) {
         await other.click('#solve');
         await other.waitForFunction(
