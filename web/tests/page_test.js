@@ -483,3 +483,470 @@ test('a long solve shows progress and takes key presses; Cancel ends it at once'
   assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
   assert.equal(await page.$eval('#grid', (grid) => grid.classList.contains('stale')), false);
 });
+
+// --- The workbench: Design and Solve with the checker, share links, layout ---
+
+const {pngOf} = require('./png.js');
+
+// The checker's module is built beside the page when its libraries are found; without it the
+// tests that need a verdict are skipped, with this message.
+const noChecker = fs.existsSync(path.join(site, 'check.js')) ? null
+                  : `no ${path.join(site, 'check.js')}: the checker's module is not in the site`;
+
+// A page of its own at `size`, opened at `hash`, that fetches nothing from elsewhere.
+async function openPage(hash = '', size = {width: 1366, height: 768}) {
+  const other = await browser.newPage();
+  await other.setViewport({...size, deviceScaleFactor: 1});
+  other.on('pageerror', (error) => console.error(`page error: ${error.message}`));
+  await other.setRequestInterception(true);
+  other.on('request', (request) => {
+    if (request.url().startsWith(server.url) || request.url().startsWith('data:') ||
+        request.url().startsWith('blob:')) {
+      request.continue();
+    } else {
+      console.error(`blocked request: ${request.url()}`);
+      request.abort();
+    }
+  });
+  await other.goto(`${server.url}${hash}`, {waitUntil: 'load'});
+  await other.waitForFunction(() => window.nonogramPage !== undefined);
+  return other;
+}
+
+// Waits for the next animation frame to be drawn.
+const frame = (p) => p.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+
+// The page point at the centre of cell (r, c) of the drawn grid.
+async function cellPoint(p, r, c) {
+  return p.evaluate((r, c) => {
+    const canvas = document.getElementById('grid');
+    const bounds = canvas.getBoundingClientRect();
+    const size = Number(canvas.dataset.cellSize);
+    return {x: bounds.left + 1 + Number(canvas.dataset.left) + (c + 0.5) * size,
+            y: bounds.top + 1 + Number(canvas.dataset.top) + (r + 0.5) * size};
+  }, r, c);
+}
+
+async function clickCell(p, r, c, options = {}) {
+  const {x, y} = await cellPoint(p, r, c);
+  await p.mouse.click(x, y, options);
+}
+
+// The designed picture as drawn: per cell "X" (dark) or "." (light) at a point clear of the
+// overlays (hatching, the ringed dot of differing cells), rows joined by "-".
+async function designedPicture(p, rows, cols) {
+  await frame(p);
+  return p.evaluate((rows, cols) => {
+    const canvas = document.getElementById('grid');
+    const ratio = canvas.width / canvas.clientWidth;
+    const [left, top, size] = ['left', 'top', 'cellSize'].map((key) => Number(canvas.dataset[key]));
+    const {data, width} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const lines = [];
+    for (let r = 0; r < rows; ++r) {
+      let line = '';
+      for (let c = 0; c < cols; ++c) {
+        const at = (Math.floor((top + (r + 0.16) * size) * ratio) * width +
+                    Math.floor((left + (c + 0.72) * size) * ratio)) * 4;
+        const light = 0.299 * data[at] + 0.587 * data[at + 1] + 0.114 * data[at + 2];
+        line += light < 70 ? 'X' : light > 200 ? '.' : '?';
+      }
+      lines.push(line);
+    }
+    return lines.join('-');
+  }, rows, cols);
+}
+
+async function waitForVerdict(p, verdict) {
+  await p.waitForFunction((verdict) => !window.nonogramPage.checking && window.nonogramPage.verdict === verdict,
+                          {timeout: 60000}, verdict);
+  return p.$eval('#verdict', (element) => element.textContent);
+}
+
+async function setNumber(p, selector, value) {
+  await p.click(selector, {clickCount: 3});
+  await p.type(selector, String(value));
+}
+
+// A 5 x 5 picture with one solution that line logic alone does not find; without its top left
+// cell it has more than one.
+const UNIQUE_PICTURE = ['XX...', '.XX.X', '..X..', 'XX...', '....X'];
+
+test('design: painted cell by cell, multiple, then unique; a suggestion applied and undone', async (t) => {
+  if (noChecker) {
+    t.skip(noChecker);
+    return;
+  }
+  const p = await openPage();
+  try {
+    await setNumber(p, '#design-rows', 5);
+    await setNumber(p, '#design-cols', 5);
+    await p.click('#resize');
+    const cells = [];
+    UNIQUE_PICTURE.forEach((line, r) => [...line].forEach((cell, c) => {
+      if (cell === 'X' && (r > 0 || c > 0)) cells.push([r, c]);
+    }));
+    for (const [r, c] of cells) await clickCell(p, r, c);
+    assert.match(await waitForVerdict(p, 'multiple'), /^multiple: more than one solution/);
+    const partial = UNIQUE_PICTURE.map((line, r) => (r === 0 ? `.${line.slice(1)}` : line)).join('-');
+    assert.equal(await designedPicture(p, 5, 5), partial);
+    assert.equal(await p.evaluate(() => location.hash), `#picture=${partial.replace(/X/g, '1').replace(/\./g, '0')}`);
+    await p.screenshot({path: path.join(screenshots, 'design-multiple.png')});
+
+    // The first suggestion: its flips toggled, its verdict the page's; undo puts them back.
+    await p.waitForSelector('#suggestions button');
+    const label = await p.$eval('#suggestions button', (button) => button.textContent);
+    const verdict = / → (line|unique)/.exec(label)[1];
+    await p.click('#suggestions button');
+    await waitForVerdict(p, verdict);
+    assert.notEqual(await designedPicture(p, 5, 5), partial, label);
+    await p.click('#undo');
+    assert.equal(await designedPicture(p, 5, 5), partial);
+    await waitForVerdict(p, 'multiple');
+
+    await clickCell(p, 0, 0);
+    assert.match(await waitForVerdict(p, 'unique'),
+                 /^unique: one solution, but line logic leaves [0-9]+ cells open; difficulty 3 of 5 \(hard\)$/);
+    assert.equal(await designedPicture(p, 5, 5), UNIQUE_PICTURE.join('-'));
+    await p.screenshot({path: path.join(screenshots, 'design-unique.png')});
+  } finally {
+    await p.close();
+  }
+});
+
+test('design: undo and redo by buttons and keys; drag, right button, clear, invert, shift', async () => {
+  const p = await openPage();
+  try {
+    await setNumber(p, '#design-rows', 4);
+    await setNumber(p, '#design-cols', 6);
+    await p.click('#resize');
+    const drag = async (from, to, button = 'left') => {
+      const start = await cellPoint(p, ...from);
+      const end = await cellPoint(p, ...to);
+      await p.mouse.move(start.x, start.y);
+      await p.mouse.down({button});
+      await p.mouse.move(end.x, end.y, {steps: 2});
+      await p.mouse.up({button});
+    };
+    const cases = [
+      ['drag a row', () => drag([1, 0], [1, 5]), '......-XXXXXX-......-......'],
+      ['drag a column', () => drag([0, 2], [3, 2]), '..X...-XXXXXX-..X...-..X...'],
+      ['right button empties', () => drag([1, 4], [1, 5], 'right'), '..X...-XXXX..-..X...-..X...'],
+      ['undo', () => p.click('#undo'), '..X...-XXXXXX-..X...-..X...'],
+      ['Ctrl+Z', async () => {
+        await p.focus('#grid');
+        await p.keyboard.down('Control');
+        await p.keyboard.press('z');
+        await p.keyboard.up('Control');
+      }, '......-XXXXXX-......-......'],
+      ['redo', () => p.click('#redo'), '..X...-XXXXXX-..X...-..X...'],
+      ['Ctrl+Y', async () => {
+        await p.focus('#grid');
+        await p.keyboard.down('Control');
+        await p.keyboard.press('y');
+        await p.keyboard.up('Control');
+      }, '..X...-XXXX..-..X...-..X...'],
+      ['shift right', () => p.click('#shift-right'), '...X..-.XXXX.-...X..-...X..'],
+      ['shift up', () => p.click('#shift-up'), '.XXXX.-...X..-...X..-...X..'],
+      ['invert', () => p.click('#invert'), 'X....X-XXX.XX-XXX.XX-XXX.XX'],
+      ['keyboard: cursor and Space', async () => {
+        await p.focus('#grid');
+        for (const key of ['ArrowDown', 'ArrowRight', 'ArrowRight', 'ArrowRight', ' ']) await p.keyboard.press(key);
+      }, 'X..X.X-XXX.XX-XXX.XX-XXX.XX'],
+      ['clear', () => p.click('#clear'), '......-......-......-......'],
+      ['undo the clear', () => p.click('#undo'), null],
+    ];
+    for (const [what, act, expected] of cases) {
+      await act();
+      if (expected !== null) assert.equal(await designedPicture(p, 4, 6), expected, what);
+    }
+    // The first arrow put the keyboard's cursor on the top left cell, the others moved it right
+    // three times: Space filled (1, 4), which undoing the clear shows again.
+    assert.equal(await designedPicture(p, 4, 6), 'X..X.X-XXX.XX-XXX.XX-XXX.XX');
+  } finally {
+    await p.close();
+  }
+});
+
+test('design: a PNG picture imported at the size chosen, with the threshold', async () => {
+  const picture = ['XXXX....', 'X..X....', 'XXXX.XX.', '.....XX.', '..X.....', '.XXX....'];
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-png-'));
+  const p = await openPage();
+  try {
+    const file = path.join(folder, 'drawn.png');
+    fs.writeFileSync(file, pngOf(picture, 3));  // 24 x 18 pixels, 3 x 3 a cell
+    await (await p.$('#file')).uploadFile(file);
+    await p.waitForSelector('#picture-box:not([hidden])');
+    assert.deepEqual(await p.$eval('#picture-cols', (input) => [input.value, document.getElementById('picture-rows').value]),
+                     ['24', '18']);
+    await setNumber(p, '#picture-cols', 8);
+    assert.equal(await p.$eval('#picture-rows', (input) => input.value), '6');
+    await p.screenshot({path: path.join(screenshots, 'design-import-picture.png')});
+    await p.click('#picture-use');
+    await p.waitForSelector('#picture-box', {hidden: true});
+    assert.equal(await designedPicture(p, 6, 8), picture.join('-'));
+    // Threshold 1: nothing is darker than it.
+    await (await p.$('#file')).uploadFile(file);
+    await p.waitForSelector('#picture-box:not([hidden])');
+    await setNumber(p, '#picture-cols', 8);
+    await p.$eval('#threshold', (slider) => {
+      slider.value = '1';
+      slider.dispatchEvent(new Event('input'));
+    });
+    await p.click('#picture-use');
+    await p.waitForSelector('#picture-box', {hidden: true});
+    assert.equal(await designedPicture(p, 6, 8), picture.map((line) => '.'.repeat(line.length)).join('-'));
+  } finally {
+    await p.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+});
+
+test('dark theme: the picture keeps filled cells dark, in both modes', async () => {
+  const p = await openPage('#picture=110-011-010');
+  try {
+    await p.select('#theme', 'dark');
+    await frame(p);
+    assert.equal(await designedPicture(p, 3, 3), 'XX.-.XX-.X.');
+    const background = await p.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    assert.equal(background, 'rgb(22, 22, 22)');
+    await p.screenshot({path: path.join(screenshots, 'design-dark.png')});
+    await p.click('#tab-solve');
+    await p.click('#solve');
+    await p.waitForFunction(() => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '');
+    await frame(p);
+    assert.equal(await designedPicture(p, 3, 3), 'XXX-.X.-XXX');  // the clue text's puzzle
+    await p.select('#theme', 'light');
+  } finally {
+    await p.close();
+  }
+});
+
+test('share links: a picture and clue lines shown at once, and a broken link explained', async () => {
+  const cases = [
+    ['#picture=111-010-111', 'design', 'XXX-.X.-XXX', /^line: line logic alone solves it, one solution; difficulty 1 of 5 \(easy\)$/],
+    [`#clues=${encodeURIComponent('3,1,3\n1 1,3,1 1')}`, 'solve', 'XXX-.X.-XXX', /^line: /],
+    ['#picture=11-1', 'design', null, /^This link holds no puzzle: row 2 of the link's picture has 1 cells, row 1 has 2$/],
+  ];
+  for (const [hash, mode, expected, verdict] of cases) {
+    const p = await openPage(hash);
+    try {
+      assert.equal(await p.evaluate(() => window.nonogramPage.mode), mode, hash);
+      if (mode === 'solve') {
+        await p.waitForFunction(() => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '');
+        assert.equal(await p.$eval('#clues', (area) => area.value), '3,1,3\n1 1,3,1 1');
+      }
+      if (expected !== null) assert.equal(await designedPicture(p, 3, 3), expected, hash);
+      if (expected === null || !noChecker) {
+        await p.waitForFunction(() => !window.nonogramPage.checking && document.getElementById('verdict').textContent !== '',
+                                {timeout: 60000});
+        assert.match(await p.$eval('#verdict', (element) => element.textContent), verdict, hash);
+      }
+    } finally {
+      await p.close();
+    }
+  }
+});
+
+// Downloads of `p` into a fresh folder: returns {folder, next(action)} where next runs action
+// and resolves to the path of the file it downloaded.
+async function downloads(p) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-downloads-'));
+  const session = await p.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder, eventsEnabled: true});
+  const next = async (action) => {
+    const done = new Promise((resolve, reject) => {
+      const listener = (event) => {
+        if (event.state === 'completed') {
+          session.off('Browser.downloadProgress', listener);
+          resolve(event.guid);
+        }
+        if (event.state === 'canceled') reject(new Error('the download was cancelled'));
+      };
+      session.on('Browser.downloadProgress', listener);
+      setTimeout(() => reject(new Error('no download within 30 s')), 30000).unref();
+    });
+    const names = new Set(fs.readdirSync(folder));
+    await action();
+    await done;
+    const added = fs.readdirSync(folder).filter((name) => !names.has(name));
+    return path.join(folder, added[0]);
+  };
+  return {folder, next};
+}
+
+test('exports: .non checked by the native checker, XML, clue text, PNG and SVG', async (t) => {
+  const native = process.env.NONOGRAM_CHECK || path.join(checkout, 'build/nonogram-check');
+  const p = await openPage(`#picture=${UNIQUE_PICTURE.map((line) => line.replace(/X/g, '1').replace(/\./g, '0')).join('-')}`);
+  const {folder, next} = await downloads(p);
+  try {
+    await p.type('#title', 'Two steps');
+    await p.type('#author', 'The tests');
+    const svg = fs.readFileSync(await next(() => p.click('#export-svg')), 'utf8');
+    assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+    assert.match(svg, />Two steps<\/text>/);
+    // The row clues in order: 2, 2 1, 1, 2, 1.
+    const rowClues = [...svg.matchAll(/text-anchor="end"[^]*?<\/g>/g)][0][0].match(/>[0-9 ]+</g);
+    assert.deepEqual(rowClues, ['>2<', '>2 1<', '>1<', '>2<', '>1<']);
+    const png = fs.readFileSync(await next(() => p.click('#export-png')));
+    assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+    if (noChecker) {
+      t.skip(noChecker);
+      return;
+    }
+    const non = await next(() => p.click('#export-non'));
+    assert.equal(path.basename(non), 'two-steps.non');
+    assert.match(fs.readFileSync(non, 'utf8'), /title "Two steps"/);
+    const xml = fs.readFileSync(await next(() => p.click('#export-xml')), 'utf8');
+    assert.match(xml, /<puzzleset>/);
+    const clues = fs.readFileSync(await next(() => p.click('#export-console')), 'utf8');
+    assert.equal(clues, '2,2 1,1,2,1\n1 1,2 1,2,,1 1\n');
+    if (!fs.existsSync(native)) {
+      t.skip(`no ${native} (set NONOGRAM_CHECK): the exported .non is not checked natively`);
+      return;
+    }
+    const {spawnSync} = require('node:child_process');
+    const run = spawnSync(native, ['--json', non], {encoding: 'utf8'});
+    const report = JSON.parse(run.stdout);
+    assert.equal(report.verdict, 'unique', run.stdout);
+    assert.equal(report.goal, 'matches', run.stdout);
+    assert.equal(report.title, 'Two steps', run.stdout);
+  } finally {
+    await p.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+});
+
+// Small files in every format the checker reads, each the worked example (a tournament set of
+// two puzzles, picked from the list).
+const FORMAT_FILES = [
+  ['example.non', 'width 3\nheight 3\ntitle "Example"\nrows\n3\n1\n3\ncolumns\n1,1\n3\n1,1\n'],
+  ['example.nin', '3 3\n3\n1\n3\n1 1\n3\n1 1\n'],
+  ['example.xml', '<?xml version="1.0"?>\n<puzzleset><puzzle><title>Example</title>' +
+   '<clues type="columns"><line><count>1</count><count>1</count></line><line><count>3</count></line>' +
+   '<line><count>1</count><count>1</count></line></clues><clues type="rows"><line><count>3</count></line>' +
+   '<line><count>1</count></line><line><count>3</count></line></clues></puzzle></puzzleset>\n'],
+  ['picture.txt', 'XXX\n.X.\nXXX\n'],
+  ['example.pbm', 'P1\n3 3\n1 1 1\n0 1 0\n1 1 1\n'],
+  ['set.txt', '$1\n1\t1\n3\n1\t1\n3\n1\n3\n$2\n1\n1\n1\n1\n'],
+];
+
+test('every format opens in Solve (a set through its list) and in Design', async (t) => {
+  if (noChecker) {
+    t.skip(noChecker);
+    return;
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-formats-'));
+  const p = await openPage();
+  try {
+    for (const mode of ['solve', 'design']) {
+      await p.click(`#tab-${mode}`);
+      for (const [name, text] of FORMAT_FILES) {
+        const file = path.join(folder, name);
+        fs.writeFileSync(file, text);
+        await p.$eval('#summary', (element) => { element.textContent = ''; });
+        await (await p.$('#file')).uploadFile(file);
+        if (name === 'set.txt') {
+          await p.waitForSelector('#entries-box:not([hidden])');
+          const options = await p.$$eval('#entries option', (list) => list.map((option) => option.textContent));
+          assert.deepEqual(options, ['set.txt#1 (3 × 3)', 'set.txt#2 (2 × 2)']);
+          await p.click('#open-entry');
+        }
+        await p.waitForFunction((name) => document.getElementById('notice').textContent.includes(name), {}, name);
+        if (mode === 'solve') {
+          await p.waitForFunction(() => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '');
+          assert.match(await p.$eval('#summary', (element) => element.textContent), /^3 × 3: 9 of 9 cells decided/, name);
+          assert.equal(await p.$eval('#clues', (area) => area.value), '3,1,3\n1 1,3,1 1\n', name);
+        } else {
+          await waitForVerdict(p, 'line');
+          assert.equal(await designedPicture(p, 3, 3), 'XXX-.X.-XXX', name);
+        }
+      }
+    }
+    // The real collections, when they are there: the first file of each opens in Solve.
+    await p.click('#tab-solve');
+    for (const sub of ['nonny', 'nonogram-db', 'jwilk']) {
+      const dir = path.join(checkout, '../shared/formats', sub);
+      if (!fs.existsSync(dir)) {
+        console.log(`# skipped: no ${dir}`);
+        continue;
+      }
+      const first = fs.readdirSync(dir).filter((name) => /\.(non|nin)$/.test(name)).sort()[0];
+      await (await p.$('#file')).uploadFile(path.join(dir, first));
+      await p.waitForFunction((name) => document.getElementById('notice').textContent.includes(name) &&
+                                        !window.nonogramPage.solving && document.getElementById('summary').textContent !== '',
+                              {timeout: 60000}, first);
+      assert.match(await p.$eval('#status', (element) => element.textContent), /[0-9]+ × [0-9]+: |colour/, first);
+    }
+  } finally {
+    await p.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+});
+
+test('solve: the verdict on request, play with wrong cells crossed out, and a hint', async (t) => {
+  if (noChecker) {
+    t.skip(noChecker);
+    return;
+  }
+  const p = await openPage();
+  try {
+    await p.click('#tab-solve');
+    await p.click('#solve');
+    await p.waitForFunction(() => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '');
+    await p.click('#check');
+    assert.match(await waitForVerdict(p, 'line'), /^line: /);
+    await p.click('#play');
+    await clickCell(p, 0, 0);  // right: filled
+    await clickCell(p, 1, 0);  // wrong: the solution has it empty
+    assert.match(await p.$eval('#summary', (element) => element.textContent), /^2 of 9 cells set, 1 wrong$/);
+    await p.click('#hint');
+    await p.waitForFunction(() => !window.nonogramPage.hinting && /^(Hint|Wrong)/.test(document.getElementById('verdict').textContent));
+    assert.match(await p.$eval('#verdict', (element) => element.textContent), /^Wrong: 1 cell is not as the solution has it: \(2,1\)$/);
+    await p.screenshot({path: path.join(screenshots, 'solve-play.png')});
+    await clickCell(p, 1, 0, {button: 'right'});  // now empty, as it should be
+    await p.click('#hint');
+    await p.waitForFunction(() => !window.nonogramPage.hinting && /^Hint/.test(document.getElementById('verdict').textContent));
+    assert.match(await p.$eval('#verdict', (element) => element.textContent), /^Hint: (row|column) [0-9]+, /);
+  } finally {
+    await p.close();
+  }
+});
+
+// The whole grid in sight after Fit and filling much of the canvas, in each mode, on a laptop
+// and on a phone; the screenshots are for a person to look at.
+test('layout: a 25 x 25 grid fits the window of a laptop and of a phone', async () => {
+  const line = (r) => Array.from({length: 25}, (_, c) => ((r * 7 + c * 3) % 5 < 2 ? '1' : '0')).join('');
+  const hash = `#picture=${Array.from({length: 25}, (_, r) => line(r)).join('-')}`;
+  for (const [name, size] of [['laptop', {width: 1366, height: 768}], ['phone', {width: 390, height: 844}]]) {
+    const p = await openPage(hash, size);
+    try {
+      for (const mode of ['design', 'solve']) {
+        await p.click(`#tab-${mode}`);
+        if (mode === 'solve') {
+          await p.$eval('#clues', (area, text) => {
+            area.value = text;
+          }, shapesPuzzle(25, 25, 3));
+          await p.click('#solve');
+          await p.waitForFunction(() => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '');
+        }
+        await p.click('#fit');
+        await frame(p);
+        const box = await p.evaluate(() => {
+          const canvas = document.getElementById('grid');
+          const bounds = canvas.getBoundingClientRect();
+          const size = Number(canvas.dataset.cellSize);
+          return {left: bounds.left + Number(canvas.dataset.left), top: bounds.top + Number(canvas.dataset.top),
+                  side: 25 * size, canvasWidth: bounds.width, canvasHeight: bounds.height,
+                  canvasBottom: bounds.bottom, windowWidth: innerWidth, windowHeight: innerHeight};
+        });
+        const what = `${name}, ${mode}: ${JSON.stringify(box)}`;
+        assert.ok(box.canvasBottom <= box.windowHeight + 1, what);
+        assert.ok(box.left + box.side <= box.windowWidth && box.top + box.side <= box.windowHeight, what);
+        assert.ok(box.side >= 0.55 * Math.min(box.canvasWidth, box.canvasHeight), what);
+        await p.screenshot({path: path.join(screenshots, `${mode}-${name}.png`)});
+      }
+    } finally {
+      await p.close();
+    }
+  }
+});
