@@ -37,8 +37,14 @@ export function verdictText(report) {
       return `unique: one solution, but line logic leaves ${open === null ? 'cells' : plural(open, 'cell')} open${difficulty}`;
     case 'multiple':
       return `multiple: more than one solution; two differ in ${plural((report.differing || []).length, 'cell')}`;
-    case 'contradiction':
-      return `contradiction: no solution; ${lineName(report.failedLine)} has no completion`;
+    case 'contradiction': {
+      // What the failing line received from its crossing lines points at the wrong clue.
+      const received = (report.received || []).slice(0, 6)
+          .map(([r, c, value, line, index]) => `(${r},${c}) ${value} from ${line} ${index}`);
+      const more = (report.received || []).length > 6 ? ', ...' : '';
+      const given = received.length > 0 ? ` given ${received.join(', ')}${more}` : '';
+      return `contradiction: no solution; ${lineName(report.failedLine)} has no completion${given}`;
+    }
     case 'none':
       return 'none: no solution, although line logic alone does not show it';
     case 'timeout':

@@ -25,7 +25,10 @@ window.nonogramPage = page;
 const view = new BoardView($('grid'), page);
 const designer = new Designer(view, page);
 const player = new Player(view, page);
-const solver = new Solver(view, page, () => stopPlay());
+const solver = new Solver(view, page, (result, failure) => {
+  stopPlay();
+  if (failure && failure.startsWith('Line has no possible solution')) locateContradiction();
+});
 
 // --- Modes ---
 
@@ -119,6 +122,19 @@ async function checkSolvePuzzle() {
     page.checking = false;
     showProgress('');
     if (!isAbort(error)) showStatus('The checker could not check the clues', errorText(error), true);
+  }
+}
+
+// The console program says only that some line fails; the checker says which, and from what.
+async function locateContradiction() {
+  const text = $('clues').value;
+  try {
+    const checker = await getChecker();
+    const report = await checker.check(await solvePuzzle(checker), {suggest: 0, grid: false, steps: false, hint: null, timeout: 10});
+    if (page.mode !== 'solve' || $('clues').value !== text || solver.result !== null || !report.failedLine) return;
+    $('verdict').textContent = `No solution: ${verdictText(report).replace(/^contradiction: no solution; /, '')}`;
+  } catch {
+    // the program's message stays on its own
   }
 }
 

@@ -197,11 +197,17 @@ export class Designer {
     $('redo').disabled = !this.history.canRedo();
     ++this.generation;
     this.report = null;
+    this.stats.verdict = null;
     if (this.active) {
       const {rows, cols, cells} = this.board;
-      const link = `${location.href.split('#')[0]}#${pictureFragment(cells, rows, cols)}`;
-      $('share-link').value = link;
-      history.replaceState(null, '', link);
+      // A link of a quarter million cells is as long as browsers take comfortably.
+      if (rows * cols <= 250000) {
+        const link = `${location.href.split('#')[0]}#${pictureFragment(cells, rows, cols)}`;
+        $('share-link').value = link;
+        history.replaceState(null, '', link);
+      } else {
+        $('share-link').value = 'Too large for a link: export a file instead';
+      }
     }
     this.check();
   }

@@ -312,6 +312,7 @@ function drawOverlays(context, board, g, colours, r0, r1, c0, c1) {
   const {cellSize} = g;
   const hatches = [new Path2D(), new Path2D()];  // on light cells, on filled cells
   const dots = new Path2D();
+  const emptyDots = new Path2D();  // a person's empty cells, in play
   const crosses = new Path2D();
   const frames = [];
   let any = false;
@@ -324,8 +325,8 @@ function drawOverlays(context, board, g, colours, r0, r1, c0, c1) {
       any = true;
       const x = g.cellX(c);
       if (board.playing && cells[i] === EMPTY) {
-        dots.moveTo(x + cellSize / 2 + cellSize * 0.1, y + cellSize / 2);
-        dots.arc(x + cellSize / 2, y + cellSize / 2, cellSize * 0.1, 0, 2 * Math.PI);
+        emptyDots.moveTo(x + cellSize / 2 + cellSize * 0.08, y + cellSize / 2);
+        emptyDots.arc(x + cellSize / 2, y + cellSize / 2, cellSize * 0.08, 0, 2 * Math.PI);
       }
       if ((cells[i] === UNKNOWN && !board.playing) || (mark & OPEN)) {
         const path = hatches[cells[i] === FILLED ? 1 : 0];
@@ -357,6 +358,8 @@ function drawOverlays(context, board, g, colours, r0, r1, c0, c1) {
   context.stroke(hatches[0]);
   context.strokeStyle = colours.hatchOnFilled;
   context.stroke(hatches[1]);
+  context.fillStyle = colours.hatch;
+  context.fill(emptyDots);
   context.fillStyle = colours.mark;
   context.fill(dots);
   context.lineWidth = Math.max(1, cellSize / 14);

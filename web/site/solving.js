@@ -32,7 +32,8 @@ function failureWords(message) {
 
 export class Solver {
   // view: the BoardView; stats: what the tests read (solving, solveTime, moduleTime, ...);
-  // onResult(result or null): told of each solve's end.
+  // onResult(result, failure): told of each solve's end (result null after a failure or a
+  // cancel; failure the program's message, if any).
   constructor(view, stats, onResult) {
     this.view = view;
     this.stats = stats;
@@ -168,6 +169,7 @@ export class Solver {
     this.pending = null;
     this.finish();
     this.showNoGrid('', 'Cancelled', false);
+    this.onResult(null, null);
     this.startWorker();
   }
 
@@ -189,7 +191,7 @@ export class Solver {
     $('copy').disabled = false;
     $('save').disabled = false;
     if (this.active) this.view.setBoard(this.board);
-    this.onResult(result);
+    this.onResult(result, null);
   }
 
   // No grid: after a failure (shown as the failure) or a cancelled solve (not a failure).
@@ -202,11 +204,11 @@ export class Solver {
     $('copy').disabled = true;
     $('save').disabled = true;
     if (this.active) this.view.setBoard(null);
-    this.onResult(null);
   }
 
   showFailure(message) {
     this.showNoGrid(failureWords(message), message, true);
+    this.onResult(null, message);
   }
 
   listen() {
