@@ -90,7 +90,8 @@ export function boardFromResult(result) {
 export function setClues(board, rowClues, colClues) {
   board.rowClues = rowClues;
   board.colClues = colClues;
-  board.rowClueText = rowClues.map((clue) => clue.join(' '));
+  // An empty line's clue is written 0, as on paper.
+  board.rowClueText = rowClues.map((clue) => (clue.length === 0 ? '0' : clue.join(' ')));
   board.widestRowClue = board.rowClueText.reduce((a, b) => (b.length > a.length ? b : a), '');
   board.deepestColClue = colClues.reduce((depth, clue) => Math.max(depth, clue.length), 0);
 }
@@ -98,7 +99,7 @@ export function setClues(board, rowClues, colClues) {
 // Replaces the clue of one row or one column.
 export function setRowClue(board, row, clue) {
   board.rowClues[row] = clue;
-  board.rowClueText[row] = clue.join(' ');
+  board.rowClueText[row] = clue.length === 0 ? '0' : clue.join(' ');
   if (board.rowClueText[row].length > board.widestRowClue.length) {
     board.widestRowClue = board.rowClueText[row];
   }
@@ -444,7 +445,7 @@ function drawMargins(context, board, place, g, colours) {
     context.textAlign = 'center';
     const lineHeight = Math.ceil(fontSize * 1.2);
     for (let c = firstCol; c < lastCol; ++c) {
-      const clue = board.colClues[c];
+      const clue = board.colClues[c].length === 0 ? ['0'] : board.colClues[c];
       const x = g.cellX(c) + cellSize / 2;
       for (let i = 0; i < clue.length; ++i) {
         const y = top - MARK_BAND - 2 - (clue.length - i - 0.5) * lineHeight;

@@ -63,11 +63,11 @@ export class Solver {
     this.active = false;
   }
 
-  // Puts `text` in the clue area (from a file of `bytes`, solved as they are while the text is
-  // unchanged) and solves it.
+  // Puts `text`, from a file or a link, in the clue area and solves it (a file's `bytes` as they
+  // are while the text is unchanged); the notice naming the file stays.
   load(text, bytes = null) {
     this.clues.value = text;
-    this.loadedFile = bytes === null ? null : {text, bytes};
+    this.loadedFile = {text, bytes: bytes === null ? text : bytes};
     this.solve();
   }
 

@@ -916,7 +916,11 @@ test('solve: the verdict on request, play with wrong cells crossed out, and a hi
 // and on a phone; the screenshots are for a person to look at.
 test('layout: a 25 x 25 grid fits the window of a laptop and of a phone', async () => {
   const line = (r) => Array.from({length: 25}, (_, c) => ((r * 7 + c * 3) % 5 < 2 ? '1' : '0')).join('');
-  const hash = `#picture=${Array.from({length: 25}, (_, r) => line(r)).join('-')}`;
+  const lines = Array.from({length: 25}, (_, r) => line(r));
+  const hash = `#picture=${lines.join('-')}`;
+  const clue = (text) => (text.match(/1+/g) || []).map((run) => run.length).join(' ');
+  const columns = Array.from({length: 25}, (_, c) => lines.map((text) => text[c]).join(''));
+  const clueText = `${lines.map(clue).join(',')}\n${columns.map(clue).join(',')}\n`;
   for (const [name, size] of [['laptop', {width: 1366, height: 768}], ['phone', {width: 390, height: 844}]]) {
     const p = await openPage(hash, size);
     try {
@@ -925,7 +929,7 @@ test('layout: a 25 x 25 grid fits the window of a laptop and of a phone', async 
         if (mode === 'solve') {
           await p.$eval('#clues', (area, text) => {
             area.value = text;
-          }, shapesPuzzle(25, 25, 3));
+          }, clueText);
           await p.click('#solve');
           await p.waitForFunction(() => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '');
         }
