@@ -18,7 +18,8 @@ export function errorText(error) {
   return error instanceof Error ? error.message : String(error);
 }
 
-const plural = (count, one, many = `${one}s`) => `${count.toLocaleString('en')} ${count === 1 ? one : many}`;
+const plural = (count, one, many = `${one}s`) =>
+    `${count.toLocaleString('en')} ${count === 1 ? one : many}`;
 
 function lineName(line) {
   if (!line) return 'a line';
@@ -28,19 +29,24 @@ function lineName(line) {
 // The verdict of a report in a sentence, with its difficulty and what stays open.
 export function verdictText(report) {
   const open = report.grid ? report.grid.join('').split('?').length - 1 : null;
-  const difficulty = report.difficulty
-    ? `; difficulty ${report.difficulty.level} of 5 (${report.difficulty.name})` : '';
+  const difficulty = report.difficulty ?
+      `; difficulty ${report.difficulty.level} of 5 (${report.difficulty.name})` :
+      '';
   switch (report.verdict) {
     case 'line':
       return `line: line logic alone solves it, one solution${difficulty}`;
     case 'unique':
-      return `unique: one solution, but line logic leaves ${open === null ? 'cells' : plural(open, 'cell')} open${difficulty}`;
+      return `unique: one solution, but line logic leaves ${
+          open === null ? 'cells' : plural(open, 'cell')} open${difficulty}`;
     case 'multiple':
-      return `multiple: more than one solution; two differ in ${plural((report.differing || []).length, 'cell')}`;
+      return `multiple: more than one solution; two differ in ${
+          plural((report.differing || []).length, 'cell')}`;
     case 'contradiction': {
       // What the failing line received from its crossing lines points at the wrong clue.
-      const received = (report.received || []).slice(0, 6)
-          .map(([r, c, value, line, index]) => `(${r},${c}) ${value} from ${line} ${index}`);
+      const received =
+          (report.received || [])
+              .slice(0, 6)
+              .map(([r, c, value, line, index]) => `(${r},${c}) ${value} from ${line} ${index}`);
       const more = (report.received || []).length > 6 ? ', ...' : '';
       const given = received.length > 0 ? ` given ${received.join(', ')}${more}` : '';
       return `contradiction: no solution; ${lineName(report.failedLine)} has no completion${given}`;
@@ -60,10 +66,15 @@ export function hintText(hint) {
   if (hint.none !== undefined) return `No hint: ${hint.none}`;
   if (hint.wrong) {
     const cells = hint.wrong.map(([r, c]) => `(${r},${c})`).join(' ');
-    return `Wrong: ${plural(hint.wrong.length, 'cell')} ${hint.wrong.length === 1 ? 'is' : 'are'} not as the solution has ${hint.wrong.length === 1 ? 'it' : 'them'}: ${cells}`;
+    return `Wrong: ${plural(hint.wrong.length, 'cell')} ${
+        hint.wrong.length === 1 ?
+            'is' :
+            'are'} not as the solution has ${hint.wrong.length === 1 ? 'it' : 'them'}: ${cells}`;
   }
   const filled = hint.cells.filter((cell) => cell[2] === 'filled').length;
-  const how = hint.by === 'line' ? 'by line logic' : hint.by === 'probe' ? 'by trying a cell' : 'by search';
+  const how = hint.by === 'line' ? 'by line logic' :
+      hint.by === 'probe'        ? 'by trying a cell' :
+                                   'by search';
   return `Hint: ${hint.line} ${hint.index}, ${plural(filled, 'cell')} to fill and ` +
-         `${plural(hint.cells.length - filled, 'cell')} to empty, ${how}`;
+      `${plural(hint.cells.length - filled, 'cell')} to empty, ${how}`;
 }

@@ -1,12 +1,12 @@
 // The page's entry: the two modes (Design and Solve) on one canvas, the theme, files opened or
 // dropped, share links, the keys that work everywhere, and what the tests read.
-import {getChecker, errorText, isAbort, verdictText} from './checking.js';
+import {errorText, getChecker, isAbort, verdictText} from './checking.js';
 import {Designer} from './design.js';
 import {DIFFER, findOpenLines} from './drawing.js';
 import {exportPng, exportSvg, exportText} from './exporting.js';
-import {EntryList, PictureImport, isPicture} from './importing.js';
+import {EntryList, isPicture, PictureImport} from './importing.js';
 import {Player} from './play.js';
-import {cellsOfRows, clueText, cluesFragment, cluesOf, readFragment} from './puzzle.js';
+import {cellsOfRows, cluesFragment, cluesOf, clueText, readFragment} from './puzzle.js';
 import {Solver} from './solving.js';
 import {showProgress, showStatus} from './status.js';
 import {BoardView} from './view.js';
@@ -17,8 +17,17 @@ const $ = (id) => document.getElementById(id);
 // verdict, how many checks ended, and the durations (ms) of the last solve (in the worker, and
 // of that the module's own work), of preparing its board and of the last drawing.
 const page = {
-  mode: 'design', solving: false, checking: false, hinting: false, verdict: null, checks: 0,
-  solveTime: 0, moduleTime: 0, prepareTime: 0, drawTime: 0, redraw: () => view.redraw(),
+  mode: 'design',
+  solving: false,
+  checking: false,
+  hinting: false,
+  verdict: null,
+  checks: 0,
+  solveTime: 0,
+  moduleTime: 0,
+  prepareTime: 0,
+  drawTime: 0,
+  redraw: () => view.redraw(),
 };
 window.nonogramPage = page;
 
@@ -103,7 +112,9 @@ async function checkSolvePuzzle() {
   showProgress('Checking…');
   try {
     const checker = await getChecker();
-    const report = await checker.check(await solvePuzzle(checker), {suggest: 0, grid: true, steps: false, hint: null, timeout: 10});
+    const report = await checker.check(
+        await solvePuzzle(checker),
+        {suggest: 0, grid: true, steps: false, hint: null, timeout: 10});
     page.checking = false;
     page.verdict = report.verdict;
     showProgress('');
@@ -121,7 +132,8 @@ async function checkSolvePuzzle() {
   } catch (error) {
     page.checking = false;
     showProgress('');
-    if (!isAbort(error)) showStatus('The checker could not check the clues', errorText(error), true);
+    if (!isAbort(error))
+      showStatus('The checker could not check the clues', errorText(error), true);
   }
 }
 
@@ -130,9 +142,14 @@ async function locateContradiction() {
   const text = $('clues').value;
   try {
     const checker = await getChecker();
-    const report = await checker.check(await solvePuzzle(checker), {suggest: 0, grid: false, steps: false, hint: null, timeout: 10});
-    if (page.mode !== 'solve' || $('clues').value !== text || solver.result !== null || !report.failedLine) return;
-    $('verdict').textContent = `No solution: ${verdictText(report).replace(/^contradiction: no solution; /, '')}`;
+    const report = await checker.check(
+        await solvePuzzle(checker),
+        {suggest: 0, grid: false, steps: false, hint: null, timeout: 10});
+    if (page.mode !== 'solve' || $('clues').value !== text || solver.result !== null ||
+        !report.failedLine)
+      return;
+    $('verdict').textContent =
+        `No solution: ${verdictText(report).replace(/^contradiction: no solution; /, '')}`;
   } catch {
     // the program's message stays on its own
   }
@@ -152,11 +169,13 @@ $('play').addEventListener('click', async () => {
     return;
   }
   if (solver.board === null) {
-    showStatus('Solve the clues first: play checks the cells against what line logic decides', '', true);
+    showStatus(
+        'Solve the clues first: play checks the cells against what line logic decides', '', true);
     return;
   }
   const list = (clues) => clues.map((clue) => clue.map(Number));
-  player.start(solver.board, {rows: list(solver.board.rowClues), columns: list(solver.board.colClues)});
+  player.start(
+      solver.board, {rows: list(solver.board.rowClues), columns: list(solver.board.colClues)});
   $('play').setAttribute('aria-pressed', 'true');
 });
 $('hint').addEventListener('click', () => player.hint());
@@ -181,7 +200,9 @@ $('export-console').addEventListener('click', () => exportWith('console'));
 $('export-png').addEventListener('click', () => exportPng(designer.board, $('title').value));
 $('export-svg').addEventListener('click', () => {
   const {rows, cols, cells} = designer.board;
-  exportSvg(cluesOf(cells, rows, cols), {title: $('title').value.trim(), author: $('author').value.trim()});
+  exportSvg(
+      cluesOf(cells, rows, cols),
+      {title: $('title').value.trim(), author: $('author').value.trim()});
 });
 $('copy-link').addEventListener('click', () => copyText($('share-link').value, 'Link copied'));
 
@@ -225,15 +246,18 @@ async function openEntry(entry) {
   if (!goal) {
     showProgress('Finding a solution…');
     try {
-      const report = await (await getChecker()).check({rows: entry.rows, columns: entry.columns},
-                                                      {suggest: 0, grid: true, steps: false, hint: null, timeout: 10});
+      const report = await (await getChecker())
+                         .check(
+                             {rows: entry.rows, columns: entry.columns},
+                             {suggest: 0, grid: true, steps: false, hint: null, timeout: 10});
       goal = report.solutions && report.solutions[0];
     } catch (error) {
       if (isAbort(error)) return;
     }
     showProgress('');
     if (!goal) {
-      showStatus(`${entry.name} has no picture and the checker found no solution to draw`, '', true);
+      showStatus(
+          `${entry.name} has no picture and the checker found no solution to draw`, '', true);
       return;
     }
   }
@@ -262,7 +286,9 @@ async function openFile(file) {
     }
   }
   // The console program reads its own format byte for byte, and says what is wrong with it.
-  if (page.mode === 'solve' && (entries === null || (entries.length === 1 && (entries[0].format === 'console' || entries[0].error)))) {
+  if (page.mode === 'solve' &&
+      (entries === null ||
+       (entries.length === 1 && (entries[0].format === 'console' || entries[0].error)))) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const text = new TextDecoder().decode(bytes);
     $('notice').textContent = `Loaded ${file.name}`;
@@ -297,7 +323,8 @@ dropZone.addEventListener('drop', (event) => {
 // --- Keys that work everywhere (but undo in a text field stays the field's) ---
 
 document.addEventListener('keydown', (event) => {
-  const inField = event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement;
+  const inField =
+      event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement;
   const command = event.ctrlKey || event.metaKey;
   if (event.key === 'Enter' && command && page.mode === 'solve') {
     event.preventDefault();
@@ -306,13 +333,18 @@ document.addEventListener('keydown', (event) => {
     solver.cancel();
   } else if (command && !inField && page.mode === 'design' && event.key.toLowerCase() === 'z') {
     event.preventDefault();
-    if (event.shiftKey) designer.redo(); else designer.undo();
+    if (event.shiftKey)
+      designer.redo();
+    else
+      designer.undo();
   } else if (command && !inField && page.mode === 'design' && event.key.toLowerCase() === 'y') {
     event.preventDefault();
     designer.redo();
   } else if (event.altKey && !inField && page.mode === 'design' && event.key.startsWith('Arrow')) {
     event.preventDefault();
-    const [dr, dc] = {ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0]}[event.key];
+    const [dr, dc] = {ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [
+                        1, 0
+                      ]}[event.key];
     designer.shift(dr, dc);
   }
 });

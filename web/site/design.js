@@ -1,10 +1,10 @@
 // Design mode: the author's picture painted on the grid, its clues worked out live, undo and
 // redo, clear, invert, shift and resize, the checker run on every edit (its verdict, the cells
 // line logic leaves open, where two solutions differ) and its suggestions applied on a click.
-import {getChecker, errorText, isAbort, verdictText} from './checking.js';
-import {DIFFER, EMPTY, FILLED, OPEN, findOpenLines, makeBoard, readColours, setCell, setColumnClue, setRowClue} from './drawing.js';
+import {errorText, getChecker, isAbort, verdictText} from './checking.js';
+import {DIFFER, EMPTY, FILLED, findOpenLines, makeBoard, OPEN, readColours, setCell, setColumnClue, setRowClue} from './drawing.js';
 import {History} from './history.js';
-import {MAX_SIDE, cluesOf, columnClue, goalRows, pictureFragment, rowClue} from './puzzle.js';
+import {cluesOf, columnClue, goalRows, MAX_SIDE, pictureFragment, rowClue} from './puzzle.js';
 import {showProgress, showStatus} from './status.js';
 
 const $ = (id) => document.getElementById(id);
@@ -86,8 +86,10 @@ export class Designer {
       },
       up: () => this.endStroke(),
       key: (action, index) => {
-        const value = action === 'fill' ? FILLED : action === 'empty' ? EMPTY
-                      : this.board.cells[index] === FILLED ? EMPTY : FILLED;
+        const value = action === 'fill'        ? FILLED :
+            action === 'empty'                 ? EMPTY :
+            this.board.cells[index] === FILLED ? EMPTY :
+                                                 FILLED;
         this.stroke = new Map();
         this.clearOverlays();
         this.paint(index, value);
@@ -115,7 +117,8 @@ export class Designer {
       cols.add(indices[i] % board.cols);
     }
     for (const r of rows) setRowClue(board, r, rowClue(board.cells, board.cols, r));
-    for (const c of cols) setColumnClue(board, c, columnClue(board.cells, board.rows, board.cols, c));
+    for (const c of cols)
+      setColumnClue(board, c, columnClue(board.cells, board.rows, board.cols, c));
     if (this.active) this.view.cellsChanged(indices, true);
   }
 
@@ -178,13 +181,15 @@ export class Designer {
   // Changes the size, keeping the cells of the top left corner.
   resize(rows, cols) {
     if (!(rows >= 1 && cols >= 1 && rows <= MAX_SIDE && cols <= MAX_SIDE)) {
-      showStatus(`The size must be 1 to ${MAX_SIDE} rows and columns, not ${rows} x ${cols}`, '', true);
+      showStatus(
+          `The size must be 1 to ${MAX_SIDE} rows and columns, not ${rows} x ${cols}`, '', true);
       return;
     }
     const old = this.board;
     const out = new Uint8Array(rows * cols);
     for (let r = 0; r < Math.min(rows, old.rows); ++r) {
-      for (let c = 0; c < Math.min(cols, old.cols); ++c) out[r * cols + c] = old.cells[r * old.cols + c];
+      for (let c = 0; c < Math.min(cols, old.cols); ++c)
+        out[r * cols + c] = old.cells[r * old.cols + c];
     }
     this.replacePicture(rows, cols, out);
     if (this.active) this.view.fit();
@@ -227,12 +232,14 @@ export class Designer {
     try {
       const checker = await getChecker();
       if (generation !== this.generation) return;
-      report = await checker.check(this.puzzle(), {suggest: 3, grid: true, steps: false, hint: null, timeout: 10});
+      report = await checker.check(
+          this.puzzle(), {suggest: 3, grid: true, steps: false, hint: null, timeout: 10});
     } catch (error) {
       if (isAbort(error) || generation !== this.generation) return;
       this.stats.checking = false;
       showProgress('');
-      if (this.active) showStatus('The checker could not check the picture', errorText(error), true);
+      if (this.active)
+        showStatus('The checker could not check the picture', errorText(error), true);
       return;
     }
     if (generation !== this.generation) return;
@@ -261,19 +268,23 @@ export class Designer {
     board.marks.fill(0);
     if (report.grid && report.verdict !== 'line') {
       report.grid.forEach((row, r) => {
-        for (let c = 0; c < row.length; ++c) if (row[c] === '?') board.marks[r * board.cols + c] |= OPEN;
+        for (let c = 0; c < row.length; ++c)
+          if (row[c] === '?') board.marks[r * board.cols + c] |= OPEN;
       });
     }
-    for (const [r, c] of report.differing || []) board.marks[(r - 1) * board.cols + c - 1] |= DIFFER;
+    for (const [r, c] of report.differing || [])
+      board.marks[(r - 1) * board.cols + c - 1] |= DIFFER;
     findOpenLines(board);
     this.view.redraw();
     for (const suggestion of report.suggestions || []) {
       const item = document.createElement('li');
       const button = document.createElement('button');
       button.type = 'button';
-      const flips = suggestion.flip.length === 0 ? 'the picture as it is'
-        : suggestion.flip.length <= 6 ? `flip ${suggestion.flip.map(([r, c]) => `(${r},${c})`).join(' ')}`
-        : `flip ${suggestion.flip.length} cells`;
+      const flips = suggestion.flip.length === 0 ?
+          'the picture as it is' :
+          suggestion.flip.length <= 6 ?
+          `flip ${suggestion.flip.map(([r, c]) => `(${r},${c})`).join(' ')}` :
+          `flip ${suggestion.flip.length} cells`;
       const level = suggestion.level ? `, level ${suggestion.level}` : '';
       button.textContent = `${flips} → ${suggestion.verdict}${level}`;
       button.addEventListener('click', () => this.applySuggestion(suggestion));
@@ -304,7 +315,9 @@ export class Designer {
     $('shift-right').addEventListener('click', () => this.shift(0, 1));
     $('shift-up').addEventListener('click', () => this.shift(-1, 0));
     $('shift-down').addEventListener('click', () => this.shift(1, 0));
-    $('resize').addEventListener('click', () => this.resize(Number($('design-rows').value), Number($('design-cols').value)));
-    for (const field of ['title', 'author', 'license']) $(field).addEventListener('change', () => this.check());
+    $('resize').addEventListener(
+        'click', () => this.resize(Number($('design-rows').value), Number($('design-cols').value)));
+    for (const field of ['title', 'author', 'license'])
+      $(field).addEventListener('change', () => this.check());
   }
 }

@@ -45,9 +45,18 @@ export function readColours(element) {
 
 // The colours of an exported picture: as printed on paper, whatever the page's theme.
 export const PRINT_COLOURS = {
-  background: '#ffffff', filled: '#1a1a1a', empty: '#ffffff', undecided: '#b4b4b4',
-  hatch: '#5c5c5c', hatchOnFilled: '#c8c8c8', line: '#c0c0c0', major: '#404040', text: '#1a1a1a',
-  mark: '#e08000', wrong: '#d01010', cursor: '#0060b0',
+  background: '#ffffff',
+  filled: '#1a1a1a',
+  empty: '#ffffff',
+  undecided: '#b4b4b4',
+  hatch: '#5c5c5c',
+  hatchOnFilled: '#c8c8c8',
+  line: '#c0c0c0',
+  major: '#404040',
+  text: '#1a1a1a',
+  mark: '#e08000',
+  wrong: '#d01010',
+  cursor: '#0060b0',
 };
 
 // [r, g, b] of a CSS colour in #rrggbb form.
@@ -60,9 +69,20 @@ function rgb(hex) {
 // arrays of numbers (or strings) per row and column.
 export function makeBoard(rows, cols, cells, rowClues, colClues) {
   const board = {
-    rows, cols, cells, marks: new Uint8Array(rows * cols), anyMarks: false, cursor: -1,
-    openRows: new Uint8Array(rows), openCols: new Uint8Array(cols), image: null,
-    rowClues: [], colClues: [], rowClueText: [], widestRowClue: '', deepestColClue: 0,
+    rows,
+    cols,
+    cells,
+    marks: new Uint8Array(rows * cols),
+    anyMarks: false,
+    cursor: -1,
+    openRows: new Uint8Array(rows),
+    openCols: new Uint8Array(cols),
+    image: null,
+    rowClues: [],
+    colClues: [],
+    rowClueText: [],
+    widestRowClue: '',
+    deepestColClue: 0,
   };
   setClues(board, rowClues, colClues);
   findOpenLines(board);
@@ -129,7 +149,8 @@ export function findOpenLines(board) {
 // The board's one-pixel-per-cell image, made when first needed; null when the browser cannot
 // make one that large (the limits of common browsers: 32767 pixels a side, 2^28 pixels).
 function cellImage(board, colours) {
-  if (board.image !== undefined && board.image !== null && board.image.colours === colours.filled + colours.empty) {
+  if (board.image !== undefined && board.image !== null &&
+      board.image.colours === colours.filled + colours.empty) {
     return board.image.canvas;
   }
   const {rows, cols, cells} = board;
@@ -147,8 +168,10 @@ function cellImage(board, colours) {
   const pixels = new Uint32Array(image.data.buffer);
   // ImageData bytes are R, G, B, A in memory: little-endian words hold them as 0xAABBGGRR.
   const word = ([r, g, b]) => ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0;
-  const colourOf = [word(rgb(colours.empty)), word(rgb(colours.filled)),
-                    word(rgb(board.playing ? colours.empty : colours.undecided))];
+  const colourOf = [
+    word(rgb(colours.empty)), word(rgb(colours.filled)),
+    word(rgb(board.playing ? colours.empty : colours.undecided))
+  ];
   for (let i = 0; i < cells.length; ++i) pixels[i] = colourOf[cells[i]];
   const context = canvas.getContext('2d');
   if (context === null) return null;
@@ -162,7 +185,8 @@ export function setCell(board, index, value, colours) {
   board.cells[index] = value;
   if (board.image) {
     const {context} = board.image;
-    context.fillStyle = [colours.empty, colours.filled, board.playing ? colours.empty : colours.undecided][value];
+    context.fillStyle =
+        [colours.empty, colours.filled, board.playing ? colours.empty : colours.undecided][value];
     context.fillRect(index % board.cols, Math.floor(index / board.cols), 1, 1);
   }
 }
@@ -204,8 +228,8 @@ export function fitView(board, width, height, context) {
     const {left, top} = layout(board, cellSize, width, height, context);
     return left + board.cols * cellSize <= width && top + board.rows * cellSize <= height;
   };
-  let cellSize = Math.min(MAX_FIT_CELL, (width - MARK_BAND) / board.cols,
-                          (height - MARK_BAND) / board.rows);
+  let cellSize =
+      Math.min(MAX_FIT_CELL, (width - MARK_BAND) / board.cols, (height - MARK_BAND) / board.rows);
   // Clue margins shrink the room for cells: step down until the whole grid fits.
   while (cellSize > 0.05 && !fits(cellSize)) {
     cellSize = cellSize > 2 ? Math.floor(cellSize - 1) : cellSize * 0.9;
@@ -219,7 +243,11 @@ function geometry(board, view, place, width, height) {
   const {cellSize} = view;
   const {left, top} = place;
   return {
-    cellSize, left, top, width, height,
+    cellSize,
+    left,
+    top,
+    width,
+    height,
     firstCol: Math.max(0, Math.floor(view.x / cellSize)),
     firstRow: Math.max(0, Math.floor(view.y / cellSize)),
     lastCol: Math.min(board.cols, Math.ceil((view.x + width - left) / cellSize)),
@@ -231,8 +259,9 @@ function geometry(board, view, place, width, height) {
 
 // Draws `board` seen through `view` on a context whose CSS size is width x height, with the
 // margins of `place` (by default the layout for that size). Returns the layout used.
-export function drawBoard(context, board, view, width, height, colours,
-                          place = layout(board, view.cellSize, width, height, context)) {
+export function drawBoard(
+    context, board, view, width, height, colours,
+    place = layout(board, view.cellSize, width, height, context)) {
   const g = geometry(board, view, place, width, height);
   context.fillStyle = colours.background;
   context.fillRect(0, 0, width, height);
@@ -246,8 +275,8 @@ export function drawBoard(context, board, view, width, height, colours,
     context.textAlign = 'left';
     context.textBaseline = 'top';
     context.font = '14px system-ui, sans-serif';
-    context.fillText('Too large for this browser to draw: copy the grid text instead',
-                     g.left + 8, g.top + 8);
+    context.fillText(
+        'Too large for this browser to draw: copy the grid text instead', g.left + 8, g.top + 8);
   } else {
     drawArea(context, board, g, colours, image, g.firstRow, g.lastRow, g.firstCol, g.lastCol);
   }
@@ -275,8 +304,9 @@ export function drawCells(context, board, view, width, height, colours, place, i
     context.clip();
     context.fillStyle = colours.background;
     context.fillRect(x0, y0, cellSize + 4, cellSize + 4);
-    drawArea(context, board, g, colours, image, Math.max(0, r - 1), Math.min(board.rows, r + 2),
-             Math.max(0, c - 1), Math.min(cols, c + 2));
+    drawArea(
+        context, board, g, colours, image, Math.max(0, r - 1), Math.min(board.rows, r + 2),
+        Math.max(0, c - 1), Math.min(cols, c + 2));
     context.restore();
   }
   if (clues) drawMargins(context, board, place, g, colours);
@@ -288,8 +318,9 @@ function drawArea(context, board, g, colours, image, r0, r1, c0, c1) {
   const {cellSize} = g;
   // Shrunk below a pixel per cell, averaging keeps open areas visible as grey.
   context.imageSmoothingEnabled = cellSize < 1;
-  context.drawImage(image, c0, r0, c1 - c0, r1 - r0, g.cellX(c0), g.cellY(r0),
-                    (c1 - c0) * cellSize, (r1 - r0) * cellSize);
+  context.drawImage(
+      image, c0, r0, c1 - c0, r1 - r0, g.cellX(c0), g.cellY(r0), (c1 - c0) * cellSize,
+      (r1 - r0) * cellSize);
   if (cellSize >= 6) drawOverlays(context, board, g, colours, r0, r1, c0, c1);
   drawGridLines(context, board, g, colours, r0, r1, c0, c1);
   if (board.cursor >= 0) {
@@ -299,8 +330,8 @@ function drawArea(context, board, g, colours, image, r0, r1, c0, c1) {
       context.strokeStyle = colours.cursor;
       context.lineWidth = Math.max(2, cellSize / 8);
       const inset = context.lineWidth / 2;
-      context.strokeRect(g.cellX(c) + inset, g.cellY(r) + inset, cellSize - 2 * inset,
-                         cellSize - 2 * inset);
+      context.strokeRect(
+          g.cellX(c) + inset, g.cellY(r) + inset, cellSize - 2 * inset, cellSize - 2 * inset);
     }
   }
 }
@@ -322,7 +353,8 @@ function drawOverlays(context, board, g, colours, r0, r1, c0, c1) {
     const y = g.cellY(r);
     for (let c = c0, i = r * cols + c0; c < c1; ++c, ++i) {
       const mark = marks[i];
-      if (board.playing ? cells[i] !== EMPTY && mark === 0 : cells[i] !== UNKNOWN && mark === 0) continue;
+      if (board.playing ? cells[i] !== EMPTY && mark === 0 : cells[i] !== UNKNOWN && mark === 0)
+        continue;
       any = true;
       const x = g.cellX(c);
       if (board.playing && cells[i] === EMPTY) {
@@ -428,10 +460,12 @@ function drawMargins(context, board, place, g, colours) {
   const offset = (cellSize - span) / 2;
   context.fillStyle = colours.mark;
   for (let r = firstRow; r < lastRow; ++r) {
-    if (board.openRows[r]) context.fillRect(left - MARK_BAND + 1, g.cellY(r) + offset, MARK_BAND - 3, span);
+    if (board.openRows[r])
+      context.fillRect(left - MARK_BAND + 1, g.cellY(r) + offset, MARK_BAND - 3, span);
   }
   for (let c = firstCol; c < lastCol; ++c) {
-    if (board.openCols[c]) context.fillRect(g.cellX(c) + offset, top - MARK_BAND + 1, span, MARK_BAND - 3);
+    if (board.openCols[c])
+      context.fillRect(g.cellX(c) + offset, top - MARK_BAND + 1, span, MARK_BAND - 3);
   }
 
   if (fontSize > 0) {

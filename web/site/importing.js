@@ -46,7 +46,8 @@ export class PictureImport {
     $('picture-cols').addEventListener('input', () => {
       if (this.bitmap) {
         const cols = Number($('picture-cols').value);
-        $('picture-rows').value = Math.max(1, Math.round((cols * this.bitmap.height) / this.bitmap.width));
+        $('picture-rows').value =
+            Math.max(1, Math.round((cols * this.bitmap.height) / this.bitmap.width));
       }
       update();
     });
@@ -136,8 +137,9 @@ export class EntryList {
     const select = $('entries');
     select.replaceChildren(...entries.map((entry) => {
       const option = document.createElement('option');
-      option.textContent = entry.error ? `${entry.name}: ${entry.error}`
-        : `${entry.name}${entry.title ? ` — ${entry.title}` : ''} (${entry.rows.length} × ${entry.columns.length})`;
+      option.textContent = entry.error ? `${entry.name}: ${entry.error}` :
+                                         `${entry.name}${entry.title ? ` — ${entry.title}` : ''} (${
+                                             entry.rows.length} × ${entry.columns.length})`;
       return option;
     }));
     select.selectedIndex = 0;

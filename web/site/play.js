@@ -1,8 +1,8 @@
 // Solve mode's play: a person fills the cells of the solved puzzle's grid; a cell that contradicts
 // what line logic decides is crossed out at once, and Hint asks the checker for the next step of
 // the hint trail from the person's grid.
-import {getChecker, errorText, isAbort, hintText} from './checking.js';
-import {EMPTY, FILLED, HINT, UNKNOWN, WRONG, findOpenLines, makeBoard, readColours, setCell} from './drawing.js';
+import {errorText, getChecker, hintText, isAbort} from './checking.js';
+import {EMPTY, FILLED, findOpenLines, HINT, makeBoard, readColours, setCell, UNKNOWN, WRONG} from './drawing.js';
 import {showStatus} from './status.js';
 
 const $ = (id) => document.getElementById(id);
@@ -44,7 +44,10 @@ export class Player {
     return {
       down: (index, erase) => {
         const now = this.board.cells[index];
-        this.value = erase ? (now === EMPTY ? UNKNOWN : EMPTY) : now === UNKNOWN ? FILLED : now === FILLED ? EMPTY : UNKNOWN;
+        this.value = erase  ? (now === EMPTY ? UNKNOWN : EMPTY) :
+            now === UNKNOWN ? FILLED :
+            now === FILLED  ? EMPTY :
+                              UNKNOWN;
         this.stroke = true;
         this.set(index, this.value);
       },
@@ -57,8 +60,13 @@ export class Player {
       },
       key: (action, index) => {
         const now = this.board.cells[index];
-        this.set(index, action === 'fill' ? FILLED : action === 'empty' ? EMPTY
-                        : now === UNKNOWN ? FILLED : now === FILLED ? EMPTY : UNKNOWN);
+        this.set(
+            index,
+            action === 'fill'      ? FILLED :
+                action === 'empty' ? EMPTY :
+                now === UNKNOWN    ? FILLED :
+                now === FILLED     ? EMPTY :
+                                     UNKNOWN);
         this.after();
       },
     };
@@ -99,14 +107,15 @@ export class Player {
       if (marks[i] & WRONG) ++wrong;
     }
     return `${set.toLocaleString('en')} of ${cells.length.toLocaleString('en')} cells set, ` +
-           `${wrong.toLocaleString('en')} wrong`;
+        `${wrong.toLocaleString('en')} wrong`;
   }
 
   after() {
     const {cells} = this.board;
     const done = this.solved.cells.every((cell, i) => cell !== UNKNOWN && cell === cells[i]);
-    showStatus(done ? 'Solved: every cell is right' : 'Play: fill the cells; wrong ones are crossed out',
-               this.progressText());
+    showStatus(
+        done ? 'Solved: every cell is right' : 'Play: fill the cells; wrong ones are crossed out',
+        this.progressText());
   }
 
   // The next step from the person's grid, its cells framed (or the wrong cells crossed out).
@@ -123,7 +132,8 @@ export class Player {
     let report;
     try {
       const checker = await getChecker();
-      report = await checker.check(this.puzzle, {suggest: 0, grid: false, steps: false, hint: rows, timeout: 10});
+      report = await checker.check(
+          this.puzzle, {suggest: 0, grid: false, steps: false, hint: rows, timeout: 10});
     } catch (error) {
       this.stats.hinting = false;
       if (!isAbort(error)) showStatus('The checker could not give a hint', errorText(error), true);

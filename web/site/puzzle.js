@@ -105,12 +105,16 @@ export function readFragment(hash) {
   for (let r = 0; r < lines.length; ++r) {
     const line = lines[r];
     if (line.length !== cols) {
-      return {error: `row ${r + 1} of the link's picture has ${line.length} cells, row 1 has ${cols}`};
+      return {
+        error: `row ${r + 1} of the link's picture has ${line.length} cells, row 1 has ${cols}`
+      };
     }
     for (let c = 0; c < cols; ++c) {
       const cell = line[c];
       if (cell !== '0' && cell !== '1') {
-        return {error: `row ${r + 1} of the link's picture has "${cell}" at cell ${c + 1}, not 1 or 0`};
+        return {
+          error: `row ${r + 1} of the link's picture has "${cell}" at cell ${c + 1}, not 1 or 0`
+        };
       }
       cells[r * cols + c] = cell === '1' ? 1 : 0;
     }

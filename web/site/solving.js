@@ -40,9 +40,9 @@ export class Solver {
     this.onResult = onResult;
     this.worker = null;
     this.workerReady = false;
-    this.pending = null;  // input waiting for the worker to start
+    this.pending = null;      // input waiting for the worker to start
     this.unavailable = null;  // why the solver cannot be loaded, once that is known
-    this.loadedFile = null;  // {text, bytes} of the last file loaded
+    this.loadedFile = null;   // {text, bytes} of the last file loaded
     this.result = null;
     this.board = null;
     this.active = false;
@@ -112,11 +112,12 @@ export class Solver {
         this.pending = null;
       }
     } else if (message.type === 'progress') {
-      showProgress(`Solving… ${message.cellsDecided.toLocaleString('en')} of ` +
-                   `${message.cells.toLocaleString('en')} cells decided ` +
-                   `(${shareText(message.cellsDecided, message.cells)}), ` +
-                   `${message.linesSolved.toLocaleString('en')} lines solved, ` +
-                   `${(message.elapsed / 1000).toFixed(1)} s`);
+      showProgress(
+          `Solving… ${message.cellsDecided.toLocaleString('en')} of ` +
+          `${message.cells.toLocaleString('en')} cells decided ` +
+          `(${shareText(message.cellsDecided, message.cells)}), ` +
+          `${message.linesSolved.toLocaleString('en')} lines solved, ` +
+          `${(message.elapsed / 1000).toFixed(1)} s`);
     } else if (message.type === 'done') {
       this.finish();
       if (message.ok) {
@@ -183,8 +184,8 @@ export class Solver {
     const total = result.rows * result.cols;
     const decided = this.board.cells.reduce((count, cell) => count + (cell !== 2), 0);
     const summary = `${result.rows} × ${result.cols}: ${decided.toLocaleString('en')} ` +
-                    `of ${total.toLocaleString('en')} cells decided ` +
-                    `(${shareText(decided, total)}), solved in ${formatTime(result.time)}`;
+        `of ${total.toLocaleString('en')} cells decided ` +
+        `(${shareText(decided, total)}), solved in ${formatTime(result.time)}`;
     this.shown = ['', summary, false];
     showStatus(...this.shown);
     this.view.canvas.setAttribute('aria-label', `Solved grid, ${summary}`);
@@ -227,7 +228,8 @@ export class Solver {
     // The whole grid with its clues, at the current cell size or smaller.
     $('save').addEventListener('click', () => {
       if (this.board === null) return;
-      boardCanvas(this.board, this.view.view.cellSize).toBlob((blob) => download(blob, 'nonogram.png'), 'image/png');
+      boardCanvas(this.board, this.view.view.cellSize)
+          .toBlob((blob) => download(blob, 'nonogram.png'), 'image/png');
     });
   }
 }

@@ -1,7 +1,7 @@
 // The canvas and what it shows: one board at a time, zoom, pan and fit, drawing coalesced into
 // animation frames (an edit redraws only its cells), and pointer and keys handed to the mode's
 // tool (painting) as cells.
-import {MAX_FIT_CELL, drawBoard, drawCells, fitView, layout, readColours} from './drawing.js';
+import {drawBoard, drawCells, fitView, layout, MAX_FIT_CELL, readColours} from './drawing.js';
 
 export class BoardView {
   // canvas: the <canvas>; stats: an object that gets drawTime (ms of the last drawing).
@@ -12,9 +12,9 @@ export class BoardView {
     this.board = null;
     this.view = null;
     this.place = null;
-    this.tool = null;  // {down(index, erase), move(index), up(), key(action, index)} or null
-    this.panning = false;  // drag pans even with a tool
-    this.full = true;  // the next frame draws everything
+    this.tool = null;        // {down(index, erase), move(index), up(), key(action, index)} or null
+    this.panning = false;    // drag pans even with a tool
+    this.full = true;        // the next frame draws everything
     this.dirty = new Set();  // else the cells it draws
     this.dirtyClues = false;
     this.queued = false;
@@ -28,7 +28,7 @@ export class BoardView {
   // Shows `board` (null: none), fitted unless `keepView` and the size is unchanged.
   setBoard(board, keepView = false) {
     const same = keepView && this.board !== null && board !== null && this.view !== null &&
-                 board.rows === this.board.rows && board.cols === this.board.cols;
+        board.rows === this.board.rows && board.cols === this.board.cols;
     this.board = board;
     if (board !== null && !same) {
       const {width, height} = this.size();
@@ -52,7 +52,8 @@ export class BoardView {
     if (clues && this.board && this.view) {
       const {width, height} = this.size();
       const place = layout(this.board, this.view.cellSize, width, height, this.context);
-      if (!this.place || place.left !== this.place.left || place.top !== this.place.top) this.full = true;
+      if (!this.place || place.left !== this.place.left || place.top !== this.place.top)
+        this.full = true;
     }
     this.queue();
   }
@@ -70,7 +71,8 @@ export class BoardView {
     const {canvas, context} = this;
     const {width, height} = this.size();
     const ratio = window.devicePixelRatio || 1;
-    if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
+    if (canvas.width !== Math.round(width * ratio) ||
+        canvas.height !== Math.round(height * ratio)) {
       canvas.width = Math.round(width * ratio);
       canvas.height = Math.round(height * ratio);
       this.full = true;
@@ -85,8 +87,9 @@ export class BoardView {
     } else if (this.full || this.dirty.size > 2000 || this.view.cellSize < 2) {
       this.place = drawBoard(context, this.board, this.view, width, height, colours);
     } else {
-      drawCells(context, this.board, this.view, width, height, colours, this.place, this.dirty,
-                this.dirtyClues);
+      drawCells(
+          context, this.board, this.view, width, height, colours, this.place, this.dirty,
+          this.dirtyClues);
     }
     this.stats.drawTime = performance.now() - start;
     this.full = false;
@@ -112,8 +115,11 @@ export class BoardView {
     const {view, place} = this;
     const gridX = (view.x + pointX - place.left) / view.cellSize;
     const gridY = (view.y + pointY - place.top) / view.cellSize;
-    this.view = {cellSize, x: gridX * cellSize - (pointX - place.left),
-                 y: gridY * cellSize - (pointY - place.top)};
+    this.view = {
+      cellSize,
+      x: gridX * cellSize - (pointX - place.left),
+      y: gridY * cellSize - (pointY - place.top)
+    };
     this.clamp();
     this.redraw();
   }
@@ -170,7 +176,8 @@ export class BoardView {
     const size = this.view.cellSize;
     const x = c * size - this.view.x;
     const y = r * size - this.view.y;
-    if (x < 0 || y < 0 || x + size > width - this.place.left || y + size > height - this.place.top) {
+    if (x < 0 || y < 0 || x + size > width - this.place.left ||
+        y + size > height - this.place.top) {
       this.view.x = c * size - (width - this.place.left) / 2;
       this.view.y = r * size - (height - this.place.top) / 2;
       this.clamp();
@@ -186,7 +193,8 @@ export class BoardView {
       if (this.board === null) return;
       event.preventDefault();
       const bounds = canvas.getBoundingClientRect();
-      this.zoomAt(Math.exp(-event.deltaY / 300), event.clientX - bounds.left, event.clientY - bounds.top);
+      this.zoomAt(
+          Math.exp(-event.deltaY / 300), event.clientX - bounds.left, event.clientY - bounds.top);
     }, {passive: false});
     canvas.addEventListener('contextmenu', (event) => {
       if (this.tool) event.preventDefault();
@@ -241,7 +249,8 @@ export class BoardView {
   cellsBetween(from, to) {
     if (from < 0) return [to];
     const cols = this.board.cols;
-    const [r0, c0, r1, c1] = [Math.floor(from / cols), from % cols, Math.floor(to / cols), to % cols];
+    const [r0, c0, r1, c1] =
+        [Math.floor(from / cols), from % cols, Math.floor(to / cols), to % cols];
     const steps = Math.max(Math.abs(r1 - r0), Math.abs(c1 - c0));
     const cells = [];
     for (let i = 1; i <= steps; ++i) {
@@ -273,10 +282,12 @@ export class BoardView {
       this.zoomCentre(1 / 1.5);
     } else if (event.key === '0') {
       this.fit();
-    } else if (this.tool && this.board && this.board.cursor >= 0 &&
-               [' ', 'Enter', 'x', 'Delete', 'Backspace', '.', 'f'].includes(event.key)) {
-      const action = [' ', 'Enter'].includes(event.key) ? 'toggle'
-                     : ['.', 'f'].includes(event.key) ? 'fill' : 'empty';
+    } else if (this.tool && this.board && this.board.cursor >= 0 && [
+                 ' ', 'Enter', 'x', 'Delete', 'Backspace', '.', 'f'
+               ].includes(event.key)) {
+      const action = [' ', 'Enter'].includes(event.key) ? 'toggle' :
+          ['.', 'f'].includes(event.key)                ? 'fill' :
+                                                          'empty';
       this.tool.key(action, this.board.cursor);
     } else {
       done = false;

@@ -27,11 +27,14 @@ function pngOf(rows, scale = 1) {
   for (let y = 0; y < height; ++y) {
     raw[y * (width + 1)] = 0;  // no filter
     for (let x = 0; x < width; ++x) {
-      raw[y * (width + 1) + 1 + x] = rows[Math.floor(y / scale)][Math.floor(x / scale)] === 'X' ? 0 : 255;
+      raw[y * (width + 1) + 1 + x] =
+          rows[Math.floor(y / scale)][Math.floor(x / scale)] === 'X' ? 0 : 255;
     }
   }
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-                        chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))
+  ]);
 }
 
 module.exports = {pngOf};

@@ -45,8 +45,11 @@ test('clues and share links of 2000 random pictures', async () => {
     const what = lines.join('-');
     const clues = cluesOf(cells, rows, cols);
     assert.deepEqual(clues, {rows: lines.map(slowClue), columns: columns.map(slowClue)}, what);
-    assert.equal(clueText(clues), `${clues.rows.map((c) => c.join(' ')).join(',')}\n` +
-                                  `${clues.columns.map((c) => c.join(' ')).join(',')}\n`, what);
+    assert.equal(
+        clueText(clues),
+        `${clues.rows.map((c) => c.join(' ')).join(',')}\n` +
+            `${clues.columns.map((c) => c.join(' ')).join(',')}\n`,
+        what);
     assert.equal(pictureFragment(cells, rows, cols), `picture=${what}`);
     assert.deepEqual(readFragment(`#picture=${what}`), {picture: {rows, cols, cells}}, what);
     assert.deepEqual(cellsOfRows(goalRows(cells, rows, cols)), {rows, cols, cells}, what);
@@ -65,7 +68,10 @@ test('links: clues, no puzzle, and what is wrong with a broken one', async () =>
     ['#picture=', {error: 'the picture of the link has no cells'}],
     ['#picture=101-01', {error: 'row 2 of the link\'s picture has 2 cells, row 1 has 3'}],
     ['#picture=101-0x1', {error: 'row 2 of the link\'s picture has "x" at cell 2, not 1 or 0'}],
-    [`#picture=${'1'.repeat(1001)}`, {error: 'the picture of the link is larger than 1000 cells a side'}],
+    [
+      `#picture=${'1'.repeat(1001)}`,
+      {error: 'the picture of the link is larger than 1000 cells a side'}
+    ],
     ['#picture=1', {picture: {rows: 1, cols: 1, cells: Uint8Array.of(1)}}],
   ];
   for (const [hash, expected] of cases) assert.deepEqual(readFragment(hash), expected, hash);
