@@ -1,8 +1,10 @@
 // The writers of every format the checker reads, for one puzzle or a set.
 #include <ostream>
-#include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
+#ifdef NONOGRAM_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
 
 #include "checker/Formats.h"
 #include "checker/formats/Text.h"
@@ -106,6 +108,7 @@ void writeTournament(std::ostream& out, const Puzzle& puzzle, std::size_t number
   }
 }
 
+#ifdef NONOGRAM_HAVE_PUGIXML
 void appendXml(pugi::xml_node& set, const Puzzle& puzzle) {
   pugi::xml_node node = set.append_child("puzzle");
   node.append_attribute("type") = "grid";
@@ -156,6 +159,12 @@ void writeXml(std::ostream& out, std::span<const Puzzle> puzzles) {
   } writer(out);
   document.save(writer, "  ");
 }
+#else
+// Built without pugixml: the web page's module, whose page writes XML itself.
+void writeXml(std::ostream& /*out*/, std::span<const Puzzle> /*puzzles*/) {
+  throw std::invalid_argument("writePuzzle: XML is not written here");
+}
+#endif
 
 }  // namespace
 

@@ -31,7 +31,7 @@ ThreadClock::duration systemThreadTime() noexcept {
     // FILETIME counts 100 ns ticks.
     return Duration((ticks(kernel) + ticks(user)) * 100);
   }
-#elif defined(CLOCK_THREAD_CPUTIME_ID)
+#elif defined(CLOCK_THREAD_CPUTIME_ID) && !defined(__EMSCRIPTEN__)  // a browser tells none
   timespec now{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
     return Duration(static_cast<ThreadClock::rep>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);

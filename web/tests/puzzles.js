@@ -79,4 +79,4 @@ function noisePuzzle(rows, cols, seed) {
   return `${rowClues.join(',')}\n${colClues.join(',')}\n`;
 }
 
-module.exports = {noisePuzzle, shapesPuzzle};
+module.exports = {noisePuzzle, shapesPicture, shapesPuzzle};
