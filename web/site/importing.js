@@ -101,7 +101,6 @@ export class PictureImport {
       image.data.set([value, value, value, 255], 4 * i);
     }
     canvas.getContext('2d').putImageData(image, 0, 0);
-    canvas.style.aspectRatio = `${size.cols} / ${size.rows}`;
   }
 
   close() {

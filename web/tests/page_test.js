@@ -1085,3 +1085,16 @@ test('layout: a 25 x 25 grid fits the window of a laptop and of a phone', async 
     }
   }
 });
+
+test('touch: a tap on a phone fills a cell, a second tap empties it', async () => {
+  const p = await openPage('#picture=000-000-000', {width: 390, height: 844, hasTouch: true, isMobile: true});
+  try {
+    const {x, y} = await cellPoint(p, 1, 2);
+    await p.touchscreen.tap(x, y);
+    assert.equal(await designedPicture(p, 3, 3), '...-..X-...');
+    await p.touchscreen.tap(x, y);
+    assert.equal(await designedPicture(p, 3, 3), '...-...-...');
+  } finally {
+    await p.close();
+  }
+});
