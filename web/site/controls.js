@@ -28,6 +28,7 @@ const page = {
   prepareTime: 0,
   drawTime: 0,
   redraw: () => view.redraw(),
+  drawNow: () => view.setBoard(view.board, true),
 };
 window.nonogramPage = page;
 

@@ -291,22 +291,29 @@ export function drawCells(context, board, view, width, height, colours, place, i
   const g = geometry(board, view, place, width, height);
   const image = cellImage(board, colours);
   if (image === null) return;
-  const {cellSize, cols} = {cellSize: g.cellSize, cols: board.cols};
+  const {cellSize} = g;
+  const {cols} = board;
+  const ratio = context.getTransform().a;  // device pixels a CSS pixel
   for (const index of indices) {
     const r = Math.floor(index / cols);
     const c = index - r * cols;
     if (r < g.firstRow || r >= g.lastRow || c < g.firstCol || c >= g.lastCol) continue;
-    const x0 = Math.max(g.left, g.cellX(c) - 2);
-    const y0 = Math.max(g.top, g.cellY(r) - 2);
+    // The cell and 2 pixels around it (its lines), the clip's edges on whole device pixels:
+    // a clip edge across a pixel would blend the new drawing with the old.
+    const x0 = Math.floor(Math.max(g.left, g.cellX(c) - 2) * ratio) / ratio;
+    const y0 = Math.floor(Math.max(g.top, g.cellY(r) - 2) * ratio) / ratio;
+    const x1 = Math.ceil((g.cellX(c) + cellSize + 2) * ratio) / ratio;
+    const y1 = Math.ceil((g.cellY(r) + cellSize + 2) * ratio) / ratio;
     context.save();
     context.beginPath();
-    context.rect(x0, y0, g.cellX(c) + cellSize + 2 - x0, g.cellY(r) + cellSize + 2 - y0);
+    context.rect(x0, y0, x1 - x0, y1 - y0);
     context.clip();
     context.fillStyle = colours.background;
-    context.fillRect(x0, y0, cellSize + 4, cellSize + 4);
+    context.fillRect(x0, y0, x1 - x0, y1 - y0);
+    // Two cells either way cover the clip for cells down to 2 pixels.
     drawArea(
-        context, board, g, colours, image, Math.max(0, r - 1), Math.min(board.rows, r + 2),
-        Math.max(0, c - 1), Math.min(cols, c + 2));
+        context, board, g, colours, image, Math.max(0, r - 2), Math.min(board.rows, r + 3),
+        Math.max(0, c - 2), Math.min(cols, c + 3));
     context.restore();
   }
   if (clues) drawMargins(context, board, place, g, colours);
@@ -417,22 +424,19 @@ function drawGridLines(context, board, g, colours, r0, r1, c0, c1) {
   const x1 = g.cellX(c1);
   const y0 = g.cellY(r0);
   const y1 = g.cellY(r1);
+  // Lines as filled rectangles on whole pixels rather than strokes, so that a line covers each
+  // pixel alike however long the piece of it drawn (a cell's redraw draws a short piece).
   const lines = (every, style, lineWidth) => {
     context.beginPath();
-    const offset = lineWidth % 2 === 1 ? 0.5 : 0;
+    const back = lineWidth === 1 ? 0 : lineWidth / 2;
     for (let c = Math.ceil(c0 / every) * every; c <= c1; c += every) {
-      const x = Math.round(g.cellX(c)) + offset;
-      context.moveTo(x, y0);
-      context.lineTo(x, y1);
+      context.rect(Math.round(g.cellX(c)) - back, y0, lineWidth, y1 - y0);
     }
     for (let r = Math.ceil(r0 / every) * every; r <= r1; r += every) {
-      const y = Math.round(g.cellY(r)) + offset;
-      context.moveTo(x0, y);
-      context.lineTo(x1, y);
+      context.rect(x0, Math.round(g.cellY(r)) - back, x1 - x0, lineWidth);
     }
-    context.strokeStyle = style;
-    context.lineWidth = lineWidth;
-    context.stroke();
+    context.fillStyle = style;
+    context.fill();
   };
   if (cellSize >= 5) lines(1, colours.line, 1);
   if (cellSize * 5 >= 8) lines(5, colours.major, cellSize >= 16 ? 2 : 1);

@@ -534,16 +534,18 @@ const noChecker = fs.existsSync(path.join(site, 'check.js')) ?
     `no ${path.join(site, 'check.js')}: the checker's module is not in the site`;
 
 // A page of its own at `size`, opened at `hash`, that fetches nothing from elsewhere.
-async function openPage(hash = '', size = {
-  width: 1366,
-  height: 768
-}) {
+async function openPage(
+    hash = '', size = {
+      width: 1366,
+      height: 768
+    },
+    url = server.url) {
   const other = await browser.newPage();
   await other.setViewport({...size, deviceScaleFactor: 1});
   other.on('pageerror', (error) => console.error(`page error: ${error.message}`));
   await other.setRequestInterception(true);
   other.on('request', (request) => {
-    if (request.url().startsWith(server.url) || request.url().startsWith('data:') ||
+    if (request.url().startsWith(url) || request.url().startsWith('data:') ||
         request.url().startsWith('blob:')) {
       request.continue();
     } else {
@@ -551,7 +553,7 @@ async function openPage(hash = '', size = {
       request.abort();
     }
   });
-  await other.goto(`${server.url}${hash}`, {waitUntil: 'load'});
+  await other.goto(`${url}${hash}`, {waitUntil: 'load'});
   await other.waitForFunction(() => window.nonogramPage !== undefined);
   return other;
 }
@@ -1087,7 +1089,8 @@ test('layout: a 25 x 25 grid fits the window of a laptop and of a phone', async 
 });
 
 test('touch: a tap on a phone fills a cell, a second tap empties it', async () => {
-  const p = await openPage('#picture=000-000-000', {width: 390, height: 844, hasTouch: true, isMobile: true});
+  const p = await openPage(
+      '#picture=000-000-000', {width: 390, height: 844, hasTouch: true, isMobile: true});
   try {
     const {x, y} = await cellPoint(p, 1, 2);
     await p.touchscreen.tap(x, y);
@@ -1096,5 +1099,74 @@ test('touch: a tap on a phone fills a cell, a second tap empties it', async () =
     assert.equal(await designedPicture(p, 3, 3), '...-...-...');
   } finally {
     await p.close();
+  }
+});
+
+// The canvas's pixels, hashed, once the edits are drawn and again after a full redraw in the
+// same task (so that nothing else draws in between): drawing only the changed cells must leave
+// the canvas exactly as drawing everything does.
+async function redrawnAlike(p) {
+  return p.evaluate(() => new Promise((resolve) => {
+                      const pixels = () => {
+                        const canvas = document.getElementById('grid');
+                        const {data} =
+                            canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+                        let hash = 2166136261;
+                        for (let i = 0; i < data.length; ++i)
+                          hash = Math.imul(hash ^ data[i], 16777619) >>> 0;
+                        return hash;
+                      };
+                      // A frame callback asked for now runs after the page's own, which draws the
+                      // edits.
+                      requestAnimationFrame(() => {
+                        const edited = pixels();
+                        window.nonogramPage.drawNow();
+                        resolve(edited === pixels());
+                      });
+                    }));
+}
+
+test('cells drawn one by one after edits match the whole grid drawn again', async () => {
+  // Served without the checker, so that no report redraws the whole grid between an edit and
+  // its drawing.
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-site-'));
+  fs.cpSync(site, copy, {recursive: true});
+  fs.rmSync(path.join(copy, 'check.js'), {force: true});
+  const alone = await serve(copy);
+  const line = (r) =>
+      Array.from({length: 200}, (_, c) => ((r * 31 + c * 17) % 7 < 3 ? '1' : '0')).join('');
+  const p = await openPage(
+      `#picture=${Array.from({length: 200}, (_, r) => line(r)).join('-')}`, undefined, alone.url);
+  try {
+    const stroke = async (from, to, button = 'left') => {
+      const start = await cellPoint(p, ...from);
+      const end = await cellPoint(p, ...to);
+      await p.mouse.move(start.x, start.y);
+      await p.mouse.down({button});
+      await p.mouse.move(end.x, end.y, {steps: 12});
+      await p.mouse.up({button});
+    };
+    const cases = [
+      ['200 x 200 fitted, a diagonal stroke', () => stroke([10, 10], [120, 150])],
+      ['an emptying stroke', () => stroke([100, 20], [20, 100], 'right')],
+      [
+        'zoomed in with clues, a stroke and the cursor',
+        async () => {
+          await p.focus('#grid');
+          for (const key of ['+', '+', '+', 'ArrowRight', 'ArrowDown', ' '])
+            await p.keyboard.press(key);
+          await stroke([2, 1], [8, 9]);
+        }
+      ],
+      ['undo', () => p.click('#undo')],
+    ];
+    for (const [what, act] of cases) {
+      await act();
+      assert.ok(await redrawnAlike(p), what);
+    }
+  } finally {
+    await p.close();
+    await alone.close();
+    fs.rmSync(copy, {recursive: true, force: true});
   }
 });
