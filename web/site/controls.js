@@ -27,8 +27,7 @@ const page = {
   moduleTime: 0,
   prepareTime: 0,
   drawTime: 0,
-  redraw: () => view.redraw(),
-  drawNow: () => view.setBoard(view.board, true),
+  redraw: () => view.setBoard(view.board, true),  // the whole grid, at once
 };
 window.nonogramPage = page;
 

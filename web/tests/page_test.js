@@ -1120,7 +1120,7 @@ async function redrawnAlike(p) {
                       // edits.
                       requestAnimationFrame(() => {
                         const edited = pixels();
-                        window.nonogramPage.drawNow();
+                        window.nonogramPage.redraw();
                         resolve(edited === pixels());
                       });
                     }));
