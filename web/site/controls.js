@@ -41,7 +41,8 @@ const solver = new Solver(view, page, (result, failure) => {
 
 // --- Modes ---
 
-function setMode(mode) {
+// Shows `mode` ('design' or 'solve'); `check`: whether Design checks its picture if it must.
+function setMode(mode, check = true) {
   page.mode = mode;
   for (const name of ['design', 'solve']) {
     const tab = $(`tab-${name}`);
@@ -54,7 +55,7 @@ function setMode(mode) {
   if (mode === 'design') {
     stopPlay();
     solver.deactivate();
-    designer.activate();
+    designer.activate(check);
   } else {
     designer.deactivate();
     solver.activate();
@@ -363,7 +364,7 @@ function openFragment() {
   const found = readFragment(location.hash);
   if (found === null) return false;
   if (found.error) {
-    setMode('design');
+    setMode('design', false);
     showStatus(`This link holds no puzzle: ${found.error}`, '', true);
     return true;
   }

@@ -37,12 +37,15 @@ export class Designer {
     return puzzle;
   }
 
-  // Makes the view show this mode's board and its tool.
-  activate() {
+  // Makes the view show this mode's board and its tool (and, with `check`, checks it again when
+  // its report is missing).
+  activate(check = true) {
     this.active = true;
     this.view.tool = this.tool();
     this.view.setBoard(this.board, true);
     this.showReport();
+    // A check the other mode cancelled (the checker runs one at a time) is made again.
+    if (check && this.report === null) this.check();
   }
 
   deactivate() {
@@ -255,7 +258,7 @@ export class Designer {
     list.replaceChildren();
     const {report, board} = this;
     if (report === null) {
-      if (!this.stats.checking) showProgress('');
+      showProgress(this.stats.checking ? 'Checking…' : '');
       return;
     }
     showProgress('');

@@ -417,7 +417,14 @@ test('zoom and pan by keyboard, wheel and buttons draw the right cells', async (
     };
   };
 
+  // The same file as the test before: its notice cleared, so that the wait is for this load.
+  await page.$eval('#notice', (element) => {
+    element.textContent = '';
+  });
   await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction(
+      (name) => document.getElementById('notice').textContent.includes(name), {},
+      path.basename(file));
   await waitForResult();
   const fitted = await checkVisible('fitted');
   assert.equal(fitted.cells, 200 * 200);
