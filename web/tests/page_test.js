@@ -1162,10 +1162,38 @@ test('cells drawn one by one after edits match the whole grid drawn again', asyn
           await p.focus('#grid');
           for (const key of ['+', '+', '+', 'ArrowRight', 'ArrowDown', ' '])
             await p.keyboard.press(key);
+          await frame(p);
+          const before = await p.evaluate(() => location.hash);
           await stroke([2, 1], [8, 9]);
+          assert.notEqual(await p.evaluate(() => location.hash), before);
         }
       ],
       ['undo', () => p.click('#undo')],
+      [
+        'play, zoomed in: right and wrong cells, empty ones dotted',
+        async () => {
+          await p.click('#tab-solve');
+          const clue = (text) => (text.match(/1+/g) || []).map((run) => run.length).join(' ');
+          const rows = Array.from({length: 200}, (_, r) => line(r));
+          const columns = Array.from({length: 200}, (_, c) => rows.map((text) => text[c]).join(''));
+          await p.$eval('#clues', (area, text) => {
+            area.value = text;
+          }, `${rows.map(clue).join(',')}\n${columns.map(clue).join(',')}\n`);
+          await p.click('#solve');
+          await p.waitForFunction(() => !window.nonogramPage.solving, {timeout: 60000});
+          await p.click('#play');
+          await p.focus('#grid');
+          for (const button of ['#fit', '#zoom-in', '#zoom-in', '#zoom-in']) await p.click(button);
+          await frame(p);
+          // Zoomed about the canvas's centre: cells near it (the fitted grid is square, the
+          // canvas wider).
+          await stroke([95, 150], [95, 158]);
+          await stroke([97, 151], [101, 151], 'right');
+          assert.match(
+              await p.$eval('#summary', (element) => element.textContent),
+              /^14 of 40,000 cells set, [0-9]+ wrong$/);
+        }
+      ],
     ];
     for (const [what, act] of cases) {
       await act();
