@@ -11,6 +11,9 @@ export async function createChecker({workerUrl = new URL('./check_worker.js', im
   return checker;
 }
 
+// As the program reads a file: at most 256 MiB (the worker says so for other files).
+const maxFileBytes = 256 * 1024 * 1024;
+
 function abortError(message) {
   // DOMException where there is one (every browser), so that `name` is 'AbortError' either way.
   if (typeof DOMException === 'function') return new DOMException(message, 'AbortError');
@@ -148,6 +151,9 @@ class Checker {
   async read(source, {format, name} = {}) {
     name ??= typeof source === 'object' && typeof source.name === 'string' ? source.name : 'puzzle';
     if (format === 'xml' || (!format && await looksLikeXml(source))) {
+      if (typeof source !== 'string' && source.size > maxFileBytes) {
+        return [{name, error: `the file is larger than ${maxFileBytes} bytes`}];
+      }
       const text = typeof source === 'string' ? source : await source.text();
       return this.request('read', {op: 'readXml', name, parts: xmlParts(text)});
     }

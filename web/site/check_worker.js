@@ -60,13 +60,17 @@ function warmUp(module) {
                                options: {suggest: 1, grid: true, steps: true}}))]);
 }
 
-// The bytes of `source`, or the error entry of a file too large to read.
+// The bytes of `source`, or why there are none, as the program says it of a file.
 async function bytesOf(source) {
   if (typeof source === 'string') return encode(source);
   if (source instanceof Uint8Array) return source;
   if (source instanceof ArrayBuffer) return new Uint8Array(source);
-  if (source.size > maxFileBytes) return null;
-  return new Uint8Array(await source.arrayBuffer());
+  if (source.size > maxFileBytes) return `the file is larger than ${maxFileBytes} bytes`;
+  try {
+    return new Uint8Array(await source.arrayBuffer());
+  } catch (error) {
+    return `cannot read: ${errorText(error)}`;  // a file removed or changed since it was chosen
+  }
 }
 
 async function answer(module, request) {
@@ -77,7 +81,7 @@ async function answer(module, request) {
       ]));
     case 'read': {
       const bytes = await bytesOf(request.source);
-      if (bytes === null) return [{name: request.name, error: `the file is larger than ${maxFileBytes} bytes`}];
+      if (typeof bytes === 'string') return [{name: request.name, error: bytes}];
       return JSON.parse(call(module, '_readRequest', [
         bytes, encode(JSON.stringify({name: request.name, format: request.format ?? null})),
       ]));

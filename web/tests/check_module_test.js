@@ -1,6 +1,7 @@
 // The checker's module under Node, on real bytes: its reports against the native
 // nonogram-check's --json for the same files, the readers of every format, the writers read
-// back, and the failures with their exact messages.
+// back, and the failures with their exact messages. Every check goes through the program's own
+// batch, which here starts no thread and checks on the calling one.
 // usage: node --test web/tests/check_module_test.js   (NONOGRAM_WEB_SITE: the built site folder,
 // default build-wasm/web/site; NONOGRAM_CHECK: the native program, default
 // build-rel/nonogram-check or build/nonogram-check, the comparison skipped without one;
@@ -117,6 +118,43 @@ test('the module reports as nonogram-check --json does, member for member but th
     compared += reports.length;
   }
   assert.ok(compared >= files.length);
+});
+
+test('a hint from a partly filled grid, as nonogram-check --hint --from gives it', async (t) => {
+  const files = sharedFiles().filter((file) => /jwilk-data0|nonny/.test(file)).slice(0, 8);
+  if (files.length === 0) return t.skip(`no shared puzzles in ${shared}`);
+  if (!native) return t.skip('no native nonogram-check (NONOGRAM_CHECK, build-rel/, build/)');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-check-hint-'));
+  let compared = 0;
+  try {
+    for (const file of files) {
+      const [entry] = await read(fs.readFileSync(file), file);
+      if (entry.error !== undefined) continue;
+      // The first row and column taken from the line-logic grid, the rest unknown; then a grid
+      // with a wrong cell.
+      const report = await check(puzzleOf(entry), {grid: true});
+      if (!report.grid) continue;
+      const partly = report.grid.map((row, r) => (r === 0 ? row : row[0] + '?'.repeat(row.length - 1)));
+      const wrong = report.grid.map((row, r) => (r === 0 ? (row[0] === '.' ? '#' : '.') + row.slice(1) : row));
+      for (const hint of [partly, wrong]) {
+        const grid = path.join(dir, 'from.txt');
+        fs.writeFileSync(grid, hint.join('\n') + '\n');
+        let output;
+        try {
+          output = execFileSync(native, ['--json', '--hint', '--from', grid, file],
+                                {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
+        } catch (failure) {
+          output = failure.stdout;
+        }
+        assert.deepEqual(untimed(await check(puzzleOf(entry), {hint})), untimed(JSON.parse(output)),
+                         `${file}\n${hint.join('\n')}`);
+        ++compared;
+      }
+    }
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+  assert.ok(compared >= 8, `${compared} hints compared`);
 });
 
 test('each reader: the entries of a file of every format', async () => {

@@ -202,3 +202,25 @@ test('write(): each format read back by read()', async () => {
       {rows: [], columns: [[1]]});
   assert.equal(refused, 'the puzzle has no rows or no columns');
 });
+
+test('close() rejects what is unanswered with an AbortError; a worker that cannot load rejects createChecker', async () => {
+  const outcome = await page.evaluate(async () => {
+    const {createChecker} = await import('./check.js');
+    const checker = await createChecker();
+    const busy = {rows: Array(150).fill([1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]),
+                  columns: Array(150).fill([1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1])};
+    const running = checker.check(busy, {timeout: 'none', suggest: 5}).then(() => 'resolved', (error) => error.name);
+    const reading = checker.read('1\n1\n').then(() => 'resolved', (error) => `${error.name}: ${error.message}`);
+    checker.close();
+    const afterwards = await checker.check({rows: [[1]], columns: [[1]]}).then(() => 'resolved', (error) => error.message);
+    const missing = await createChecker({workerUrl: new URL('./no_such_worker.js', location.href)})
+        .then(() => 'resolved', (error) => error.message);
+    return {running: await running, reading: await reading, afterwards, missing};
+  });
+  assert.equal(outcome.running, 'AbortError');
+  // read() looks at its source first: closed before it asks the worker, or while it does.
+  assert.ok(['Error: The checker is closed', 'AbortError: The checker was closed'].includes(outcome.reading),
+            outcome.reading);
+  assert.equal(outcome.afterwards, 'The checker is closed');
+  assert.match(outcome.missing, /^The checker stopped: /);
+});
