@@ -195,6 +195,7 @@ async function openPage() {
   const page = await browser.newPage();
   await page.setViewport({width: 1200, height: 900, deviceScaleFactor: 1});
   await page.goto(server.url, {waitUntil: 'load'});
+  await page.click('#tab-solve');
   let workerThread;
   const redraw = () => page.evaluate(() => {
     const canvas = document.getElementById('grid');

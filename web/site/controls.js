@@ -1,44 +1,313 @@
-// The page's controls: the clue text and file, Solve and Cancel, the worker that solves, the
-// summary, and the canvas view (zoom, pan, copy, save).
-import {MAX_FIT_CELL, drawPicture, fitView, layout, preparePicture, readColours} from './drawing.js';
+// The page's entry: the two modes (Design and Solve) on one canvas, the theme, files opened or
+// dropped, share links, the keys that work everywhere, and what the tests read.
+import {errorText, getChecker, isAbort, verdictText} from './checking.js';
+import {Designer} from './design.js';
+import {DIFFER, findOpenLines} from './drawing.js';
+import {exportPng, exportSvg, exportText} from './exporting.js';
+import {EntryList, isPicture, PictureImport} from './importing.js';
+import {Player} from './play.js';
+import {cellsOfRows, cluesFragment, cluesOf, clueText, readFragment} from './puzzle.js';
+import {Solver} from './solving.js';
+import {showProgress, showStatus} from './status.js';
+import {BoardView} from './view.js';
 
 const $ = (id) => document.getElementById(id);
-const clues = $('clues');
-const fileInput = $('file');
-const dropZone = $('drop-zone');
-const solveButton = $('solve');
-const cancelButton = $('cancel');
-const progress = $('progress');
-const summary = $('summary');
-const canvas = $('grid');
-const copyButton = $('copy');
-const saveButton = $('save');
-const notice = $('notice');
-const context = canvas.getContext('2d');
 
-// What the tests and benchmarks read: whether a solve runs, and the durations of the last solve
-// (in the worker, and of that the module's own work), of preparing its picture and of the last
-// drawing, in milliseconds.
+// What the tests and benchmarks read: whether a solve, a check or a hint runs, the last
+// verdict, how many checks ended, and the durations (ms) of the last solve (in the worker, and
+// of that the module's own work), of preparing its board and of the last drawing.
 const page = {
-  solving: false, solveTime: 0, moduleTime: 0, prepareTime: 0, drawTime: 0, redraw: () => draw(),
+  mode: 'design',
+  solving: false,
+  checking: false,
+  hinting: false,
+  verdict: null,
+  checks: 0,
+  solveTime: 0,
+  moduleTime: 0,
+  prepareTime: 0,
+  drawTime: 0,
+  redraw: () => view.setBoard(view.board, true),  // the whole grid, at once
 };
 window.nonogramPage = page;
 
-// --- Input: the text area, or a file whose bytes are solved as long as its text is unchanged ---
+const view = new BoardView($('grid'), page);
+const designer = new Designer(view, page);
+const player = new Player(view, page);
+const solver = new Solver(view, page, (result, failure) => {
+  stopPlay();
+  if (failure && failure.startsWith('Line has no possible solution')) locateContradiction();
+});
 
-let loadedFile = null;  // {text, bytes} of the last file loaded
+// --- Modes ---
 
-async function loadFile(file) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const text = new TextDecoder().decode(bytes);
-  clues.value = text;
-  loadedFile = {text, bytes};
-  notice.textContent = `Loaded ${file.name}`;
-  solve();
+// Shows `mode` ('design' or 'solve'); `check`: whether Design checks its picture if it must.
+function setMode(mode, check = true) {
+  page.mode = mode;
+  for (const name of ['design', 'solve']) {
+    const tab = $(`tab-${name}`);
+    tab.setAttribute('aria-selected', String(name === mode));
+    tab.tabIndex = name === mode ? 0 : -1;
+    $(`${name}-panel`).hidden = name !== mode;
+  }
+  showStatus('', '');
+  showProgress('');
+  if (mode === 'design') {
+    stopPlay();
+    solver.deactivate();
+    designer.activate(check);
+  } else {
+    designer.deactivate();
+    solver.activate();
+  }
 }
 
+for (const name of ['design', 'solve']) {
+  $(`tab-${name}`).addEventListener('click', () => setMode(name));
+  $(`tab-${name}`).addEventListener('keydown', (event) => {
+    if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+      const other = name === 'design' ? 'solve' : 'design';
+      setMode(other);
+      $(`tab-${other}`).focus();
+    }
+  });
+}
+
+// --- Theme: the system's, or light or dark by choice (remembered) ---
+
+function setTheme(theme) {
+  if (theme === '') {
+    delete document.documentElement.dataset.theme;
+  } else {
+    document.documentElement.dataset.theme = theme;
+  }
+  view.redraw();
+}
+try {
+  $('theme').value = localStorage.getItem('nonogram-theme') || '';
+} catch {
+  // storage may be refused; the system's theme it is
+}
+setTheme($('theme').value);
+$('theme').addEventListener('change', () => {
+  try {
+    localStorage.setItem('nonogram-theme', $('theme').value);
+  } catch {
+    // not remembered
+  }
+  setTheme($('theme').value);
+});
+window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => view.redraw());
+
+// --- Solve mode: the checker's verdict, play and hints ---
+
+// The clue text as the checker takes it, read by the checker itself.
+async function solvePuzzle(checker) {
+  const [entry] = await checker.read($('clues').value, {format: 'console', name: 'clues'});
+  if (entry.error) throw new Error(entry.error);
+  return {rows: entry.rows, columns: entry.columns};
+}
+
+async function checkSolvePuzzle() {
+  page.checking = true;
+  showProgress('Checking…');
+  try {
+    const checker = await getChecker();
+    const report = await checker.check(
+        await solvePuzzle(checker),
+        {suggest: 0, grid: true, steps: false, hint: null, timeout: 10});
+    page.checking = false;
+    page.verdict = report.verdict;
+    showProgress('');
+    if (report.error) {
+      showStatus('The checker could not read the clues', report.error, true);
+      return;
+    }
+    showStatus(verdictText(report), $('summary').textContent);
+    const board = solver.board;
+    if (board !== null && !player.active && report.differing) {
+      for (const [r, c] of report.differing) board.marks[(r - 1) * board.cols + c - 1] |= DIFFER;
+      findOpenLines(board);
+      view.redraw();
+    }
+  } catch (error) {
+    page.checking = false;
+    showProgress('');
+    if (!isAbort(error))
+      showStatus('The checker could not check the clues', errorText(error), true);
+  }
+}
+
+// The console program says only that some line fails; the checker says which, and from what.
+async function locateContradiction() {
+  const text = $('clues').value;
+  try {
+    const checker = await getChecker();
+    const report = await checker.check(
+        await solvePuzzle(checker),
+        {suggest: 0, grid: false, steps: false, hint: null, timeout: 10});
+    if (page.mode !== 'solve' || $('clues').value !== text || solver.result !== null ||
+        !report.failedLine)
+      return;
+    $('verdict').textContent =
+        `No solution: ${verdictText(report).replace(/^contradiction: no solution; /, '')}`;
+  } catch {
+    // the program's message stays on its own
+  }
+}
+
+function stopPlay() {
+  if (!player.active) return;
+  player.stop();
+  $('play').setAttribute('aria-pressed', 'false');
+  if (page.mode === 'solve') solver.activate();
+}
+
+$('check').addEventListener('click', checkSolvePuzzle);
+$('play').addEventListener('click', async () => {
+  if (player.active) {
+    stopPlay();
+    return;
+  }
+  if (solver.board === null) {
+    showStatus(
+        'Solve the clues first: play checks the cells against what line logic decides', '', true);
+    return;
+  }
+  const list = (clues) => clues.map((clue) => clue.map(Number));
+  player.start(
+      solver.board, {rows: list(solver.board.rowClues), columns: list(solver.board.colClues)});
+  $('play').setAttribute('aria-pressed', 'true');
+});
+$('hint').addEventListener('click', () => player.hint());
+$('share-clues').addEventListener('click', () => {
+  const link = `${location.href.split('#')[0]}#${cluesFragment($('clues').value)}`;
+  history.replaceState(null, '', link);
+  copyText(link, 'Link copied');
+});
+
+// --- Design mode: exports and the share link ---
+
+async function exportWith(format) {
+  try {
+    await exportText(await getChecker(), designer.puzzle(), format);
+  } catch (error) {
+    showStatus(`The puzzle could not be written as ${format}`, errorText(error), true);
+  }
+}
+$('export-non').addEventListener('click', () => exportWith('non'));
+$('export-xml').addEventListener('click', () => exportWith('xml'));
+$('export-console').addEventListener('click', () => exportWith('console'));
+$('export-png').addEventListener('click', () => exportPng(designer.board, $('title').value));
+$('export-svg').addEventListener('click', () => {
+  const {rows, cols, cells} = designer.board;
+  exportSvg(
+      cluesOf(cells, rows, cols),
+      {title: $('title').value.trim(), author: $('author').value.trim()});
+});
+$('copy-link').addEventListener('click', () => copyText($('share-link').value, 'Link copied'));
+
+async function copyText(text, done) {
+  try {
+    await navigator.clipboard.writeText(text);
+    $('notice').textContent = done;
+  } catch {
+    $('notice').textContent = 'The browser did not allow copying';
+  }
+}
+
+// --- Files: opened or dropped, in the mode shown ---
+
+const pictureImport = new PictureImport((rows, cols, cells, name) => {
+  $('notice').textContent = `Loaded ${name}`;
+  if (page.mode === 'design') {
+    designer.replacePicture(rows, cols, cells);
+    view.fit();
+  } else {
+    solver.load(clueText(cluesOf(cells, rows, cols)));
+  }
+});
+
+const entryList = new EntryList((entry) => openEntry(entry));
+
+// Opens one puzzle the checker read: in Design its goal (or, without one, the first solution
+// the checker finds), in Solve its clues.
+async function openEntry(entry) {
+  if (entry.error) {
+    showStatus(`The checker could not read ${entry.name}`, entry.error, true);
+    return;
+  }
+  $('notice').textContent = `Loaded ${entry.name}`;
+  if (page.mode === 'solve') {
+    solver.load(clueText(entry));
+    return;
+  }
+  for (const field of ['title', 'author', 'license']) $(field).value = entry[field] || '';
+  let goal = entry.goal;
+  if (!goal) {
+    showProgress('Finding a solution…');
+    try {
+      const report = await (await getChecker())
+                         .check(
+                             {rows: entry.rows, columns: entry.columns},
+                             {suggest: 0, grid: true, steps: false, hint: null, timeout: 10});
+      goal = report.solutions && report.solutions[0];
+    } catch (error) {
+      if (isAbort(error)) return;
+    }
+    showProgress('');
+    if (!goal) {
+      showStatus(
+          `${entry.name} has no picture and the checker found no solution to draw`, '', true);
+      return;
+    }
+  }
+  const {rows, cols, cells} = cellsOfRows(goal);
+  designer.replacePicture(rows, cols, cells);
+  view.fit();
+}
+
+async function openFile(file) {
+  entryList.hide();
+  if (isPicture(file)) {
+    try {
+      await pictureImport.open(file);
+    } catch (error) {
+      showStatus(`The browser could not decode the picture ${file.name}`, errorText(error), true);
+    }
+    return;
+  }
+  let entries = null;
+  try {
+    entries = await (await getChecker()).read(file, {name: file.name});
+  } catch (error) {
+    if (page.mode === 'design') {
+      showStatus(`${file.name} could not be read`, errorText(error), true);
+      return;
+    }
+  }
+  // The console program reads its own format byte for byte, and says what is wrong with it.
+  if (page.mode === 'solve' &&
+      (entries === null ||
+       (entries.length === 1 && (entries[0].format === 'console' || entries[0].error)))) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const text = new TextDecoder().decode(bytes);
+    $('notice').textContent = `Loaded ${file.name}`;
+    solver.load(text, bytes);
+    return;
+  }
+  if (entries.length === 1) {
+    openEntry(entries[0]);
+  } else {
+    $('notice').textContent = `${file.name}: ${entries.length} puzzles`;
+    entryList.show(entries);
+  }
+}
+
+const fileInput = $('file');
+const dropZone = $('drop-zone');
 fileInput.addEventListener('change', () => {
-  if (fileInput.files.length > 0) loadFile(fileInput.files[0]);
+  if (fileInput.files.length > 0) openFile(fileInput.files[0]);
   fileInput.value = '';
 });
 dropZone.addEventListener('dragover', (event) => {
@@ -49,356 +318,71 @@ dropZone.addEventListener('dragleave', () => dropZone.classList.remove('over'));
 dropZone.addEventListener('drop', (event) => {
   event.preventDefault();
   dropZone.classList.remove('over');
-  if (event.dataTransfer.files.length > 0) loadFile(event.dataTransfer.files[0]);
+  if (event.dataTransfer.files.length > 0) openFile(event.dataTransfer.files[0]);
 });
 
-// --- The worker ---
+// --- Keys that work everywhere (but undo in a text field stays the field's) ---
 
-let worker = null;
-let workerReady = false;
-let pending = null;  // input waiting for the worker to start
-let unavailable = null;  // why the solver cannot be loaded, once that is known
-
-function startWorker() {
-  workerReady = false;
-  worker = new Worker('worker.js');
-  worker.onmessage = (event) => onWorkerMessage(event.data);
-  // A worker that failed outside the solver's own failures (which it reports) cannot be
-  // trusted with another solve: a fresh one replaces it, unless it never got ready, in which
-  // case a fresh one would fail the same way.
-  worker.onerror = (event) => {
-    event.preventDefault();
-    worker.terminate();
-    if (!workerReady) {
-      solverUnavailable(event.message);
-      return;
-    }
-    pending = null;
-    finishSolve();
-    showFailure(`The solver could not run: ${event.message}`);
-    startWorker();
-  };
-}
-
-// The solver cannot be loaded here: a solve waiting for it, and every later one, ends with why.
-function solverUnavailable(message) {
-  unavailable = `The solver could not start: ${message}`;
-  pending = null;
-  if (page.solving) {
-    finishSolve();
-    showFailure(unavailable);
-  }
-}
-
-function onWorkerMessage(message) {
-  if (message.type === 'unavailable') {
-    solverUnavailable(message.message);
-  } else if (message.type === 'ready') {
-    workerReady = true;
-    if (pending !== null) {
-      worker.postMessage({input: pending});
-      pending = null;
-    }
-  } else if (message.type === 'progress') {
-    progress.textContent =
-        `Solving… ${message.cellsDecided.toLocaleString('en')} of ` +
-        `${message.cells.toLocaleString('en')} cells decided ` +
-        `(${shareText(message.cellsDecided, message.cells)}), ` +
-        `${message.linesSolved.toLocaleString('en')} lines solved, ` +
-        `${(message.elapsed / 1000).toFixed(1)} s`;
-  } else if (message.type === 'done') {
-    finishSolve();
-    if (message.ok) {
-      showResult(message);
-    } else {
-      showFailure(message.message);
-    }
-  }
-}
-
-function solve() {
-  if (page.solving) return;
-  const fromFile = loadedFile !== null && clues.value === loadedFile.text;
-  const input = fromFile ? loadedFile.bytes : clues.value;
-  if (!fromFile) notice.textContent = '';
-  page.solving = true;
-  solveButton.disabled = true;
-  cancelButton.disabled = false;
-  progress.textContent = 'Solving…';
-  // The previous grid stays in view, dimmed, until the new one replaces it.
-  canvas.classList.add('stale');
-  if (picture !== null) {
-    canvas.setAttribute('aria-label', 'Previous grid, while a new one is solved');
-  }
-  summary.textContent = '';
-  summary.classList.remove('failure');
-  if (unavailable !== null) {
-    finishSolve();
-    showFailure(unavailable);
-  } else if (workerReady) {
-    worker.postMessage({input});
-  } else {
-    pending = input;
-  }
-}
-
-function finishSolve() {
-  page.solving = false;
-  const cancelHadFocus = document.activeElement === cancelButton;
-  solveButton.disabled = false;
-  cancelButton.disabled = true;
-  if (cancelHadFocus) solveButton.focus();  // a disabled button would drop keyboard focus
-  progress.textContent = '';
-  canvas.classList.remove('stale');
-}
-
-// Cancel: the worker is stopped where it stands and a fresh one takes its place.
-function cancel() {
-  if (!page.solving) return;
-  worker.terminate();
-  pending = null;
-  finishSolve();
-  showNoGrid('Cancelled', false);
-  startWorker();
-}
-
-solveButton.addEventListener('click', solve);
-cancelButton.addEventListener('click', cancel);
 document.addEventListener('keydown', (event) => {
-  if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+  const inField =
+      event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement;
+  const command = event.ctrlKey || event.metaKey;
+  if (event.key === 'Enter' && command && page.mode === 'solve') {
     event.preventDefault();
-    solve();
+    solver.solve();
   } else if (event.key === 'Escape' && page.solving) {
-    cancel();
-  }
-});
-
-// --- The result ---
-
-let result = null;   // the last solve's result
-let picture = null;  // what drawing needs of it
-let view = null;     // {cellSize, x, y}
-
-// The share of decided cells, rounded down, so that 100% means every cell.
-function shareText(decided, cells) {
-  const share = cells === 0 ? 100 : (100 * decided) / cells;
-  return `${Math.floor(share * 10) / 10}%`;
-}
-
-function formatTime(ms) {
-  return ms < 1000 ? `${ms.toFixed(1)} ms` : `${(ms / 1000).toFixed(2)} s`;
-}
-
-function showResult(message) {
-  result = message;
-  page.solveTime = message.time;
-  page.moduleTime = message.solveTime;
-  const colours = readColours(canvas);
-  const start = performance.now();
-  picture = preparePicture(result, colours);
-  page.prepareTime = performance.now() - start;
-  const total = result.rows * result.cols;
-  summary.textContent = `${result.rows} × ${result.cols}: ${picture.decided.toLocaleString('en')} ` +
-                        `of ${total.toLocaleString('en')} cells decided ` +
-                        `(${shareText(picture.decided, total)}), ` +
-                        `solved in ${formatTime(result.time)}`;
-  canvas.setAttribute('aria-label', `Solved grid, ${summary.textContent}`);
-  copyButton.disabled = false;
-  saveButton.disabled = false;
-  const {width, height} = canvasSize();
-  view = fitView(picture, width, height, context);
-  draw();
-}
-
-// No grid: after a failure (shown as the failure) or a cancelled solve (not a failure).
-function showNoGrid(text, failed) {
-  result = null;
-  picture = null;
-  summary.classList.toggle('failure', failed);
-  summary.textContent = text;
-  canvas.setAttribute('aria-label', 'No grid');
-  copyButton.disabled = true;
-  saveButton.disabled = true;
-  draw();
-}
-
-function showFailure(text) {
-  showNoGrid(text, true);
-}
-
-// --- The canvas view ---
-
-function canvasSize() {
-  return {width: canvas.clientWidth, height: canvas.clientHeight};
-}
-
-function draw() {
-  const {width, height} = canvasSize();
-  const ratio = window.devicePixelRatio || 1;
-  if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
-  }
-  context.setTransform(ratio, 0, 0, ratio, 0, 0);
-  const colours = readColours(canvas);
-  if (picture === null) {
-    context.fillStyle = colours.background;
-    context.fillRect(0, 0, width, height);
-    delete canvas.dataset.left;
-    return;
-  }
-  const start = performance.now();
-  const place = drawPicture(context, picture, view, width, height, colours);
-  page.drawTime = performance.now() - start;
-  // Where the cells are (the grid's corner, which may lie outside the canvas, and the corner of
-  // the area they are drawn in), for tests that read the drawn cells back from the pixels.
-  canvas.dataset.left = place.left - view.x;
-  canvas.dataset.top = place.top - view.y;
-  canvas.dataset.cellSize = view.cellSize;
-  canvas.dataset.areaLeft = place.left;
-  canvas.dataset.areaTop = place.top;
-}
-
-let drawQueued = false;
-function queueDraw() {
-  if (drawQueued) return;
-  drawQueued = true;
-  requestAnimationFrame(() => {
-    drawQueued = false;
-    draw();
-  });
-}
-
-function zoomAt(factor, pointX, pointY) {
-  if (picture === null) return;
-  const {width, height} = canvasSize();
-  const limit = Math.max(MAX_FIT_CELL * 2, 64);
-  const smallest = Math.min(fitView(picture, width, height, context).cellSize, 1);
-  const cellSize = Math.min(limit, Math.max(smallest, view.cellSize * factor));
-  // Keep the grid point under (pointX, pointY) where it is: with the margins of the old size.
-  const left = Number(canvas.dataset.left) + view.x;
-  const top = Number(canvas.dataset.top) + view.y;
-  const gridX = (view.x + pointX - left) / view.cellSize;
-  const gridY = (view.y + pointY - top) / view.cellSize;
-  view = {cellSize, x: gridX * cellSize - (pointX - left), y: gridY * cellSize - (pointY - top)};
-  clampView();
-  queueDraw();
-}
-
-function panBy(dx, dy) {
-  if (picture === null) return;
-  view.x += dx;
-  view.y += dy;
-  clampView();
-  queueDraw();
-}
-
-// Keep some of the grid in sight.
-function clampView() {
-  const {width, height} = canvasSize();
-  const maxX = Math.max(0, picture.cols * view.cellSize - width / 2);
-  const maxY = Math.max(0, picture.rows * view.cellSize - height / 2);
-  view.x = Math.min(maxX, Math.max(-width / 2, view.x));
-  view.y = Math.min(maxY, Math.max(-height / 2, view.y));
-}
-
-function fit() {
-  if (picture === null) return;
-  const {width, height} = canvasSize();
-  view = fitView(picture, width, height, context);
-  queueDraw();
-}
-
-$('zoom-in').addEventListener('click', () => zoomAt(1.5, canvas.clientWidth / 2, canvas.clientHeight / 2));
-$('zoom-out').addEventListener('click', () => zoomAt(1 / 1.5, canvas.clientWidth / 2, canvas.clientHeight / 2));
-$('fit').addEventListener('click', fit);
-
-canvas.addEventListener('wheel', (event) => {
-  if (picture === null) return;
-  event.preventDefault();
-  const bounds = canvas.getBoundingClientRect();
-  zoomAt(Math.exp(-event.deltaY / 300), event.clientX - bounds.left, event.clientY - bounds.top);
-}, {passive: false});
-
-let drag = null;
-canvas.addEventListener('pointerdown', (event) => {
-  canvas.focus();
-  if (picture === null) return;
-  drag = {x: event.clientX, y: event.clientY};
-  canvas.setPointerCapture(event.pointerId);
-  canvas.classList.add('dragging');
-});
-canvas.addEventListener('pointermove', (event) => {
-  if (drag === null) return;
-  panBy(drag.x - event.clientX, drag.y - event.clientY);
-  drag = {x: event.clientX, y: event.clientY};
-});
-const endDrag = () => {
-  drag = null;
-  canvas.classList.remove('dragging');
-};
-canvas.addEventListener('pointerup', endDrag);
-canvas.addEventListener('pointercancel', endDrag);
-
-canvas.addEventListener('keydown', (event) => {
-  const step = canvas.clientWidth / 8;
-  const keys = {
-    ArrowLeft: () => panBy(-step, 0),
-    ArrowRight: () => panBy(step, 0),
-    ArrowUp: () => panBy(0, -step),
-    ArrowDown: () => panBy(0, step),
-    '+': () => zoomAt(1.5, canvas.clientWidth / 2, canvas.clientHeight / 2),
-    '=': () => zoomAt(1.5, canvas.clientWidth / 2, canvas.clientHeight / 2),
-    '-': () => zoomAt(1 / 1.5, canvas.clientWidth / 2, canvas.clientHeight / 2),
-    '0': fit,
-  };
-  if (keys[event.key] && !event.ctrlKey && !event.metaKey && !event.altKey) {
+    solver.cancel();
+  } else if (command && !inField && page.mode === 'design' && event.key.toLowerCase() === 'z') {
     event.preventDefault();
-    keys[event.key]();
+    if (event.shiftKey)
+      designer.redo();
+    else
+      designer.undo();
+  } else if (command && !inField && page.mode === 'design' && event.key.toLowerCase() === 'y') {
+    event.preventDefault();
+    designer.redo();
+  } else if (event.altKey && !inField && page.mode === 'design' && event.key.startsWith('Arrow')) {
+    event.preventDefault();
+    const [dr, dc] = {ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [
+                        1, 0
+                      ]}[event.key];
+    designer.shift(dr, dc);
   }
 });
 
-new ResizeObserver(() => queueDraw()).observe(canvas);
-window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
-  if (result !== null) picture = preparePicture(result, readColours(canvas));
-  queueDraw();
+$('zoom-in').addEventListener('click', () => view.zoomCentre(1.5));
+$('zoom-out').addEventListener('click', () => view.zoomCentre(1 / 1.5));
+$('fit').addEventListener('click', () => view.fit());
+$('pan').addEventListener('click', () => {
+  view.panning = !view.panning;
+  $('pan').setAttribute('aria-pressed', String(view.panning));
 });
 
-// --- Copy and save ---
+// --- Share links: the puzzle in the fragment, shown with its verdict without a click ---
 
-copyButton.addEventListener('click', async () => {
-  if (result === null) return;
-  const text = new TextDecoder().decode(result.grid);
-  try {
-    await navigator.clipboard.writeText(text);
-    notice.textContent = 'Grid text copied';
-  } catch {
-    notice.textContent = 'The browser did not allow copying';
+function openFragment() {
+  const found = readFragment(location.hash);
+  if (found === null) return false;
+  if (found.error) {
+    setMode('design', false);
+    showStatus(`This link holds no puzzle: ${found.error}`, '', true);
+    return true;
   }
-});
+  if (found.picture) {
+    setMode('design');
+    const {rows, cols, cells} = found.picture;
+    designer.replacePicture(rows, cols, cells);
+    view.fit();
+  } else {
+    setMode('solve');
+    solver.load(found.clues);
+    checkSolvePuzzle();
+  }
+  return true;
+}
+window.addEventListener('hashchange', openFragment);
 
-// The whole grid with its clues, at the current cell size or smaller, so that the picture
-// stays within what browsers can encode.
-saveButton.addEventListener('click', () => {
-  if (picture === null) return;
-  const largest = 8192;
-  const colours = readColours(canvas);
-  const out = document.createElement('canvas');
-  const outContext = out.getContext('2d');
-  const cellSize = Math.max(1, Math.min(view.cellSize, largest / Math.max(picture.rows, picture.cols)));
-  const whole = {cellSize, x: 0, y: 0};
-  const place = layout(picture, cellSize, Infinity, Infinity, outContext);
-  out.width = Math.ceil(place.left + picture.cols * cellSize + 2);
-  out.height = Math.ceil(place.top + picture.rows * cellSize + 2);
-  drawPicture(outContext, picture, whole, out.width, out.height, colours, place);
-  out.toBlob((blob) => {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = 'nonogram.png';
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-  }, 'image/png');
-});
-
-startWorker();
-draw();
+if (!openFragment()) {
+  setMode('design');
+  designer.edited();
+}

@@ -19,8 +19,10 @@ const {noisePuzzle, shapesPuzzle} = require('./puzzles.js');
 const {serve} = require('./server.js');
 
 const checkout = path.resolve(__dirname, '..', '..');
-const site = path.resolve(process.env.NONOGRAM_WEB_SITE || path.join(checkout, 'build-wasm/web/site'));
-const puzzles = path.resolve(process.env.NONOGRAM_PUZZLES_DIR || path.join(checkout, '../shared/puzzles'));
+const site =
+    path.resolve(process.env.NONOGRAM_WEB_SITE || path.join(checkout, 'build-wasm/web/site'));
+const puzzles =
+    path.resolve(process.env.NONOGRAM_PUZZLES_DIR || path.join(checkout, '../shared/puzzles'));
 const screenshots = path.join(site, '..', 'screenshots');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
@@ -40,8 +42,10 @@ before(async () => {
     executablePath: chromium,
     headless: true,
     userDataDir,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'
+    ],
   });
   page = await browser.newPage();
   await page.setViewport({width: 1200, height: 900, deviceScaleFactor: 1});
@@ -57,6 +61,7 @@ before(async () => {
     }
   });
   await page.goto(server.url, {waitUntil: 'load'});
+  await page.click('#tab-solve');
 });
 
 after(async () => {
@@ -98,8 +103,7 @@ async function drawnGrid(rows, cols, dark = false) {
     const left = Number(canvas.dataset.left);
     const top = Number(canvas.dataset.top);
     const size = Number(canvas.dataset.cellSize);
-    const {data, width} =
-        canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const {data, width} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
     const [darkCell, lightCell] = dark ? ['#', '.'] : ['.', '#'];
     let text = '';
     for (let r = 0; r < rows; ++r) {
@@ -122,8 +126,8 @@ async function rowMarked(r) {
     const canvas = document.getElementById('grid');
     const ratio = canvas.width / canvas.clientWidth;
     const x = Math.floor((Number(canvas.dataset.left) - 4) * ratio);
-    const y = Math.floor((Number(canvas.dataset.top) +
-                          (r + 0.5) * Number(canvas.dataset.cellSize)) * ratio);
+    const y = Math.floor(
+        (Number(canvas.dataset.top) + (r + 0.5) * Number(canvas.dataset.cellSize)) * ratio);
     const [red, green, blue] = canvas.getContext('2d').getImageData(x, y, 1, 1).data;
     return red > 180 && green > 80 && green < 180 && blue < 80;
   }, r);
@@ -132,8 +136,8 @@ async function rowMarked(r) {
 test('the worked example: summary and cells as drawn, then a puzzle left open', async () => {
   await typeClues('3,1,3\n1 1,3,1 1');
   await page.click('#solve');
-  assert.match(await waitForResult(),
-               /^3 × 3: 9 of 9 cells decided \(100%\), solved in [0-9.]+ m?s$/);
+  assert.match(
+      await waitForResult(), /^3 × 3: 9 of 9 cells decided \(100%\), solved in [0-9.]+ m?s$/);
   assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
   assert.equal(await rowMarked(1), false);
   await page.screenshot({path: path.join(screenshots, 'worked-example.png'), fullPage: true});
@@ -146,18 +150,20 @@ test('the worked example: summary and cells as drawn, then a puzzle left open', 
   assert.equal(await rowMarked(1), true);
 });
 
-test('dark mode: cells plainly different the other way round', async () => {
+// Dark mode darkens the page, never the picture: filled cells stay dark on light empty ones.
+test('dark mode: cells keep their colours', async () => {
   await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
   try {
     await typeClues('3,1,3\n1 1,3,1 1');
     await page.click('#solve');
     await waitForResult();
-    assert.equal(await drawnGrid(3, 3, true), '...\n#.#\n...\n');
-    await page.screenshot({path: path.join(screenshots, 'worked-example-dark.png'), fullPage: true});
+    assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
+    await page.screenshot(
+        {path: path.join(screenshots, 'worked-example-dark.png'), fullPage: true});
     await typeClues('1,1\n1,1');
     await page.click('#solve');
     await waitForResult();
-    assert.equal(await drawnGrid(2, 2, true), '??\n??\n');
+    assert.equal(await drawnGrid(2, 2), '??\n??\n');
   } finally {
     await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
   }
@@ -177,8 +183,9 @@ test('Copy grid text gives the program\'s output; Save PNG the whole picture', a
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-downloads-'));
   try {
     const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior',
-                       {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
+    await session.send(
+        'Browser.setDownloadBehavior',
+        {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
     const downloaded = new Promise((resolve, reject) => {
       session.on('Browser.downloadProgress', (event) => {
         if (event.state === 'completed') resolve();
@@ -204,7 +211,10 @@ test('failures show the program\'s message, and Ctrl+Enter solves', async () => 
   const cases = [
     ['1,1\n2,2', 'Line has no possible solution'],
     ['3,1,+3\n1 1,3,1 1', 'Prelude.read: no parse'],
-    ['3,1,3', 'Main:33:9-60: Irrefutable pattern failed for pattern (rowDefsLine : colDefsLine : _)\n'],
+    [
+      '3,1,3',
+      'Main:33:9-60: Irrefutable pattern failed for pattern (rowDefsLine : colDefsLine : _)\n'
+    ],
   ];
   for (const [input, message] of cases) {
     await typeClues(input);
@@ -222,8 +232,10 @@ test('failures show the program\'s message, and Ctrl+Enter solves', async () => 
 test('a solver that cannot be loaded is reported, not waited for', async () => {
   const cases = [
     [null, /^The solver could not start: .*nonogram\.js/],
-    ['self.createNonogramModule = () => Promise.reject(new Error("no WebAssembly here"));',
-     /^The solver could not start: no WebAssembly here$/],
+    [
+      'self.createNonogramModule = () => Promise.reject(new Error("no WebAssembly here"));',
+      /^The solver could not start: no WebAssembly here$/
+    ],
   ];
   for (const [moduleText, expected] of cases) {
     const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-site-'));
@@ -234,10 +246,12 @@ test('a solver that cannot be loaded is reported, not waited for', async () => {
     const other = await browser.newPage();
     try {
       await other.goto(broken.url, {waitUntil: 'load'});
+      await other.click('#tab-solve');
       for (let attempt = 0; attempt < 2; ++attempt) {
         await other.click('#solve');
         await other.waitForFunction(
-            () => !window.nonogramPage.solving && document.getElementById('summary').textContent !== '',
+            () => !window.nonogramPage.solving &&
+                document.getElementById('summary').textContent !== '',
             {timeout: 20000});
         assert.match(await other.$eval('#summary', (element) => element.textContent), expected);
         assert.equal(await other.$eval('#solve', (button) => button.disabled), false);
@@ -258,7 +272,8 @@ test('a grid too wide to draw still gets its summary and its text', async () => 
   assert.match(await waitForResult(), /^1 × 40000: 40,000 of 40,000 cells decided \(100%\)/);
   await page.click('#copy');
   await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `.${'#'.repeat(39999)}\n`);
+  assert.equal(
+      await page.evaluate(() => navigator.clipboard.readText()), `.${'#'.repeat(39999)}\n`);
 });
 
 // Drops `file` on the drop zone as a browser does when a file is dragged onto it: a dragover
@@ -269,24 +284,29 @@ async function dropFile(file) {
     const transfer = new DataTransfer();
     transfer.items.add(new File([Uint8Array.from(bytes)], name, {type: 'text/plain'}));
     const zone = document.getElementById('drop-zone');
-    const event = (type) => new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true});
+    const event = (type) =>
+        new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true});
     const over = event('dragover');
     zone.dispatchEvent(over);
     const highlighted = zone.classList.contains('over');
     const drop = event('drop');
     zone.dispatchEvent(drop);
-    return {taken: over.defaultPrevented && drop.defaultPrevented,
-            highlightedWhileOver: highlighted && !zone.classList.contains('over')};
+    return {
+      taken: over.defaultPrevented && drop.defaultPrevented,
+      highlightedWhileOver: highlighted && !zone.classList.contains('over')
+    };
   }, path.basename(file), [...fs.readFileSync(file)]);
 }
 
 // Loads `file` through the file picker (or with `load`) and checks the drawn grid against
 // `expected`.
-async function checkFile(file, expected, screenshot, load = async () => (await page.$('#file')).uploadFile(file)) {
+async function checkFile(
+    file, expected, screenshot, load = async () => (await page.$('#file')).uploadFile(file)) {
   const [rows, cols] = [expected.split('\n').length - 1, expected.indexOf('\n')];
   await load();
-  await page.waitForFunction((name) => document.getElementById('notice').textContent.includes(name),
-                             {}, path.basename(file));
+  await page.waitForFunction(
+      (name) => document.getElementById('notice').textContent.includes(name), {},
+      path.basename(file));
   const summary = await waitForResult();
   assert.ok(summary.startsWith(`${rows} × ${cols}: `), summary);
   assert.equal(await page.$eval('#clues', (area) => area.value), fs.readFileSync(file, 'utf8'));
@@ -296,14 +316,16 @@ async function checkFile(file, expected, screenshot, load = async () => (await p
 
 test('a puzzle file through the picker', async () => {
   const file = path.join(checkout, 'samples/heart.txt');
-  const solved = solvePuzzleText(await createNonogramModule(), new Uint8Array(fs.readFileSync(file)));
+  const solved =
+      solvePuzzleText(await createNonogramModule(), new Uint8Array(fs.readFileSync(file)));
   assert.equal(solved.ok, true);
   await checkFile(file, new TextDecoder().decode(solved.grid));
 });
 
 test('a puzzle file dropped on the drop zone', async () => {
   const file = path.join(checkout, 'samples/heart.txt');
-  const solved = solvePuzzleText(await createNonogramModule(), new Uint8Array(fs.readFileSync(file)));
+  const solved =
+      solvePuzzleText(await createNonogramModule(), new Uint8Array(fs.readFileSync(file)));
   await typeClues('3,1,3\n1 1,3,1 1');
   await page.click('#solve');
   await waitForResult();
@@ -319,8 +341,8 @@ test('a 200x200 picture through the picker, drawn cell for cell', async (t) => {
     t.skip(`no ${file}`);
     return;
   }
-  await checkFile(file, fs.readFileSync(file.replace(/\.txt$/, '.out'), 'latin1'),
-                  'picross-gargantua.png');
+  await checkFile(
+      file, fs.readFileSync(file.replace(/\.txt$/, '.out'), 'latin1'), 'picross-gargantua.png');
 });
 
 // Starts solving `text` and records, in the page, the longest gap between timer ticks while
@@ -368,10 +390,14 @@ test('zoom and pan by keyboard, wheel and buttons draw the right cells', async (
   // grid; returns the view's cell size and how many cells were compared.
   const checkVisible = async (what) => {
     const view = await page.$eval('#grid', (canvas) => ({
-      left: Number(canvas.dataset.left), top: Number(canvas.dataset.top),
-      size: Number(canvas.dataset.cellSize), areaLeft: Number(canvas.dataset.areaLeft),
-      areaTop: Number(canvas.dataset.areaTop), width: canvas.clientWidth, height: canvas.clientHeight,
-    }));
+                                             left: Number(canvas.dataset.left),
+                                             top: Number(canvas.dataset.top),
+                                             size: Number(canvas.dataset.cellSize),
+                                             areaLeft: Number(canvas.dataset.areaLeft),
+                                             areaTop: Number(canvas.dataset.areaTop),
+                                             width: canvas.clientWidth,
+                                             height: canvas.clientHeight,
+                                           }));
     const firstCol = Math.max(0, Math.ceil((view.areaLeft - view.left) / view.size));
     const firstRow = Math.max(0, Math.ceil((view.areaTop - view.top) / view.size));
     const lastCol = Math.min(200, Math.floor((view.width - view.left) / view.size));
@@ -379,13 +405,26 @@ test('zoom and pan by keyboard, wheel and buttons draw the right cells', async (
     assert.ok(lastCol > firstCol && lastRow > firstRow, `${what}: no cell in sight`);
     const drawn = (await drawnGrid(lastRow, lastCol)).split('\n');
     for (let r = firstRow; r < lastRow; ++r) {
-      assert.equal(drawn[r].slice(firstCol), expected[r].slice(firstCol, lastCol),
-                   `${what}: row ${r}, columns ${firstCol} to ${lastCol - 1}`);
+      assert.equal(
+          drawn[r].slice(firstCol), expected[r].slice(firstCol, lastCol),
+          `${what}: row ${r}, columns ${firstCol} to ${lastCol - 1}`);
     }
-    return {size: view.size, cells: (lastRow - firstRow) * (lastCol - firstCol), firstRow, firstCol};
+    return {
+      size: view.size,
+      cells: (lastRow - firstRow) * (lastCol - firstCol),
+      firstRow,
+      firstCol
+    };
   };
 
+  // The same file as the test before: its notice cleared, so that the wait is for this load.
+  await page.$eval('#notice', (element) => {
+    element.textContent = '';
+  });
   await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction(
+      (name) => document.getElementById('notice').textContent.includes(name), {},
+      path.basename(file));
   await waitForResult();
   const fitted = await checkVisible('fitted');
   assert.equal(fitted.cells, 200 * 200);
@@ -394,10 +433,12 @@ test('zoom and pan by keyboard, wheel and buttons draw the right cells', async (
   for (const key of ['+', '+', '+', 'ArrowRight', 'ArrowDown', 'ArrowDown']) {
     await page.keyboard.press(key);
   }
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  await page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
   const zoomed = await checkVisible('zoomed and panned');
-  assert.ok(zoomed.size > fitted.size * 3 && zoomed.firstRow > 0 && zoomed.firstCol > 0,
-            JSON.stringify(zoomed));
+  assert.ok(
+      zoomed.size > fitted.size * 3 && zoomed.firstRow > 0 && zoomed.firstCol > 0,
+      JSON.stringify(zoomed));
 
   const box = await (await page.$('#grid')).boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -405,13 +446,16 @@ test('zoom and pan by keyboard, wheel and buttons draw the right cells', async (
   await page.mouse.down();
   await page.mouse.move(box.x + box.width / 2 - 150, box.y + box.height / 2 - 100, {steps: 5});
   await page.mouse.up();
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  await page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
   const wheeled = await checkVisible('wheel zoom and drag');
   assert.ok(wheeled.size > zoomed.size * 2, JSON.stringify(wheeled));
-  await page.screenshot({path: path.join(screenshots, 'picross-gargantua-zoomed.png'), fullPage: true});
+  await page.screenshot(
+      {path: path.join(screenshots, 'picross-gargantua-zoomed.png'), fullPage: true});
 
   await page.click('#fit');
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  await page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
   assert.equal((await checkVisible('fitted again')).cells, 200 * 200);
 });
 
@@ -423,8 +467,9 @@ test('a 1000x1000 puzzle solves without stopping the page', async () => {
 
   await solveWatchingTicks(text);
   const summary = await waitForResult();
-  assert.ok(summary.startsWith(`1000 × 1000: ${decided.toLocaleString('en')} of 1,000,000 cells decided`),
-            summary);
+  assert.ok(
+      summary.startsWith(`1000 × 1000: ${decided.toLocaleString('en')} of 1,000,000 cells decided`),
+      summary);
   await checkTicks();
   await page.screenshot({path: path.join(screenshots, 'shapes-1000.png'), fullPage: true});
 });
@@ -444,12 +489,14 @@ test('a long solve shows progress and takes key presses; Cancel ends it at once'
   // which may take seconds here, decides some).
   const progressPattern =
       /^Solving… ([0-9,]+) of 2,000,000 cells decided \([0-9.]+%\), ([0-9,]+) lines solved, [0-9.]+ s$/;
-  const progressAfter = (before) => page.waitForFunction((pattern, before) => {
-    const match = new RegExp(pattern).exec(document.getElementById('progress').textContent);
-    if (!match) return false;
-    const [cells, lines] = [match[1], match[2]].map((text) => Number(text.replace(/,/g, '')));
-    return lines > before.lines && {cells, lines};
-  }, {timeout: 30000}, progressPattern.source, before).then((handle) => handle.jsonValue());
+  const progressAfter = (before) =>
+      page.waitForFunction((pattern, before) => {
+            const match = new RegExp(pattern).exec(document.getElementById('progress').textContent);
+            if (!match) return false;
+            const [cells, lines] =
+                [match[1], match[2]].map((text) => Number(text.replace(/,/g, '')));
+            return lines > before.lines && {cells, lines};
+          }, {timeout: 30000}, progressPattern.source, before).then((handle) => handle.jsonValue());
   const first = await progressAfter({cells: -1, lines: -1});
   assert.ok(first.cells < 2000000, `${first.cells} cells decided`);
   const later = await progressAfter(first);
@@ -461,13 +508,15 @@ test('a long solve shows progress and takes key presses; Cancel ends it at once'
   await page.keyboard.press('End');
   await page.keyboard.type(' ');
   await page.waitForFunction(() => window.typedWhileSolving || !window.nonogramPage.solving);
-  assert.equal(await page.evaluate(() => window.typedWhileSolving), true,
-               'the text area took a key press during the solve');
-  assert.equal(await page.evaluate(() => window.nonogramPage.solving), true,
-               'the puzzle must take long enough to be cancelled');
+  assert.equal(
+      await page.evaluate(() => window.typedWhileSolving), true,
+      'the text area took a key press during the solve');
+  assert.equal(
+      await page.evaluate(() => window.nonogramPage.solving), true,
+      'the puzzle must take long enough to be cancelled');
   await page.click('#cancel');
-  await page.waitForFunction(() => document.getElementById('summary').textContent === 'Cancelled',
-                             {timeout: 1000});
+  await page.waitForFunction(
+      () => document.getElementById('summary').textContent === 'Cancelled', {timeout: 1000});
   assert.equal(await page.$eval('#solve', (button) => button.disabled), false);
   await checkTicks();
   // Nothing arrives from the abandoned solve.
@@ -479,4 +528,680 @@ test('a long solve shows progress and takes key presses; Cancel ends it at once'
   assert.match(await waitForResult(), /^3 × 3: 9 of 9 cells decided/);
   assert.equal(await drawnGrid(3, 3), '...\n#.#\n...\n');
   assert.equal(await page.$eval('#grid', (grid) => grid.classList.contains('stale')), false);
+});
+
+// --- The workbench: Design and Solve with the checker, share links, layout ---
+
+const {pngOf} = require('./png.js');
+
+// The checker's module is built beside the page when its libraries are found; without it the
+// tests that need a verdict are skipped, with this message.
+const noChecker = fs.existsSync(path.join(site, 'check.js')) ?
+    null :
+    `no ${path.join(site, 'check.js')}: the checker's module is not in the site`;
+
+// A page of its own at `size`, opened at `hash`, that fetches nothing from elsewhere.
+async function openPage(
+    hash = '', size = {
+      width: 1366,
+      height: 768
+    },
+    url = server.url) {
+  const other = await browser.newPage();
+  await other.setViewport({...size, deviceScaleFactor: 1});
+  other.on('pageerror', (error) => console.error(`page error: ${error.message}`));
+  await other.setRequestInterception(true);
+  other.on('request', (request) => {
+    if (request.url().startsWith(url) || request.url().startsWith('data:') ||
+        request.url().startsWith('blob:')) {
+      request.continue();
+    } else {
+      console.error(`blocked request: ${request.url()}`);
+      request.abort();
+    }
+  });
+  await other.goto(`${url}${hash}`, {waitUntil: 'load'});
+  await other.waitForFunction(() => window.nonogramPage !== undefined);
+  return other;
+}
+
+// Waits for the next animation frame to be drawn.
+const frame = (p) =>
+    p.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+
+// The page point at the centre of cell (r, c) of the drawn grid.
+async function cellPoint(p, r, c) {
+  return p.evaluate((r, c) => {
+    const canvas = document.getElementById('grid');
+    const bounds = canvas.getBoundingClientRect();
+    const size = Number(canvas.dataset.cellSize);
+    return {
+      x: bounds.left + 1 + Number(canvas.dataset.left) + (c + 0.5) * size,
+      y: bounds.top + 1 + Number(canvas.dataset.top) + (r + 0.5) * size
+    };
+  }, r, c);
+}
+
+async function clickCell(p, r, c, options = {}) {
+  const {x, y} = await cellPoint(p, r, c);
+  await p.mouse.click(x, y, options);
+}
+
+// The designed picture as drawn: per cell "X" (dark) or "." (light) at a point clear of the
+// overlays (hatching, the ringed dot of differing cells), rows joined by "-".
+async function designedPicture(p, rows, cols) {
+  await frame(p);
+  return p.evaluate((rows, cols) => {
+    const canvas = document.getElementById('grid');
+    const ratio = canvas.width / canvas.clientWidth;
+    const [left, top, size] = ['left', 'top', 'cellSize'].map((key) => Number(canvas.dataset[key]));
+    const {data, width} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const lines = [];
+    for (let r = 0; r < rows; ++r) {
+      let line = '';
+      for (let c = 0; c < cols; ++c) {
+        const at = (Math.floor((top + (r + 0.16) * size) * ratio) * width +
+                    Math.floor((left + (c + 0.72) * size) * ratio)) *
+            4;
+        const light = 0.299 * data[at] + 0.587 * data[at + 1] + 0.114 * data[at + 2];
+        line += light < 70 ? 'X' : light > 200 ? '.' : '?';
+      }
+      lines.push(line);
+    }
+    return lines.join('-');
+  }, rows, cols);
+}
+
+async function waitForVerdict(p, verdict) {
+  await p.waitForFunction(
+      (verdict) => !window.nonogramPage.checking && window.nonogramPage.verdict === verdict,
+      {timeout: 60000}, verdict);
+  return p.$eval('#verdict', (element) => element.textContent);
+}
+
+async function setNumber(p, selector, value) {
+  await p.click(selector, {clickCount: 3});
+  await p.type(selector, String(value));
+}
+
+// A 5 x 5 picture with one solution that line logic alone does not find; without its top left
+// cell it has more than one.
+const UNIQUE_PICTURE = ['XX...', '.XX.X', '..X..', 'XX...', '....X'];
+
+test(
+    'design: painted cell by cell, multiple, then unique; a suggestion applied and undone',
+    async (t) => {
+      if (noChecker) {
+        t.skip(noChecker);
+        return;
+      }
+      const p = await openPage();
+      try {
+        await setNumber(p, '#design-rows', 5);
+        await setNumber(p, '#design-cols', 5);
+        await p.click('#resize');
+        const cells = [];
+        UNIQUE_PICTURE.forEach((line, r) => [...line].forEach((cell, c) => {
+          if (cell === 'X' && (r > 0 || c > 0)) cells.push([r, c]);
+        }));
+        for (const [r, c] of cells) await clickCell(p, r, c);
+        assert.match(await waitForVerdict(p, 'multiple'), /^multiple: more than one solution/);
+        const partial =
+            UNIQUE_PICTURE.map((line, r) => (r === 0 ? `.${line.slice(1)}` : line)).join('-');
+        assert.equal(await designedPicture(p, 5, 5), partial);
+        assert.equal(
+            await p.evaluate(() => location.hash),
+            `#picture=${partial.replace(/X/g, '1').replace(/\./g, '0')}`);
+        await p.screenshot({path: path.join(screenshots, 'design-multiple.png')});
+
+        // The first suggestion: its flips toggled, its verdict the page's; undo puts them back.
+        await p.waitForSelector('#suggestions button');
+        const label = await p.$eval('#suggestions button', (button) => button.textContent);
+        const verdict = / → (line|unique)/.exec(label)[1];
+        await p.click('#suggestions button');
+        await waitForVerdict(p, verdict);
+        assert.notEqual(await designedPicture(p, 5, 5), partial, label);
+        await p.click('#undo');
+        assert.equal(await designedPicture(p, 5, 5), partial);
+        await waitForVerdict(p, 'multiple');
+
+        await clickCell(p, 0, 0);
+        assert.match(
+            await waitForVerdict(p, 'unique'),
+            /^unique: one solution, but line logic leaves [0-9]+ cells open; difficulty 3 of 5 \(hard\)$/);
+        assert.equal(await designedPicture(p, 5, 5), UNIQUE_PICTURE.join('-'));
+        await p.screenshot({path: path.join(screenshots, 'design-unique.png')});
+      } finally {
+        await p.close();
+      }
+    });
+
+test(
+    'design: undo and redo by buttons and keys; drag, right button, clear, invert, shift',
+    async () => {
+      const p = await openPage();
+      try {
+        await setNumber(p, '#design-rows', 4);
+        await setNumber(p, '#design-cols', 6);
+        await p.click('#resize');
+        const drag = async (from, to, button = 'left') => {
+          const start = await cellPoint(p, ...from);
+          const end = await cellPoint(p, ...to);
+          await p.mouse.move(start.x, start.y);
+          await p.mouse.down({button});
+          await p.mouse.move(end.x, end.y, {steps: 2});
+          await p.mouse.up({button});
+        };
+        const cases = [
+          ['drag a row', () => drag([1, 0], [1, 5]), '......-XXXXXX-......-......'],
+          ['drag a column', () => drag([0, 2], [3, 2]), '..X...-XXXXXX-..X...-..X...'],
+          [
+            'right button empties', () => drag([1, 4], [1, 5], 'right'),
+            '..X...-XXXX..-..X...-..X...'
+          ],
+          ['undo', () => p.click('#undo'), '..X...-XXXXXX-..X...-..X...'],
+          [
+            'Ctrl+Z',
+            async () => {
+              await p.focus('#grid');
+              await p.keyboard.down('Control');
+              await p.keyboard.press('z');
+              await p.keyboard.up('Control');
+            },
+            '......-XXXXXX-......-......'
+          ],
+          ['redo', () => p.click('#redo'), '..X...-XXXXXX-..X...-..X...'],
+          [
+            'Ctrl+Y',
+            async () => {
+              await p.focus('#grid');
+              await p.keyboard.down('Control');
+              await p.keyboard.press('y');
+              await p.keyboard.up('Control');
+            },
+            '..X...-XXXX..-..X...-..X...'
+          ],
+          ['shift right', () => p.click('#shift-right'), '...X..-.XXXX.-...X..-...X..'],
+          ['shift up', () => p.click('#shift-up'), '.XXXX.-...X..-...X..-...X..'],
+          ['invert', () => p.click('#invert'), 'X....X-XXX.XX-XXX.XX-XXX.XX'],
+          [
+            'keyboard: cursor and Space',
+            async () => {
+              await p.focus('#grid');
+              for (const key of ['ArrowDown', 'ArrowRight', 'ArrowRight', 'ArrowRight', ' '])
+                await p.keyboard.press(key);
+            },
+            'X..X.X-XXX.XX-XXX.XX-XXX.XX'
+          ],
+          ['clear', () => p.click('#clear'), '......-......-......-......'],
+          ['undo the clear', () => p.click('#undo'), null],
+        ];
+        for (const [what, act, expected] of cases) {
+          await act();
+          if (expected !== null) assert.equal(await designedPicture(p, 4, 6), expected, what);
+        }
+        // The first arrow put the keyboard's cursor on the top left cell, the others moved it right
+        // three times: Space filled (1, 4), which undoing the clear shows again.
+        assert.equal(await designedPicture(p, 4, 6), 'X..X.X-XXX.XX-XXX.XX-XXX.XX');
+      } finally {
+        await p.close();
+      }
+    });
+
+test('design: a PNG picture imported at the size chosen, with the threshold', async () => {
+  const picture = ['XXXX....', 'X..X....', 'XXXX.XX.', '.....XX.', '..X.....', '.XXX....'];
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-png-'));
+  const p = await openPage();
+  try {
+    const file = path.join(folder, 'drawn.png');
+    fs.writeFileSync(file, pngOf(picture, 3));  // 24 x 18 pixels, 3 x 3 a cell
+    await (await p.$('#file')).uploadFile(file);
+    await p.waitForSelector('#picture-box:not([hidden])');
+    assert.deepEqual(
+        await p.$eval(
+            '#picture-cols',
+            (input) => [input.value, document.getElementById('picture-rows').value]),
+        ['24', '18']);
+    await setNumber(p, '#picture-cols', 8);
+    assert.equal(await p.$eval('#picture-rows', (input) => input.value), '6');
+    await p.screenshot({path: path.join(screenshots, 'design-import-picture.png')});
+    await p.click('#picture-use');
+    await p.waitForSelector('#picture-box', {hidden: true});
+    assert.equal(await designedPicture(p, 6, 8), picture.join('-'));
+    // Threshold 1: nothing is darker than it.
+    await (await p.$('#file')).uploadFile(file);
+    await p.waitForSelector('#picture-box:not([hidden])');
+    await setNumber(p, '#picture-cols', 8);
+    await p.$eval('#threshold', (slider) => {
+      slider.value = '1';
+      slider.dispatchEvent(new Event('input'));
+    });
+    await p.click('#picture-use');
+    await p.waitForSelector('#picture-box', {hidden: true});
+    assert.equal(
+        await designedPicture(p, 6, 8), picture.map((line) => '.'.repeat(line.length)).join('-'));
+  } finally {
+    await p.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+});
+
+test('dark theme: the picture keeps filled cells dark, in both modes', async () => {
+  const p = await openPage('#picture=110-011-010');
+  try {
+    await p.select('#theme', 'dark');
+    await frame(p);
+    assert.equal(await designedPicture(p, 3, 3), 'XX.-.XX-.X.');
+    const background = await p.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    assert.equal(background, 'rgb(22, 22, 22)');
+    await p.screenshot({path: path.join(screenshots, 'design-dark.png')});
+    await p.click('#tab-solve');
+    await p.click('#solve');
+    await p.waitForFunction(
+        () =>
+            !window.nonogramPage.solving && document.getElementById('summary').textContent !== '');
+    await frame(p);
+    assert.equal(await designedPicture(p, 3, 3), 'XXX-.X.-XXX');  // the clue text's puzzle
+    await p.select('#theme', 'light');
+  } finally {
+    await p.close();
+  }
+});
+
+test(
+    'share links: a picture and clue lines shown at once, and a broken link explained',
+    async () => {
+      const cases = [
+        [
+          '#picture=111-010-111', 'design', 'XXX-.X.-XXX',
+          /^line: line logic alone solves it, one solution; difficulty 1 of 5 \(easy\)$/
+        ],
+        [`#clues=${encodeURIComponent('3,1,3\n1 1,3,1 1')}`, 'solve', 'XXX-.X.-XXX', /^line: /],
+        [
+          '#picture=11-1', 'design', null,
+          /^This link holds no puzzle: row 2 of the link's picture has 1 cells, row 1 has 2$/
+        ],
+      ];
+      for (const [hash, mode, expected, verdict] of cases) {
+        const p = await openPage(hash);
+        try {
+          assert.equal(await p.evaluate(() => window.nonogramPage.mode), mode, hash);
+          if (mode === 'solve') {
+            await p.waitForFunction(
+                () => !window.nonogramPage.solving &&
+                    document.getElementById('summary').textContent !== '');
+            assert.equal(await p.$eval('#clues', (area) => area.value), '3,1,3\n1 1,3,1 1');
+          }
+          if (expected !== null) assert.equal(await designedPicture(p, 3, 3), expected, hash);
+          if (expected === null || !noChecker) {
+            await p.waitForFunction(
+                () => !window.nonogramPage.checking &&
+                    document.getElementById('verdict').textContent !== '',
+                {timeout: 60000});
+            assert.match(
+                await p.$eval('#verdict', (element) => element.textContent), verdict, hash);
+          }
+        } finally {
+          await p.close();
+        }
+      }
+    });
+
+// Downloads of `p` into a fresh folder: returns {folder, next(action)} where next runs action
+// and resolves to the path of the file it downloaded.
+async function downloads(p) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-downloads-'));
+  const session = await p.createCDPSession();
+  await session.send(
+      'Browser.setDownloadBehavior',
+      {behavior: 'allow', downloadPath: folder, eventsEnabled: true});
+  const next = async (action) => {
+    const done = new Promise((resolve, reject) => {
+      const listener = (event) => {
+        if (event.state === 'completed') {
+          session.off('Browser.downloadProgress', listener);
+          resolve(event.guid);
+        }
+        if (event.state === 'canceled') reject(new Error('the download was cancelled'));
+      };
+      session.on('Browser.downloadProgress', listener);
+      setTimeout(() => reject(new Error('no download within 30 s')), 30000).unref();
+    });
+    const names = new Set(fs.readdirSync(folder));
+    await action();
+    await done;
+    const added = fs.readdirSync(folder).filter((name) => !names.has(name));
+    return path.join(folder, added[0]);
+  };
+  return {folder, next};
+}
+
+test('exports: .non checked by the native checker, XML, clue text, PNG and SVG', async (t) => {
+  const native = process.env.NONOGRAM_CHECK || path.join(checkout, 'build/nonogram-check');
+  const p = await openPage(`#picture=${
+      UNIQUE_PICTURE.map((line) => line.replace(/X/g, '1').replace(/\./g, '0')).join('-')}`);
+  const {folder, next} = await downloads(p);
+  try {
+    await p.type('#title', 'Two steps');
+    await p.type('#author', 'The tests');
+    const svg = fs.readFileSync(await next(() => p.click('#export-svg')), 'utf8');
+    assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+    assert.match(svg, />Two steps<\/text>/);
+    // The row clues in order: 2, 2 1, 1, 2, 1.
+    const rowClues = [...svg.matchAll(/text-anchor="end"[^]*?<\/g>/g)][0][0].match(/>[0-9 ]+</g);
+    assert.deepEqual(rowClues, ['>2<', '>2 1<', '>1<', '>2<', '>1<']);
+    const png = fs.readFileSync(await next(() => p.click('#export-png')));
+    assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+    if (noChecker) {
+      t.skip(noChecker);
+      return;
+    }
+    const non = await next(() => p.click('#export-non'));
+    assert.equal(path.basename(non), 'two-steps.non');
+    assert.match(fs.readFileSync(non, 'utf8'), /title "Two steps"/);
+    const xml = fs.readFileSync(await next(() => p.click('#export-xml')), 'utf8');
+    assert.match(xml, /<puzzleset>/);
+    const clues = fs.readFileSync(await next(() => p.click('#export-console')), 'utf8');
+    assert.equal(clues, '2,2 1,1,2,1\n1 1,2 1,2,,1 1\n');
+    if (!fs.existsSync(native)) {
+      t.skip(`no ${native} (set NONOGRAM_CHECK): the exported .non is not checked natively`);
+      return;
+    }
+    const {spawnSync} = require('node:child_process');
+    const run = spawnSync(native, ['--json', non], {encoding: 'utf8'});
+    const report = JSON.parse(run.stdout);
+    assert.equal(report.verdict, 'unique', run.stdout);
+    assert.equal(report.goal, 'matches', run.stdout);
+    assert.equal(report.title, 'Two steps', run.stdout);
+  } finally {
+    await p.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+});
+
+// Small files in every format the checker reads, each the worked example (a tournament set of
+// two puzzles, picked from the list).
+const FORMAT_FILES = [
+  ['example.non', 'width 3\nheight 3\ntitle "Example"\nrows\n3\n1\n3\ncolumns\n1,1\n3\n1,1\n'],
+  ['example.nin', '3 3\n3\n1\n3\n1 1\n3\n1 1\n'],
+  [
+    'example.xml',
+    '<?xml version="1.0"?>\n<puzzleset><puzzle><title>Example</title>' +
+        '<clues type="columns"><line><count>1</count><count>1</count></line><line><count>3</count></line>' +
+        '<line><count>1</count><count>1</count></line></clues><clues type="rows"><line><count>3</count></line>' +
+        '<line><count>1</count></line><line><count>3</count></line></clues></puzzle></puzzleset>\n'
+  ],
+  ['picture.txt', 'XXX\n.X.\nXXX\n'],
+  ['example.pbm', 'P1\n3 3\n1 1 1\n0 1 0\n1 1 1\n'],
+  ['set.txt', '$1\n1\t1\n3\n1\t1\n3\n1\n3\n$2\n1\n1\n1\n1\n'],
+];
+
+test('every format opens in Solve (a set through its list) and in Design', async (t) => {
+  if (noChecker) {
+    t.skip(noChecker);
+    return;
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-formats-'));
+  const p = await openPage();
+  try {
+    for (const mode of ['solve', 'design']) {
+      await p.click(`#tab-${mode}`);
+      for (const [name, text] of FORMAT_FILES) {
+        const file = path.join(folder, name);
+        fs.writeFileSync(file, text);
+        await p.$eval('#summary', (element) => {
+          element.textContent = '';
+        });
+        await (await p.$('#file')).uploadFile(file);
+        if (name === 'set.txt') {
+          await p.waitForSelector('#entries-box:not([hidden])');
+          const options =
+              await p.$$eval('#entries option', (list) => list.map((option) => option.textContent));
+          assert.deepEqual(options, ['set.txt#1 (3 × 3)', 'set.txt#2 (2 × 2)']);
+          await p.click('#open-entry');
+        }
+        await p.waitForFunction(
+            (name) => document.getElementById('notice').textContent.includes(name), {}, name);
+        if (mode === 'solve') {
+          await p.waitForFunction(
+              () => !window.nonogramPage.solving &&
+                  document.getElementById('summary').textContent !== '');
+          assert.match(
+              await p.$eval('#summary', (element) => element.textContent),
+              /^3 × 3: 9 of 9 cells decided/, name);
+          assert.equal(await p.$eval('#clues', (area) => area.value), '3,1,3\n1 1,3,1 1\n', name);
+        } else {
+          await waitForVerdict(p, 'line');
+          assert.equal(await designedPicture(p, 3, 3), 'XXX-.X.-XXX', name);
+        }
+      }
+    }
+    // The real collections, when they are there: the first file of each opens in Solve.
+    await p.click('#tab-solve');
+    for (const sub of ['nonny', 'nonogram-db', 'jwilk']) {
+      const dir = path.join(checkout, '../shared/formats', sub);
+      if (!fs.existsSync(dir)) {
+        console.log(`# skipped: no ${dir}`);
+        continue;
+      }
+      const first = fs.readdirSync(dir).filter((name) => /\.(non|nin)$/.test(name)).sort()[0];
+      await (await p.$('#file')).uploadFile(path.join(dir, first));
+      await p.waitForFunction(
+          (name) => document.getElementById('notice').textContent.includes(name) &&
+              !window.nonogramPage.solving && document.getElementById('summary').textContent !== '',
+          {timeout: 60000}, first);
+      assert.match(
+          await p.$eval('#status', (element) => element.textContent), /[0-9]+ × [0-9]+: |colour/,
+          first);
+    }
+  } finally {
+    await p.close();
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+});
+
+test('solve: the verdict on request, play with wrong cells crossed out, and a hint', async (t) => {
+  if (noChecker) {
+    t.skip(noChecker);
+    return;
+  }
+  const p = await openPage();
+  try {
+    await p.click('#tab-solve');
+    await p.click('#solve');
+    await p.waitForFunction(
+        () =>
+            !window.nonogramPage.solving && document.getElementById('summary').textContent !== '');
+    await p.click('#check');
+    assert.match(await waitForVerdict(p, 'line'), /^line: /);
+    await p.click('#play');
+    await clickCell(p, 0, 0);  // right: filled
+    await clickCell(p, 1, 0);  // wrong: the solution has it empty
+    assert.match(
+        await p.$eval('#summary', (element) => element.textContent), /^2 of 9 cells set, 1 wrong$/);
+    await p.click('#hint');
+    await p.waitForFunction(
+        () => !window.nonogramPage.hinting &&
+            /^(Hint|Wrong)/.test(document.getElementById('verdict').textContent));
+    assert.match(
+        await p.$eval('#verdict', (element) => element.textContent),
+        /^Wrong: 1 cell is not as the solution has it: \(2,1\)$/);
+    await p.screenshot({path: path.join(screenshots, 'solve-play.png')});
+    await clickCell(p, 1, 0, {button: 'right'});  // now empty, as it should be
+    await p.click('#hint');
+    await p.waitForFunction(
+        () => !window.nonogramPage.hinting &&
+            /^Hint/.test(document.getElementById('verdict').textContent));
+    assert.match(
+        await p.$eval('#verdict', (element) => element.textContent),
+        /^Hint: (row|column) [0-9]+, /);
+  } finally {
+    await p.close();
+  }
+});
+
+// The whole grid in sight after Fit and filling much of the canvas, in each mode, on a laptop
+// and on a phone; the screenshots are for a person to look at.
+test('layout: a 25 x 25 grid fits the window of a laptop and of a phone', async () => {
+  const line = (r) =>
+      Array.from({length: 25}, (_, c) => ((r * 7 + c * 3) % 5 < 2 ? '1' : '0')).join('');
+  const lines = Array.from({length: 25}, (_, r) => line(r));
+  const hash = `#picture=${lines.join('-')}`;
+  const clue = (text) => (text.match(/1+/g) || []).map((run) => run.length).join(' ');
+  const columns = Array.from({length: 25}, (_, c) => lines.map((text) => text[c]).join(''));
+  const clueText = `${lines.map(clue).join(',')}\n${columns.map(clue).join(',')}\n`;
+  for (const [name, size] of [
+           ['laptop', {width: 1366, height: 768}], ['phone', {width: 390, height: 844}]]) {
+    const p = await openPage(hash, size);
+    try {
+      for (const mode of ['design', 'solve']) {
+        await p.click(`#tab-${mode}`);
+        if (mode === 'solve') {
+          await p.$eval('#clues', (area, text) => {
+            area.value = text;
+          }, clueText);
+          await p.click('#solve');
+          await p.waitForFunction(
+              () => !window.nonogramPage.solving &&
+                  document.getElementById('summary').textContent !== '');
+        }
+        await p.click('#fit');
+        await frame(p);
+        const box = await p.evaluate(() => {
+          const canvas = document.getElementById('grid');
+          const bounds = canvas.getBoundingClientRect();
+          const size = Number(canvas.dataset.cellSize);
+          return {
+            left: bounds.left + Number(canvas.dataset.left),
+            top: bounds.top + Number(canvas.dataset.top),
+            side: 25 * size,
+            canvasWidth: bounds.width,
+            canvasHeight: bounds.height,
+            canvasBottom: bounds.bottom,
+            windowWidth: innerWidth,
+            windowHeight: innerHeight
+          };
+        });
+        const what = `${name}, ${mode}: ${JSON.stringify(box)}`;
+        assert.ok(box.canvasBottom <= box.windowHeight + 1, what);
+        assert.ok(
+            box.left + box.side <= box.windowWidth && box.top + box.side <= box.windowHeight, what);
+        assert.ok(box.side >= 0.55 * Math.min(box.canvasWidth, box.canvasHeight), what);
+        await p.screenshot({path: path.join(screenshots, `${mode}-${name}.png`)});
+      }
+    } finally {
+      await p.close();
+    }
+  }
+});
+
+test('touch: a tap on a phone fills a cell, a second tap empties it', async () => {
+  const p = await openPage(
+      '#picture=000-000-000', {width: 390, height: 844, hasTouch: true, isMobile: true});
+  try {
+    const {x, y} = await cellPoint(p, 1, 2);
+    await p.touchscreen.tap(x, y);
+    assert.equal(await designedPicture(p, 3, 3), '...-..X-...');
+    await p.touchscreen.tap(x, y);
+    assert.equal(await designedPicture(p, 3, 3), '...-...-...');
+  } finally {
+    await p.close();
+  }
+});
+
+// The canvas's pixels, hashed, once the edits are drawn and again after a full redraw in the
+// same task (so that nothing else draws in between): drawing only the changed cells must leave
+// the canvas exactly as drawing everything does.
+async function redrawnAlike(p) {
+  return p.evaluate(() => new Promise((resolve) => {
+                      const pixels = () => {
+                        const canvas = document.getElementById('grid');
+                        const {data} =
+                            canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+                        let hash = 2166136261;
+                        for (let i = 0; i < data.length; ++i)
+                          hash = Math.imul(hash ^ data[i], 16777619) >>> 0;
+                        return hash;
+                      };
+                      // A frame callback asked for now runs after the page's own, which draws the
+                      // edits.
+                      requestAnimationFrame(() => {
+                        const edited = pixels();
+                        window.nonogramPage.redraw();
+                        resolve(edited === pixels());
+                      });
+                    }));
+}
+
+test('cells drawn one by one after edits match the whole grid drawn again', async () => {
+  // Served without the checker, so that no report redraws the whole grid between an edit and
+  // its drawing.
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-site-'));
+  fs.cpSync(site, copy, {recursive: true});
+  fs.rmSync(path.join(copy, 'check.js'), {force: true});
+  const alone = await serve(copy);
+  const line = (r) =>
+      Array.from({length: 200}, (_, c) => ((r * 31 + c * 17) % 7 < 3 ? '1' : '0')).join('');
+  const p = await openPage(
+      `#picture=${Array.from({length: 200}, (_, r) => line(r)).join('-')}`, undefined, alone.url);
+  try {
+    const stroke = async (from, to, button = 'left') => {
+      const start = await cellPoint(p, ...from);
+      const end = await cellPoint(p, ...to);
+      await p.mouse.move(start.x, start.y);
+      await p.mouse.down({button});
+      await p.mouse.move(end.x, end.y, {steps: 12});
+      await p.mouse.up({button});
+    };
+    const cases = [
+      ['200 x 200 fitted, a diagonal stroke', () => stroke([10, 10], [120, 150])],
+      ['an emptying stroke', () => stroke([100, 20], [20, 100], 'right')],
+      [
+        'zoomed in with clues, a stroke and the cursor',
+        async () => {
+          await p.focus('#grid');
+          for (const key of ['+', '+', '+', 'ArrowRight', 'ArrowDown', ' '])
+            await p.keyboard.press(key);
+          await frame(p);
+          const before = await p.evaluate(() => location.hash);
+          await stroke([2, 1], [8, 9]);
+          assert.notEqual(await p.evaluate(() => location.hash), before);
+        }
+      ],
+      ['undo', () => p.click('#undo')],
+      [
+        'play, zoomed in: right and wrong cells, empty ones dotted',
+        async () => {
+          await p.click('#tab-solve');
+          const clue = (text) => (text.match(/1+/g) || []).map((run) => run.length).join(' ');
+          const rows = Array.from({length: 200}, (_, r) => line(r));
+          const columns = Array.from({length: 200}, (_, c) => rows.map((text) => text[c]).join(''));
+          await p.$eval('#clues', (area, text) => {
+            area.value = text;
+          }, `${rows.map(clue).join(',')}\n${columns.map(clue).join(',')}\n`);
+          await p.click('#solve');
+          await p.waitForFunction(() => !window.nonogramPage.solving, {timeout: 60000});
+          await p.click('#play');
+          await p.focus('#grid');
+          for (const button of ['#fit', '#zoom-in', '#zoom-in', '#zoom-in']) await p.click(button);
+          await frame(p);
+          // Zoomed about the canvas's centre: cells near it (the fitted grid is square, the
+          // canvas wider).
+          await stroke([95, 150], [95, 158]);
+          await stroke([97, 151], [101, 151], 'right');
+          assert.match(
+              await p.$eval('#summary', (element) => element.textContent),
+              /^14 of 40,000 cells set, [0-9]+ wrong$/);
+        }
+      ],
+    ];
+    for (const [what, act] of cases) {
+      await act();
+      assert.ok(await redrawnAlike(p), what);
+    }
+  } finally {
+    await p.close();
+    await alone.close();
+    fs.rmSync(copy, {recursive: true, force: true});
+  }
 });
