@@ -101,6 +101,17 @@ BENCHMARK(BM_SolveLineDecidedEnds)
     ->ArgNames({"cells", "density%", "ends%"})
     ->ArgsProduct({{1000, 10000}, {50, 70}, {10, 40}});
 
+// Long noisy lines: density 0.5, 30 % of the cells given at random. So many given cells keep
+// every run's range of starts a few dozen cells wide (with a fifth of them given, the ranges
+// span most of the slack), and the time grows with the cells alone.
+void BM_SolveLongLine(benchmark::State& state) { BM_SolveLine(state); }
+BENCHMARK(BM_SolveLongLine)
+    ->ArgNames({"cells", "density%", "given%"})
+    ->Args({250000, 50, 30})
+    ->Args({500000, 50, 30})
+    ->Args({1000000, 50, 30})
+    ->Unit(benchmark::kMillisecond);
+
 // --- Puzzles ---
 
 double decidedFraction(const Grid& grid) {

@@ -38,6 +38,21 @@ inline constexpr std::size_t pushBudget(std::size_t k, std::size_t n) {
   return 4 * k + n / 16 + 64;
 }
 
+// The same for a line whose runs leave `slack` cells to spare, which is what solveLineCells allows:
+// without bounds the windowed solve takes every run's set over all slack + 1 places, k * (slack /
+// 64 + 1) words a set, so the placements may push as many times as a quarter of those words on top
+// of pushBudget. Long noisy lines, whose runs' ranges are thousands of cells wide, go past
+// pushBudget and then lose bounds that save most of the solve: 10 x 200,000 at density 0.5 (three
+// rows of ten past it) takes 0.8 of the processor time (paired runs: 18.2 -> 14.5 s, 19.2 ->
+// 15.3 s). Counted in 64 bits, at most `limit`.
+inline constexpr std::size_t pushBudget(std::size_t k, std::size_t n, std::size_t slack,
+                                        std::size_t limit) {
+  const unsigned long long words = slack / 64 + 1;
+  const unsigned long long budget =
+      pushBudget(k, n) + static_cast<unsigned long long>(k) * words / 4;
+  return budget < limit ? static_cast<std::size_t>(budget) : limit;
+}
+
 // --- Solving a long line's ends alone ---
 
 // Cells at each end of a long line's open part that the grid solver solves alone once a whole

@@ -130,4 +130,37 @@ TEST(SolveLine, AgreesWithStateByStateSolverOnTensOfThousandsOfShortRuns) {
   }
 }
 
+// Long noisy lines with a few of their cells given, as the rows of a 10 x 200,000 picture are
+// midway: every run's range of starts is thousands of cells wide, so the placements that bound
+// them push runs back many times for each run. With the pushes that the slack allows, none,
+// and as many as it takes, against the state-by-state program; some lines contradicted.
+TEST(SolveLine, AgreesWithStateByStateSolverOnWideNoisyLines) {
+  std::mt19937 random(200000);
+  nonogram::LineScratch scratch;
+  constexpr nonogram::Index kUnbounded = nonogram::placement::kBudgetPushes - 1;
+  for (int round = 0; round < 12; ++round) {
+    const nonogram::Index length = 2000 + random() % 4000;
+    const unsigned givenPercent = 3 + random() % 25;
+    Line picture(length);
+    Line line(length, Cell::Unknown);
+    for (nonogram::Index i = 0; i < length; ++i) {
+      picture[i] = random() % 2 == 0 ? Cell::Black : Cell::White;
+      if (random() % 100 < givenPercent) line[i] = picture[i];
+    }
+    if (round % 4 == 3) line[random() % length] = Cell::Black;  // often wrong
+    const LineDefinition definition = reference::blackRuns(picture);
+    std::string expected;
+    try {
+      expected = reference::letters(reference::solveLineByStates(definition, line));
+    } catch (const nonogram::NoSolution&) {
+      expected = "fail";
+    }
+    const std::string shown = std::to_string(length) + " cells, " + std::to_string(givenPercent) +
+                              " % given, round " + std::to_string(round);
+    ASSERT_EQ(answer(definition, line, scratch, std::nullopt), expected) << shown;
+    ASSERT_EQ(answer(definition, line, scratch, 0), expected) << "no pushes, " << shown;
+    ASSERT_EQ(answer(definition, line, scratch, kUnbounded), expected) << "every push, " << shown;
+  }
+}
+
 }  // namespace

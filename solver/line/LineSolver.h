@@ -24,7 +24,8 @@ inline void requireCompletion(LineStatus status) {
 
 // solveLine on a line held as cells, returning NoCompletion instead of throwing (`out` is then
 // unspecified). With `pushes` other than placement::kBudgetPushes, at most that many pushes of a
-// run back are allowed to each placement that bounds the runs (else tuning::pushBudget), and the
+// run back are allowed to each placement that bounds the runs (else tuning::pushBudget for the
+// runs, cells and slack of the middle left once the decided ends are cut off), and the
 // bounds are always taken; past the pushes the whole line goes to the bit-parallel solve without
 // bounds. When the line is solved, `open` (if given)
 // receives a part of the result that holds its Unknown cells, with its runs; not always the

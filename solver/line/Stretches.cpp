@@ -70,8 +70,12 @@ LineStatus solveStretches(std::span<const std::int32_t> definition, std::span<co
   scratch.starts.resize(2 * k);
   const std::span<Index> left(scratch.starts.data(), k);
   const std::span<Index> right(scratch.starts.data() + k, k);
+  // The placements may push runs back for as long as the solve without bounds would cost more.
+  const Index budget = pushes == placement::kBudgetPushes
+                           ? tuning::pushBudget(k, n, slack, placement::kBudgetPushes - 1)
+                           : pushes;
   const placement::Bounds bounds =
-      placement::runBounds(definition, line, scratch.planes, left, right, pushes);
+      placement::runBounds(definition, line, scratch.planes, left, right, budget);
   if (bounds == placement::Bounds::NoCompletion) return LineStatus::NoCompletion;
   if (bounds == placement::Bounds::TooCostly) {
     result = whole;
