@@ -83,9 +83,10 @@ export class Solver {
   load(text, input = text, name = 'The puzzle') {
     const shown = text !== null && text.length <= MAX_SHOWN_CHARS;
     this.clues.value = shown ? text : '';
+    // On lines of their own: the clue area does not wrap.
     this.clues.placeholder = shown ? this.placeholder :
-                                     `${name} (${sizeText(input)}) is too long to show here: ` +
-            'Solve solves it, and clues typed here replace it';
+                                     `${name} (${sizeText(input)}):\ntoo long to show here.\n` +
+            'Solve solves it;\nclues typed here replace it.';
     this.loadedFile = {text: this.clues.value, input, hidden: !shown};
     this.solve();
   }

@@ -1182,10 +1182,20 @@ test('a large clue file opened in Solve: the page keeps drawing and answering cl
     // The clues are too long to show: the clue area says whose they are.
     const area = await p.$eval('#clues', (element) => [element.value, element.placeholder]);
     assert.equal(area[0], '');
-    assert.match(area[1], /^checkerboard-2001\.txt \(8\.0 MB\) is too long to show here/);
+    assert.match(area[1], /^checkerboard-2001\.txt \(8\.0 MB\):\ntoo long to show here\./);
     assert.equal(
         await p.$eval('#notice', (element) => element.textContent), 'Loaded checkerboard-2001.txt');
     await p.screenshot({path: path.join(screenshots, 'solve-large-file.png')});
+    // Check the puzzle and Copy link take the file, not the empty clue area.
+    await p.evaluate(() => {
+      window.nonogramPage.verdict = null;
+    });
+    await p.click('#check');
+    assert.match(await waitForVerdict(p, 'line'), /^line: line logic alone solves it/);
+    await p.click('#share-clues');
+    assert.equal(
+        await p.$eval('#notice', (element) => element.textContent),
+        'Too long for a link: share the file instead');
   } finally {
     await p.close();
     fs.rmSync(folder, {recursive: true, force: true});
