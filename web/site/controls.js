@@ -103,7 +103,7 @@ window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () 
 
 // The clue text as the checker takes it, read by the checker itself.
 async function solvePuzzle(checker) {
-  const [entry] = await checker.read($('clues').value, {format: 'console', name: 'clues'});
+  const [entry] = await checker.read(solver.input(), {format: 'console', name: 'clues'});
   if (entry.error) throw new Error(entry.error);
   return {rows: entry.rows, columns: entry.columns};
 }
@@ -181,6 +181,10 @@ $('play').addEventListener('click', async () => {
 });
 $('hint').addEventListener('click', () => player.hint());
 $('share-clues').addEventListener('click', () => {
+  if (solver.hidden()) {
+    $('notice').textContent = 'Too long for a link: share the file instead';
+    return;
+  }
   const link = `${location.href.split('#')[0]}#${cluesFragment($('clues').value)}`;
   history.replaceState(null, '', link);
   copyText(link, 'Link copied');
@@ -205,7 +209,7 @@ $('export-svg').addEventListener('click', () => {
       cluesOf(cells, rows, cols),
       {title: $('title').value.trim(), author: $('author').value.trim()});
 });
-$('copy-link').addEventListener('click', () => copyText($('share-link').value, 'Link copied'));
+$('copy-link').addEventListener('click', () => copyText(designer.shareLink(), 'Link copied'));
 
 async function copyText(text, done) {
   try {
@@ -290,10 +294,8 @@ async function openFile(file) {
   if (page.mode === 'solve' &&
       (entries === null ||
        (entries.length === 1 && (entries[0].format === 'console' || entries[0].error)))) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const text = new TextDecoder().decode(bytes);
     $('notice').textContent = `Loaded ${file.name}`;
-    solver.load(text, bytes);
+    await solver.loadFile(file);
     return;
   }
   if (entries.length === 1) {

@@ -9,6 +9,11 @@ import {showProgress, showStatus} from './status.js';
 
 const $ = (id) => document.getElementById(id);
 
+// Milliseconds without an edit before the address and the share link follow the picture.
+const LINK_DELAY = 300;
+// The longest link the share-link field shows whole.
+const MAX_SHOWN_LINK = 2000;
+
 export class Designer {
   // view: the BoardView; stats: what the tests read (checking, verdict, checks).
   constructor(view, stats) {
@@ -21,6 +26,8 @@ export class Designer {
     this.generation = 0;  // of the picture: a report of an older one is dropped
     this.report = null;
     this.active = false;
+    this.linkTimer = 0;
+    this.linkStale = false;
     this.newPicture(10, 10, new Uint8Array(100));
     this.listen();
   }
@@ -44,6 +51,7 @@ export class Designer {
     this.view.tool = this.tool();
     this.view.setBoard(this.board, true);
     this.showReport();
+    if (this.linkStale) this.linkLater();
     // A check the other mode cancelled (the checker runs one at a time) is made again.
     if (check && this.report === null) this.check();
   }
@@ -56,6 +64,7 @@ export class Designer {
   newPicture(rows, cols, cells) {
     const clues = cluesOf(cells, rows, cols);
     this.board = makeBoard(rows, cols, cells, clues.rows, clues.columns);
+    this.board.growingClues = true;
     $('design-rows').value = rows;
     $('design-cols').value = cols;
     if (this.active) this.view.setBoard(this.board, true);
@@ -206,18 +215,47 @@ export class Designer {
     ++this.generation;
     this.report = null;
     this.stats.verdict = null;
-    if (this.active) {
-      const {rows, cols, cells} = this.board;
-      // A link of a quarter million cells is as long as browsers take comfortably.
-      if (rows * cols <= 250000) {
-        const link = `${location.href.split('#')[0]}#${pictureFragment(cells, rows, cols)}`;
-        $('share-link').value = link;
-        history.replaceState(null, '', link);
-      } else {
-        $('share-link').value = 'Too large for a link: export a file instead';
-      }
-    }
+    if (this.active) this.linkLater();
     this.check();
+  }
+
+  // The address and the share link follow the picture once painting pauses: a link of 40,000
+  // cells takes tens of milliseconds to make and to lay out, too long for every stroke.
+  linkLater() {
+    this.linkStale = true;
+    clearTimeout(this.linkTimer);
+    this.linkTimer = setTimeout(() => {
+      if (this.stroke !== null) {
+        this.linkLater();  // after the stroke
+      } else if (this.active) {
+        this.updateLink();
+      }
+    }, LINK_DELAY);
+  }
+
+  // The picture's link, now; `null` when it is too large for one.
+  updateLink() {
+    clearTimeout(this.linkTimer);
+    this.linkStale = false;
+    const {rows, cols, cells} = this.board;
+    // A link of a quarter million cells is as long as browsers take comfortably.
+    if (rows * cols > 250000) {
+      $('share-link').value = 'Too large for a link: export a file instead';
+      return null;
+    }
+    const link = `${location.href.split('#')[0]}#${pictureFragment(cells, rows, cols)}`;
+    history.replaceState(null, '', link);
+    // A long link in the field would be laid out at every change: its length is shown instead.
+    $('share-link').value = link.length <= MAX_SHOWN_LINK ?
+        link :
+        `${link.slice(0, 40)}… (${link.length.toLocaleString('en')} characters: Copy link)`;
+    return link;
+  }
+
+  // The link Copy link copies (or the words saying there is none).
+  shareLink() {
+    const link = this.updateLink();
+    return link === null ? $('share-link').value : link;
   }
 
   clearOverlays() {

@@ -15,8 +15,9 @@ export const HINT = 8;    // a cell of the hint shown
 
 // Width of the margin band that marks rows and columns with open cells, in CSS pixels.
 const MARK_BAND = 8;
-// The smallest cell, in CSS pixels, beside which clue numbers are still readable.
-const MIN_CLUE_CELL = 11;
+// The smallest cell, in CSS pixels, beside which clue numbers are still readable: a row's clue
+// in the smallest font fits its row.
+const MIN_CLUE_CELL = 10;
 // Clues take at most this share of the canvas on each axis.
 const MAX_CLUE_SHARE = 0.45;
 // The largest cell a fitted view uses, so that a small grid does not fill a whole screen.
@@ -196,45 +197,69 @@ export function invalidateImage(board) {
   board.image = null;
 }
 
+// Clue numbers are this share of a cell's side, from MIN_CLUE_FONT to MAX_CLUE_FONT pixels.
+const CLUE_FONT_SHARE = 0.62;
+const MIN_CLUE_FONT = 9;
+const MAX_CLUE_FONT = 14;
+
 function clueFontSize(cellSize) {
-  return Math.max(9, Math.min(14, Math.floor(cellSize * 0.62)));
+  return Math.max(MIN_CLUE_FONT, Math.min(MAX_CLUE_FONT, Math.floor(cellSize * CLUE_FONT_SHARE)));
 }
 
 // Where the grid starts on the canvas for cells of `cellSize` CSS pixels: the margins hold the
-// clues when they fit, and always the band of open-line marks.
-export function layout(board, cellSize, width, height, context) {
-  let left = MARK_BAND;
-  let top = MARK_BAND;
-  let fontSize = 0;
-  if (cellSize >= MIN_CLUE_CELL) {
-    fontSize = clueFontSize(cellSize);
-    context.font = `${fontSize}px system-ui, sans-serif`;
-    // Room for one more digit than today's widest clue, so that painting does not move the grid.
-    const clueWidth = context.measureText(`${board.widestRowClue} 0`).width + 6;
-    const clueHeight = (board.deepestColClue + 1) * Math.ceil(fontSize * 1.2) + 4;
-    if (clueWidth <= width * MAX_CLUE_SHARE && clueHeight <= height * MAX_CLUE_SHARE) {
-      left += clueWidth;
-      top += clueHeight;
-    } else {
-      fontSize = 0;
-    }
-  }
-  return {left, top, fontSize};
+// clues when they fit (and `clues` allows them), and always the band of open-line marks.
+export function layout(board, cellSize, width, height, context, clues = true) {
+  if (!clues || cellSize < MIN_CLUE_CELL) return {left: MARK_BAND, top: MARK_BAND, fontSize: 0};
+  return margins(board, clueFontSize(cellSize), width, height, context);
 }
 
-// The view that shows the whole grid as large as the canvas allows, cells at most MAX_FIT_CELL.
+// The margins for clues in `fontSize` pixels, or the band of marks alone (fontSize 0) when the
+// clues would take more than their share of the canvas.
+function margins(board, fontSize, width, height, context) {
+  context.font = `${fontSize}px system-ui, sans-serif`;
+  // While the clues follow edits, room for one more number than today's widest and deepest
+  // clues, so that painting does not move the grid.
+  const more = board.growingClues ? 1 : 0;
+  const clueWidth = context.measureText(`${board.widestRowClue}${more ? ' 0' : ''}`).width + 6;
+  const clueHeight = (board.deepestColClue + more) * Math.ceil(fontSize * 1.2) + 4;
+  if (clueWidth > width * MAX_CLUE_SHARE || clueHeight > height * MAX_CLUE_SHARE)
+    return {left: MARK_BAND, top: MARK_BAND, fontSize: 0};
+  // On whole pixels: a cell redrawn alone is clipped there, as the whole grid is.
+  return {left: Math.ceil(MARK_BAND + clueWidth), top: MARK_BAND + clueHeight, fontSize};
+}
+
+// The view that shows the whole grid, its clues too whenever they fit at a readable size, as
+// large as the canvas allows, cells at most MAX_FIT_CELL; `clues: false` in it when they do not.
 export function fitView(board, width, height, context) {
+  const {rows, cols} = board;
+  // The grid's outline reaches a pixel past its last cells.
+  width -= 1;
+  height -= 1;
   const fits = (cellSize) => {
-    const {left, top} = layout(board, cellSize, width, height, context);
-    return left + board.cols * cellSize <= width && top + board.rows * cellSize <= height;
+    const place = layout(board, cellSize, width, height, context);
+    return place.fontSize > 0 && place.left + cols * cellSize <= width &&
+        place.top + rows * cellSize <= height;
   };
-  let cellSize =
-      Math.min(MAX_FIT_CELL, (width - MARK_BAND) / board.cols, (height - MARK_BAND) / board.rows);
-  // Clue margins shrink the room for cells: step down until the whole grid fits.
-  while (cellSize > 0.05 && !fits(cellSize)) {
-    cellSize = cellSize > 2 ? Math.floor(cellSize - 1) : cellSize * 0.9;
+  // With clues: each font size has margins of its own, the cells take the room they leave, in
+  // the range of cell sizes that use that font.
+  let best = 0;
+  for (let fontSize = MIN_CLUE_FONT; fontSize <= MAX_CLUE_FONT; ++fontSize) {
+    const place = margins(board, fontSize, width, height, context);
+    if (place.fontSize === 0) continue;
+    const smallest = fontSize === MIN_CLUE_FONT ? MIN_CLUE_CELL : fontSize / CLUE_FONT_SHARE;
+    const largest = fontSize === MAX_CLUE_FONT ? Infinity : (fontSize + 1) / CLUE_FONT_SHARE - 1e-6;
+    const cellSize =
+        Math.min(MAX_FIT_CELL, largest, (width - place.left) / cols, (height - place.top) / rows);
+    if (cellSize >= smallest && cellSize > best && fits(cellSize)) best = cellSize;
   }
-  return {cellSize, x: 0, y: 0};
+  if (best > 0) return {cellSize: best, x: 0, y: 0};
+  // Without: only the band of marks beside the cells.
+  return {
+    cellSize: Math.min(MAX_FIT_CELL, (width - MARK_BAND) / cols, (height - MARK_BAND) / rows),
+    x: 0,
+    y: 0,
+    clues: false,
+  };
 }
 
 // Where things are for `view` ({cellSize, x, y}: cell size and the grid point at the top left
@@ -261,7 +286,7 @@ function geometry(board, view, place, width, height) {
 // margins of `place` (by default the layout for that size). Returns the layout used.
 export function drawBoard(
     context, board, view, width, height, colours,
-    place = layout(board, view.cellSize, width, height, context)) {
+    place = layout(board, view.cellSize, width, height, context, view.clues !== false)) {
   const g = geometry(board, view, place, width, height);
   context.fillStyle = colours.background;
   context.fillRect(0, 0, width, height);
@@ -365,8 +390,12 @@ function drawOverlays(context, board, g, colours, r0, r1, c0, c1) {
       any = true;
       const x = g.cellX(c);
       if (board.playing && cells[i] === EMPTY) {
-        emptyDots.moveTo(x + cellSize / 2 + cellSize * 0.08, y + cellSize / 2);
-        emptyDots.arc(x + cellSize / 2, y + cellSize / 2, cellSize * 0.08, 0, 2 * Math.PI);
+        // A square on whole pixels: a round dot's edge pixels come out a shade apart when the
+        // cell is drawn alone and when drawn with the whole grid.
+        const side = Math.max(2, Math.round(cellSize * 0.16));
+        emptyDots.rect(
+            Math.round(x + (cellSize - side) / 2), Math.round(y + (cellSize - side) / 2), side,
+            side);
       }
       if ((cells[i] === UNKNOWN && !board.playing) || (mark & OPEN)) {
         const path = hatches[cells[i] === FILLED ? 1 : 0];

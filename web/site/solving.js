@@ -13,6 +13,18 @@ export function shareText(decided, cells) {
   return `${Math.floor(share * 10) / 10}%`;
 }
 
+// The longest clue text (in characters, or a file's bytes) the clue area shows: a text area
+// holding megabytes takes the page's thread for as long to lay out.
+const MAX_SHOWN_CHARS = 256 * 1024;
+
+// The size of a text or a file, in words.
+function sizeText(input) {
+  const size = typeof input === 'string' ? input.length : input.size;
+  const unit = typeof input === 'string' ? 'characters' : 'bytes';
+  return size >= 1e6 ? `${(size / 1e6).toFixed(1)} M${unit === 'bytes' ? 'B' : ' characters'}` :
+                       `${size.toLocaleString('en')} ${unit}`;
+}
+
 function formatTime(ms) {
   return ms < 1000 ? `${ms.toFixed(1)} ms` : `${(ms / 1000).toFixed(2)} s`;
 }
@@ -48,6 +60,7 @@ export class Solver {
     this.active = false;
     this.shown = null;  // the status of the last solve: [words, detail, failed]
     this.clues = $('clues');
+    this.placeholder = this.clues.placeholder;
     this.startWorker();
     this.listen();
   }
@@ -63,12 +76,39 @@ export class Solver {
     this.active = false;
   }
 
-  // Puts `text`, from a file or a link, in the clue area and solves it (a file's `bytes` as they
-  // are while the text is unchanged); the notice naming the file stays.
-  load(text, bytes = null) {
-    this.clues.value = text;
-    this.loadedFile = {text, bytes: bytes === null ? text : bytes};
+  // Solves a puzzle from a file or a link: `text` shown in the clue area unless too long to
+  // show (null: not read at all), and `input` (the text, or a File the worker reads, so that
+  // its bytes are solved as they are) solved while the clue area is left as it was put; the
+  // notice naming the file stays. `name` names it in the clue area when it is not shown.
+  load(text, input = text, name = 'The puzzle') {
+    const shown = text !== null && text.length <= MAX_SHOWN_CHARS;
+    this.clues.value = shown ? text : '';
+    // On lines of their own: the clue area does not wrap.
+    this.clues.placeholder = shown ? this.placeholder :
+                                     `${name} (${sizeText(input)}):\ntoo long to show here.\n` +
+            'Solve solves it;\nclues typed here replace it.';
+    this.loadedFile = {text: this.clues.value, input, hidden: !shown};
     this.solve();
+  }
+
+  // Solves `file` (a File): read by the worker, and shown in the clue area when short.
+  async loadFile(file) {
+    this.load(file.size <= MAX_SHOWN_CHARS ? await file.text() : null, file, file.name);
+  }
+
+  // What Solve solves now: the file or text loaded, while the clue area is as it was put, or
+  // the clue area's text.
+  input() {
+    return this.fromFile() ? this.loadedFile.input : this.clues.value;
+  }
+
+  fromFile() {
+    return this.loadedFile !== null && this.clues.value === this.loadedFile.text;
+  }
+
+  // Whether what Solve solves now is a puzzle too long to show in the clue area.
+  hidden() {
+    return this.fromFile() && this.loadedFile.hidden;
   }
 
   startWorker() {
@@ -130,9 +170,8 @@ export class Solver {
 
   solve() {
     if (this.stats.solving) return;
-    const fromFile = this.loadedFile !== null && this.clues.value === this.loadedFile.text;
-    const input = fromFile ? this.loadedFile.bytes : this.clues.value;
-    if (!fromFile) $('notice').textContent = '';
+    const input = this.input();
+    if (!this.fromFile()) $('notice').textContent = '';
     this.stats.solving = true;
     $('solve').disabled = true;
     $('cancel').disabled = false;

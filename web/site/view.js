@@ -51,7 +51,8 @@ export class BoardView {
     // A wider clue may need wider margins: then all moves.
     if (clues && this.board && this.view) {
       const {width, height} = this.size();
-      const place = layout(this.board, this.view.cellSize, width, height, this.context);
+      const place = layout(
+          this.board, this.view.cellSize, width, height, this.context, this.view.clues !== false);
       if (!this.place || place.left !== this.place.left || place.top !== this.place.top)
         this.full = true;
     }
@@ -103,6 +104,7 @@ export class BoardView {
     canvas.dataset.cellSize = this.view.cellSize;
     canvas.dataset.areaLeft = this.place.left;
     canvas.dataset.areaTop = this.place.top;
+    canvas.dataset.clueFont = this.place.fontSize;
   }
 
   zoomAt(factor, pointX, pointY) {

@@ -649,9 +649,11 @@ test(
         const partial =
             UNIQUE_PICTURE.map((line, r) => (r === 0 ? `.${line.slice(1)}` : line)).join('-');
         assert.equal(await designedPicture(p, 5, 5), partial);
-        assert.equal(
-            await p.evaluate(() => location.hash),
-            `#picture=${partial.replace(/X/g, '1').replace(/\./g, '0')}`);
+        // The address follows the picture once painting pauses.
+        const fragment = `#picture=${partial.replace(/X/g, '1').replace(/\./g, '0')}`;
+        await p.waitForFunction(
+            (fragment) => location.hash === fragment, {polling: 50, timeout: 10000}, fragment);
+        assert.equal(await p.evaluate(() => location.hash), fragment);
         await p.screenshot({path: path.join(screenshots, 'design-multiple.png')});
 
         // The first suggestion: its flips toggled, its verdict the page's; undo puts them back.
@@ -1071,12 +1073,35 @@ test('layout: a 25 x 25 grid fits the window of a laptop and of a phone', async 
           const canvas = document.getElementById('grid');
           const bounds = canvas.getBoundingClientRect();
           const size = Number(canvas.dataset.cellSize);
+          const [areaLeft, areaTop] =
+              [Number(canvas.dataset.areaLeft), Number(canvas.dataset.areaTop)];
+          // Dark pixels (clue digits) left of the grid beside its rows, and above it over its
+          // columns.
+          const ratio = canvas.width / canvas.clientWidth;
+          const inked = (x0, y0, x1, y1) => {
+            const {data} = canvas.getContext('2d').getImageData(
+                Math.floor(x0 * ratio), Math.floor(y0 * ratio),
+                Math.max(1, Math.floor((x1 - x0) * ratio)),
+                Math.max(1, Math.floor((y1 - y0) * ratio)));
+            let count = 0;
+            for (let i = 0; i < data.length; i += 4)
+              if (0.299 * data[i] + 0.587 * data[i + 1] + 0.114 * data[i + 2] < 110) ++count;
+            return count;
+          };
           return {
             left: bounds.left + Number(canvas.dataset.left),
             top: bounds.top + Number(canvas.dataset.top),
+            gridLeft: Number(canvas.dataset.left),
+            gridTop: Number(canvas.dataset.top),
+            areaLeft,
+            areaTop,
+            cellSize: size,
             side: 25 * size,
-            canvasWidth: bounds.width,
-            canvasHeight: bounds.height,
+            clueFont: Number(canvas.dataset.clueFont),
+            rowClueInk: inked(0, areaTop, areaLeft - 8, areaTop + 25 * size),
+            columnClueInk: inked(areaLeft, 0, areaLeft + 25 * size, areaTop - 8),
+            canvasWidth: canvas.clientWidth,
+            canvasHeight: canvas.clientHeight,
             canvasBottom: bounds.bottom,
             windowWidth: innerWidth,
             windowHeight: innerHeight
@@ -1087,11 +1112,93 @@ test('layout: a 25 x 25 grid fits the window of a laptop and of a phone', async 
         assert.ok(
             box.left + box.side <= box.windowWidth && box.top + box.side <= box.windowHeight, what);
         assert.ok(box.side >= 0.55 * Math.min(box.canvasWidth, box.canvasHeight), what);
+        // Every row and column inside the canvas, the whole grid seen from its corner.
+        assert.ok(box.gridLeft === box.areaLeft && box.gridTop === box.areaTop, what);
+        assert.ok(box.gridLeft + box.side <= box.canvasWidth, what);
+        assert.ok(box.gridTop + box.side <= box.canvasHeight, what);
+        // The clues drawn, in a readable size, in the canvas beside and above the grid.
+        assert.ok(box.clueFont >= 9, what);
+        assert.ok(box.rowClueInk > 100 && box.columnClueInk > 100, what);
+        // As large as it fits: the grid reaches across the canvas's width or down its height.
+        assert.ok(
+            box.gridLeft + box.side > box.canvasWidth - 3 ||
+                box.gridTop + box.side > box.canvasHeight - 3 || box.cellSize === 48,
+            what);
         await p.screenshot({path: path.join(screenshots, `${mode}-${name}.png`)});
       }
     } finally {
       await p.close();
     }
+  }
+});
+
+// The clue lines of an n x n checkerboard (n odd): megabytes of clues that line logic solves.
+function checkerboardPuzzle(n) {
+  const rows = [];
+  for (let r = 0; r < n; ++r)
+    rows.push(Array.from({length: (n + 1 - (r % 2)) >> 1}, () => 1).join(' '));
+  return `${rows.join(',')}\n${rows.join(',')}\n`;
+}
+
+test('a large clue file opened in Solve: the page keeps drawing and answering clicks', async () => {
+  const n = 2001;
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nonogram-large-'));
+  const file = path.join(folder, 'checkerboard-2001.txt');
+  fs.writeFileSync(file, checkerboardPuzzle(n));
+  const p = await openPage();
+  try {
+    await p.click('#tab-solve');
+    // From the file's choosing to the summary: every animation frame's time, and whether a click
+    // on Pan was handled before the puzzle was solved.
+    await p.evaluate(() => {
+      window.largeFile = {frames: [], clickedWhileLoading: null, done: false};
+      const tick = (time) => {
+        window.largeFile.frames.push(time);
+        if (document.getElementById('summary').textContent === '') {
+          requestAnimationFrame(tick);
+        } else {
+          window.largeFile.done = true;
+        }
+      };
+      requestAnimationFrame(tick);
+      document.getElementById('pan').addEventListener('click', () => {
+        window.largeFile.clickedWhileLoading =
+            document.getElementById('summary').textContent === '';
+      }, {once: true});
+    });
+    await (await p.$('#file')).uploadFile(file);
+    await p.click('#pan');
+    await p.waitForFunction(() => window.largeFile.done, {timeout: 120000});
+    const {frames, clickedWhileLoading} = await p.evaluate(() => window.largeFile);
+    assert.equal(clickedWhileLoading, true, 'the click was handled while the file loaded');
+    const span = frames[frames.length - 1] - frames[0];
+    let gap = 0;
+    for (let i = 1; i < frames.length; ++i) gap = Math.max(gap, frames[i] - frames[i - 1]);
+    assert.ok(gap < span * 0.5, `the page stopped drawing for ${gap} ms of ${span} ms`);
+    const cells = (n * n).toLocaleString('en');
+    assert.equal(
+        await p.$eval('#summary', (element) => element.textContent.split(', solved')[0]),
+        `${n} × ${n}: ${cells} of ${cells} cells decided (100%)`);
+    // The clues are too long to show: the clue area says whose they are.
+    const area = await p.$eval('#clues', (element) => [element.value, element.placeholder]);
+    assert.equal(area[0], '');
+    assert.match(area[1], /^checkerboard-2001\.txt \(8\.0 MB\):\ntoo long to show here\./);
+    assert.equal(
+        await p.$eval('#notice', (element) => element.textContent), 'Loaded checkerboard-2001.txt');
+    await p.screenshot({path: path.join(screenshots, 'solve-large-file.png')});
+    // Check the puzzle and Copy link take the file, not the empty clue area.
+    await p.evaluate(() => {
+      window.nonogramPage.verdict = null;
+    });
+    await p.click('#check');
+    assert.match(await waitForVerdict(p, 'line'), /^line: line logic alone solves it/);
+    await p.click('#share-clues');
+    assert.equal(
+        await p.$eval('#notice', (element) => element.textContent),
+        'Too long for a link: share the file instead');
+  } finally {
+    await p.close();
+    fs.rmSync(folder, {recursive: true, force: true});
   }
 });
 
@@ -1165,6 +1272,8 @@ test('cells drawn one by one after edits match the whole grid drawn again', asyn
           await frame(p);
           const before = await p.evaluate(() => location.hash);
           await stroke([2, 1], [8, 9]);
+          await p.waitForFunction(
+              (before) => location.hash !== before, {polling: 50, timeout: 10000}, before);
           assert.notEqual(await p.evaluate(() => location.hash), before);
         }
       ],
