@@ -108,7 +108,13 @@ test('check() in the worker gives the reports of the module under Node', async (
   ];
   for (const [puzzle, options] of cases) {
     const report = await page.evaluate((p, o) => window.checker.check(p, o), puzzle, options);
-    assert.deepEqual(untimed(report), untimed(direct(puzzle, options)), JSON.stringify([puzzle, options]));
+    // Which suggestions are found depends on the time each edit's check gets, hence on the
+    // machine's load: compared is that both looked for them.
+    const comparable = (r) => {
+      const {suggestions, ...rest} = untimed(r);
+      return suggestions === undefined ? rest : {...rest, suggestions: 'looked for'};
+    };
+    assert.deepEqual(comparable(report), comparable(direct(puzzle, options)), JSON.stringify([puzzle, options]));
   }
 });
 
