@@ -159,7 +159,7 @@ TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
   ASSERT_EQ(reports.size(), 6U) << result.out;
   const char* files[] = {"diagonal.nin", "colour.xml", "missing.txt",
                          "tee.xml",      "unique.txt", "tee.non"};
-  const char* verdicts[] = {"multiple", nullptr, nullptr, "line", "unique", "line"};
+  const char* verdicts[] = {"multiple", "line", nullptr, "line", "unique", "line"};
   for (std::size_t i = 0; i < reports.size(); ++i) {
     EXPECT_EQ(reports[i]["file"], files[i]);
     if (verdicts[i] != nullptr) {
@@ -175,7 +175,8 @@ TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
   // The summary goes beside the JSON lines; no progress bar off a terminal.
   EXPECT_EQ(result.err.rfind("summary: 1 contradiction", 0), std::string::npos);
   EXPECT_EQ(result.err.substr(0, result.err.find(';')),
-            "summary: 0 contradiction, 2 line, 1 unique, 1 multiple, 0 none, 0 timeout");
+            "summary: 0 contradiction, 3 line, 1 unique, 1 multiple, 0 none, 0 timeout");
+  EXPECT_EQ(reports[1]["colours"].size(), 2U);
   EXPECT_EQ(result.err.find('\r'), std::string::npos);
   EXPECT_EQ(result.status, 2);
 }

@@ -1,0 +1,161 @@
+// Colour puzzles' verdicts: colour line logic, then guesses cell by cell on an explicit stack.
+#include "checker/search/ColourSearch.h"
+
+#include <algorithm>
+#include <bit>
+#include <optional>
+#include <utility>
+
+namespace checker {
+
+using nonogram::ColourDefinition;
+using nonogram::ColourGrid;
+using nonogram::Colours;
+using nonogram::Index;
+
+namespace {
+
+// Thrown by the line logic's checkpoint when the deadline passes or a stop is asked for: the
+// library has no other way to stop. Caught in checkColourPuzzle alone.
+struct ColourTimeUp {};
+
+// As in the black-and-white verdict: the clock read at every 16th call of the checkpoint.
+constexpr std::uint32_t kCheckpointInterval = 16;
+
+// The undecided cell with the fewest colours left, the first of those; none when every cell
+// is decided. Fewest colours, so that each guess is a large share of what is left.
+std::optional<Index> branchCell(const ColourGrid& grid) {
+  std::optional<Index> best;
+  int fewest = nonogram::kMaxColour + 2;
+  for (Index i = 0; i < grid.cells.size(); ++i) {
+    const int count = std::popcount(grid.cells[i]);
+    if (count > 1 && count < fewest) {
+      fewest = count;
+      best = i;
+      if (count == 2) break;
+    }
+  }
+  return best;
+}
+
+// One guess on the path: the grid before it, its cell, and the colours not yet tried there.
+struct Frame {
+  ColourGrid grid;
+  Index cell = 0;
+  Colours left = 0;
+};
+
+// The runs of a completed line, one colour a cell: each stretch of one colour, empty left out.
+bool lineShows(std::span<const Colours> line, std::span<const nonogram::ColourEntry> runs) {
+  std::size_t entry = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (std::popcount(line[i]) != 1) return false;
+    if (line[i] == nonogram::kEmptyColour) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < line.size() && line[j] == line[i]) ++j;
+    const auto colour = static_cast<std::uint8_t>(std::countr_zero(line[i]));
+    if (entry == runs.size() || runs[entry].colour != colour ||
+        runs[entry].length != static_cast<std::int32_t>(j - i)) {
+      return false;
+    }
+    ++entry;
+    i = j;
+  }
+  return entry == runs.size();
+}
+
+}  // namespace
+
+bool solvesColours(const ColourGrid& grid, std::span<const ColourDefinition> rows,
+                   std::span<const ColourDefinition> cols) {
+  if (grid.rows != rows.size() || grid.cols != cols.size() ||
+      grid.cells.size() != grid.rows * grid.cols) {
+    return false;
+  }
+  for (Index r = 0; r < grid.rows; ++r) {
+    if (!lineShows(grid.row(r), rows[r])) return false;
+  }
+  std::vector<Colours> column(grid.rows);
+  for (Index c = 0; c < grid.cols; ++c) {
+    for (Index r = 0; r < grid.rows; ++r) column[r] = grid.at(r, c);
+    if (!lineShows(column, cols[c])) return false;
+  }
+  return true;
+}
+
+ColourCheck checkColourPuzzle(std::span<const ColourDefinition> rows,
+                              std::span<const ColourDefinition> cols, Clock::time_point deadline) {
+  ColourCheck result;
+  std::uint32_t ticks = 0;
+  const auto timeUp = [deadline] {
+    return stopRequested.load(std::memory_order_relaxed) || Clock::now() >= deadline;
+  };
+  const nonogram::Checkpoint checkpoint = [&] {
+    if ((ticks++ & (kCheckpointInterval - 1)) == 0 && timeUp()) throw ColourTimeUp{};
+  };
+  try {
+    result.lineGrid = nonogram::solveColourPuzzle(rows, cols, checkpoint);
+  } catch (const nonogram::NoSolution&) {
+    result.verdict = Verdict::Contradiction;
+    return result;
+  } catch (const ColourTimeUp&) {
+    result.verdict = Verdict::Timeout;
+    return result;
+  }
+  std::optional<Index> cell = branchCell(result.lineGrid);
+  if (!cell) {
+    result.verdict = Verdict::Line;
+    result.solutions.push_back(result.lineGrid);
+    return result;
+  }
+  // Depth first: the last frame is the deepest guess; a frame whose colours are all tried is
+  // dropped before its last guess is followed, so the stack holds only open choices.
+  std::vector<Frame> stack;
+  stack.push_back({result.lineGrid, *cell, result.lineGrid.cells[*cell]});
+  try {
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      const Colours colour = frame.left & (~frame.left + 1);
+      frame.left &= ~colour;
+      const Index at = frame.cell;
+      ColourGrid grid;
+      if (frame.left == 0) {
+        grid = std::move(frame.grid);
+        stack.pop_back();
+      } else {
+        grid = frame.grid;
+      }
+      grid.cells[at] = colour;
+      ++result.nodes;
+      if (timeUp()) throw ColourTimeUp{};
+      try {
+        grid = nonogram::solveColourGrid(rows, cols, std::move(grid), checkpoint);
+      } catch (const nonogram::NoSolution&) {
+        continue;
+      }
+      cell = branchCell(grid);
+      if (cell) {
+        const Colours choices = grid.cells[*cell];
+        stack.push_back({std::move(grid), *cell, choices});
+        continue;
+      }
+      result.solutions.push_back(std::move(grid));
+      if (result.solutions.size() == 2) {
+        result.verdict = Verdict::Multiple;
+        return result;
+      }
+    }
+  } catch (const ColourTimeUp&) {
+    result.verdict = Verdict::Timeout;
+    result.solutions.clear();
+    return result;
+  }
+  result.verdict = result.solutions.empty() ? Verdict::None : Verdict::Unique;
+  return result;
+}
+
+}  // namespace checker
