@@ -38,11 +38,19 @@ std::optional<Index> branchCell(const ColourGrid& grid) {
   return best;
 }
 
-// One guess on the path: the grid before it, its cell, and the colours not yet tried there.
+// One guess on the path: its cell, the colours not yet tried there, and the length of the
+// trail when it was made, back to which the grid is put before each of its colours.
 struct Frame {
-  ColourGrid grid;
   Index cell = 0;
   Colours left = 0;
+  std::size_t mark = 0;
+};
+
+// A cell's colours before a change, so that the search keeps one grid and the changes along its
+// path (each cell narrows at most 63 times on a path) rather than a grid per guess.
+struct Change {
+  Index cell = 0;
+  Colours before = 0;
 };
 
 // The runs of a completed line, one colour a cell: each stretch of one colour, empty left out.
@@ -114,36 +122,39 @@ ColourCheck checkColourPuzzle(std::span<const ColourDefinition> rows,
   }
   // Depth first: the last frame is the deepest guess; a frame whose colours are all tried is
   // dropped before its last guess is followed, so the stack holds only open choices.
+  ColourGrid grid = result.lineGrid;
   std::vector<Frame> stack;
-  stack.push_back({result.lineGrid, *cell, result.lineGrid.cells[*cell]});
+  std::vector<Change> trail;
+  stack.push_back({*cell, grid.cells[*cell], 0});
   try {
     while (!stack.empty()) {
       Frame& frame = stack.back();
+      for (; trail.size() > frame.mark; trail.pop_back()) {
+        grid.cells[trail.back().cell] = trail.back().before;
+      }
       const Colours colour = frame.left & (~frame.left + 1);
       frame.left &= ~colour;
       const Index at = frame.cell;
-      ColourGrid grid;
-      if (frame.left == 0) {
-        grid = std::move(frame.grid);
-        stack.pop_back();
-      } else {
-        grid = frame.grid;
-      }
-      grid.cells[at] = colour;
+      if (frame.left == 0) stack.pop_back();
       ++result.nodes;
       if (timeUp()) throw ColourTimeUp{};
+      ColourGrid next = grid;
+      next.cells[at] = colour;
       try {
-        grid = nonogram::solveColourGrid(rows, cols, std::move(grid), checkpoint);
+        next = nonogram::solveColourGrid(rows, cols, std::move(next), checkpoint);
       } catch (const nonogram::NoSolution&) {
         continue;
       }
+      for (Index i = 0; i < grid.cells.size(); ++i) {
+        if (next.cells[i] != grid.cells[i]) trail.push_back({i, grid.cells[i]});
+      }
+      grid = std::move(next);
       cell = branchCell(grid);
       if (cell) {
-        const Colours choices = grid.cells[*cell];
-        stack.push_back({std::move(grid), *cell, choices});
+        stack.push_back({*cell, grid.cells[*cell], trail.size()});
         continue;
       }
-      result.solutions.push_back(std::move(grid));
+      result.solutions.push_back(grid);
       if (result.solutions.size() == 2) {
         result.verdict = Verdict::Multiple;
         return result;
