@@ -215,11 +215,14 @@ class Colours {
 
 // One line of clues: numbers between commas or blanks, each perhaps followed by a colour
 // letter, perhaps after colour names that hold for the numbers after them. Other characters
-// after a number are ignored. `named` gets each run with the number of its colour's name.
+// after a number are ignored. `named` gets the number of each run's colour name, or stays
+// empty when they are all 0 (the first name used, in a black-and-white puzzle the only one), so
+// that black-and-white clues cost no more than before.
 LineDefinition readClue(std::string_view line, std::size_t lineNumber, Colours& colours,
-                        nonogram::ColourDefinition& named) {
+                        std::vector<std::uint8_t>& named) {
   LineDefinition definition;
   named.clear();
+  bool allFirst = true;
   std::string_view colour;
   bool pending = false;  // a colour name that no number has followed yet
   std::size_t pos = 0;
@@ -242,13 +245,15 @@ LineDefinition readClue(std::string_view line, std::size_t lineNumber, Colours& 
     pending = false;
     if (value == 0) continue;
     definition.push_back(value);
-    named.push_back({value, colours.use(digits < token.size() && isLetter(token[digits])
-                                            ? token.substr(digits, 1)
-                                            : colour,
-                                        lineNumber)});
+    const std::uint8_t number = colours.use(
+        digits < token.size() && isLetter(token[digits]) ? token.substr(digits, 1) : colour,
+        lineNumber);
+    allFirst = allFirst && number == 0;
+    named.push_back(number);
   }
   if (pending)
     throw FormatError(lineName(lineNumber) + ": " + quoted(colour) + " is not a run length");
+  if (allFirst) named = {};
   return definition;
 }
 
@@ -271,19 +276,28 @@ Grid readNonGoal(std::string_view cells, std::size_t rows, std::size_t cols) {
   return goal;
 }
 
-// The colour clues of `puzzle`, from its runs with their names' numbers, and its goal.
-void readColours(Puzzle& puzzle, Colours& colours, std::vector<nonogram::ColourDefinition> rows,
-                 std::vector<nonogram::ColourDefinition> cols, std::string_view goalText) {
+// The colour clues of `puzzle`, from its run lengths and their names' numbers as readClue
+// keeps them, and its goal.
+void readColours(Puzzle& puzzle, Colours& colours,
+                 const std::vector<std::vector<std::uint8_t>>& namedRows,
+                 const std::vector<std::vector<std::uint8_t>>& namedCols,
+                 std::string_view goalText) {
   ColourClues clues;
   std::vector<std::uint8_t> ofUsed;
   colours.makeTable(clues.colours, ofUsed);
-  for (auto* definitions : {&rows, &cols}) {
-    for (nonogram::ColourDefinition& definition : *definitions) {
-      for (nonogram::ColourEntry& entry : definition) entry.colour = ofUsed[entry.colour];
+  for (const bool rows : {true, false}) {
+    const auto& lengths = rows ? puzzle.rows : puzzle.cols;
+    const auto& named = rows ? namedRows : namedCols;
+    auto& definitions = rows ? clues.rows : clues.cols;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+      nonogram::ColourDefinition definition;
+      definition.reserve(lengths[i].size());
+      for (std::size_t j = 0; j < lengths[i].size(); ++j) {
+        definition.push_back({lengths[i][j], ofUsed[named[i].empty() ? 0 : named[i][j]]});
+      }
+      definitions.push_back(std::move(definition));
     }
   }
-  clues.rows = std::move(rows);
-  clues.cols = std::move(cols);
   if (!goalText.empty()) {
     const std::size_t height = clues.rows.size();
     const std::size_t width = clues.cols.size();
@@ -321,9 +335,9 @@ Puzzle readPart(Lines& lines, Part& part) {
   bool haveRows = false;
   bool haveColumns = false;
   Colours colours;
-  std::vector<nonogram::ColourDefinition>
-      namedRows;  // each run's colour as Colours::use numbers it
-  std::vector<nonogram::ColourDefinition> namedCols;
+  // Each run's colour name as Colours::use numbers it, as readClue keeps them.
+  std::vector<std::vector<std::uint8_t>> namedRows;
+  std::vector<std::vector<std::uint8_t>> namedCols;
   std::string_view raw;
   while (lines.next(raw)) {
     const std::string_view line = trim(raw);
@@ -398,7 +412,7 @@ Puzzle readPart(Lines& lines, Part& part) {
   }
   checkSize(puzzle);
   if (colours.colourful(goalText)) {
-    readColours(puzzle, colours, std::move(namedRows), std::move(namedCols), goalText);
+    readColours(puzzle, colours, namedRows, namedCols, goalText);
     return puzzle;
   }
   // The sections' sizes, which a later width or height line does not change.
