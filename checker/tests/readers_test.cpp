@@ -263,6 +263,10 @@ TEST(CheckerReaders, MalformedColourPuzzles) {
     tooManyXmlColumns.append("<line><count color=\"").append(name).append("\">1</count></line>");
   }
   tooManyNon.append("\n").append(tooManyColumns);
+  // So many names on one line that the reader stops keeping them before the table is made.
+  std::string manyNames = "width 1\nheight 1\nrows\n";
+  for (int c = 0; c < 300; ++c) manyNames.append("n").append(std::to_string(c)).append(" 1 ");
+  manyNames.append("\ncolumns\n1\n");
   tooManyXml.append(tooManyXmlRow).append("</line></clues>").append(tooManyXmlColumns);
   tooManyXml.append("</clues></puzzle>");
   runTable({
@@ -279,6 +283,11 @@ TEST(CheckerReaders, MalformedColourPuzzles) {
       {"64 colours, named on one line",
        "",
        tooManyNon.c_str(),
+       Format::Non,
+       {"[] error: line 4: more than 63 colours"}},
+      {"300 colours on one line",
+       "",
+       manyNames.c_str(),
        Format::Non,
        {"[] error: line 4: more than 63 colours"}},
       {"a goal character that is no colour",
