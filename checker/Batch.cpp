@@ -49,6 +49,7 @@ void checkColours(Outcome& outcome, const explain::Request& request, Clock::time
   outcome.colour = checkColourPuzzle(clues.rows, clues.cols, deadline);
   outcome.result.verdict = outcome.colour->verdict;
   outcome.result.nodes = outcome.colour->nodes;
+  outcome.result.failedLine = outcome.colour->failedLine;
   outcome.explanation.rows = clues.rows.size();
   outcome.explanation.cols = clues.cols.size();
   if (request.from) {

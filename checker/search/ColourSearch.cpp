@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -76,6 +77,55 @@ bool lineShows(std::span<const Colours> line, std::span<const nonogram::ColourEn
   return entry == runs.size();
 }
 
+// Sets result.failedLine: line logic again, one line at a time from a queue, so that the line
+// that fails is known (the library's passes tell only that one did). The fixpoint of line
+// logic does not depend on the order of the lines, so this finds a failure too.
+void findFailedLine(std::span<const ColourDefinition> rows, std::span<const ColourDefinition> cols,
+                    const nonogram::Checkpoint& checkpoint, ColourCheck& result) {
+  const Index height = rows.size();
+  const Index width = cols.size();
+  ColourGrid grid(height, width, nonogram::cluesColours(rows, cols));
+  std::vector<bool> queued(height + width, true);
+  std::deque<Index> queue;
+  for (Index line = 0; line < height + width; ++line) queue.push_back(line);
+  nonogram::ColourScratch scratch;
+  std::vector<Colours> cells;
+  std::vector<Colours> out;
+  try {
+    while (!queue.empty()) {
+      const Index line = queue.front();
+      queue.pop_front();
+      queued[line] = false;
+      const bool row = line < height;
+      const Index length = row ? width : height;
+      const auto at = [&](Index position) -> Colours& {
+        return row ? grid.cells[grid.index(line, position)]
+                   : grid.cells[grid.index(position, line - height)];
+      };
+      cells.resize(length);
+      out.resize(length);
+      for (Index p = 0; p < length; ++p) cells[p] = at(p);
+      if (nonogram::solveColourLineCells(row ? rows[line] : cols[line - height], cells, out,
+                                         scratch,
+                                         checkpoint) == nonogram::ColourStatus::NoCompletion) {
+        result.failedLine = line;
+        return;
+      }
+      for (Index p = 0; p < length; ++p) {
+        if (out[p] == cells[p]) continue;
+        at(p) = out[p];
+        const Index crossing = row ? height + p : p;
+        if (!queued[crossing]) {
+          queued[crossing] = true;
+          queue.push_back(crossing);
+        }
+      }
+    }
+  } catch (const ColourTimeUp&) {
+    // No line named: the verdict stands without it.
+  }
+}
+
 }  // namespace
 
 bool solvesColours(const ColourGrid& grid, std::span<const ColourDefinition> rows,
@@ -109,6 +159,7 @@ ColourCheck checkColourPuzzle(std::span<const ColourDefinition> rows,
     result.lineGrid = nonogram::solveColourPuzzle(rows, cols, checkpoint);
   } catch (const nonogram::NoSolution&) {
     result.verdict = Verdict::Contradiction;
+    findFailedLine(rows, cols, checkpoint, result);
     return result;
   } catch (const ColourTimeUp&) {
     result.verdict = Verdict::Timeout;

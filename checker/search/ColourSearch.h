@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct ColourCheck {
   // Unique and Line: the solution. Multiple: two different solutions. One colour a cell.
   std::vector<nonogram::ColourGrid> solutions;
   std::uint64_t nodes = 0;  // search nodes visited: guesses of one colour for one cell
+  // Contradiction: the first line that line logic, one line at a time in a queue from the grid
+  // of every colour, finds with no completion (row r is r, column c is rows + c); none when the
+  // limit passed before it was found.
+  std::optional<std::size_t> failedLine;
 };
 
 // Decides the verdict on the colour puzzle of `rows` and `cols` (colours 1 to 63): line logic,

@@ -101,6 +101,9 @@ TEST(CheckerColour, VerdictsAgreeWithBruteForce) {
     ++counts[static_cast<std::size_t>(check.verdict)];
     switch (check.verdict) {
       case Verdict::Contradiction:
+        ASSERT_TRUE(check.failedLine.has_value());
+        EXPECT_LT(*check.failedLine, rowClues.size() + colClues.size());
+        [[fallthrough]];
       case Verdict::None:
         EXPECT_TRUE(all.empty());
         EXPECT_TRUE(check.solutions.empty());
@@ -224,6 +227,17 @@ TEST(CheckerColour, Reports) {
   EXPECT_EQ(json["unavailable"], "steps are not available for colour puzzles");
   EXPECT_FALSE(json.contains("difficulty"));
   EXPECT_EQ(checker::csvRow(outcome).find("c.non,non,2,2,multiple,0.0000,4,,"), 0u);
+
+  // Line logic fails in column 1: the row puts colour a where the column wants b.
+  const checker::Outcome none =
+      checker::checkText("n.non", "width 2\nheight 1\nrows\n1a 1b\ncolumns\n1b\n1a\n",
+                         std::chrono::seconds(60))
+          .at(0);
+  ASSERT_EQ(none.result.verdict, Verdict::Contradiction) << none.error;
+  EXPECT_NE(checker::humanReport(none, false).find("\n  column 1 has no completion\n"),
+            std::string::npos);
+  EXPECT_EQ(checker::jsonReport(none, false)["failedLine"],
+            nlohmann::json::parse(R"({"column":1})"));
 }
 
 }  // namespace
