@@ -42,6 +42,28 @@ std::vector<Entry> readEntries(const std::string& file, std::optional<Format> fo
   return entries;
 }
 
+// The check of a colour puzzle, and what the explanation can say of one: no grade, no steps,
+// no hints and no suggestions.
+void checkColours(Outcome& outcome, const explain::Request& request, Clock::time_point deadline) {
+  const ColourClues& clues = *outcome.puzzle->colour;
+  outcome.colour = checkColourPuzzle(clues.rows, clues.cols, deadline);
+  outcome.result.verdict = outcome.colour->verdict;
+  outcome.result.nodes = outcome.colour->nodes;
+  outcome.result.failedLine = outcome.colour->failedLine;
+  outcome.explanation.rows = clues.rows.size();
+  outcome.explanation.cols = clues.cols.size();
+  if (request.from) {
+    outcome.explanation.hinted = true;
+    outcome.explanation.noHint = "hints are not available for colour puzzles";
+  }
+  if (request.steps || request.suggest != 0) {
+    outcome.unavailable = std::string(request.steps ? "steps" : "") +
+                          (request.steps && request.suggest != 0 ? " and " : "") +
+                          (request.suggest != 0 ? "suggestions" : "") +
+                          " are not available for colour puzzles";
+  }
+}
+
 }  // namespace
 
 std::string readFile(const std::string& file, std::size_t maxBytes) {
@@ -109,16 +131,21 @@ Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeo
       return timeout == kNoTimeLimit ? Clock::time_point::max() : start + timeout;
     };
     const Clock::time_point deadline = limitFrom(cpuStart);
-    outcome.result = checkPuzzle(outcome.puzzle->rows, outcome.puzzle->cols, deadline);
-    outcome.explanation =
-        explain::explainPuzzle(*outcome.puzzle, outcome.result, request, limitFrom(Clock::now()));
+    const bool colour = outcome.puzzle->colour.has_value();
+    if (colour) {
+      checkColours(outcome, request, deadline);
+    } else {
+      outcome.result = checkPuzzle(outcome.puzzle->rows, outcome.puzzle->cols, deadline);
+      outcome.explanation =
+          explain::explainPuzzle(*outcome.puzzle, outcome.result, request, limitFrom(Clock::now()));
+    }
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Clock::time_point cpuEnd = Clock::now();
     outcome.cpuSeconds = std::chrono::duration<double>(cpuEnd - cpuStart).count();
     outcome.interrupted =
         outcome.result.verdict == Verdict::Timeout && cpuEnd < deadline && stopRequested.load();
-    if (request.suggest != 0) {
+    if (request.suggest != 0 && !colour) {
       outcome.suggestions = explain::suggestEdits(*outcome.puzzle, outcome.result, request.suggest,
                                                   deadline, cpuEnd - cpuStart);
     }

@@ -13,6 +13,7 @@
 #include "checker/Puzzle.h"
 #include "checker/explain/Explain.h"
 #include "checker/explain/Suggest.h"
+#include "checker/search/ColourSearch.h"
 #include "checker/search/Verdict.h"
 
 namespace checker {
@@ -25,7 +26,10 @@ struct Outcome {
   bool outOfMemory = false;  // the error is that memory ran out (the puzzle, if read, is kept)
   bool interrupted = false;  // stopRequested ended the check or the reading before its end
   std::optional<Puzzle> puzzle;
-  CheckResult result;
+  CheckResult result;                 // of a colour puzzle: the verdict and nodes of `colour` alone
+  std::optional<ColourCheck> colour;  // the check of a colour puzzle
+  // What was asked for that colour puzzles do not have (steps, suggestions); empty otherwise.
+  std::string unavailable;
   double seconds = 0;                // wall-clock time of the check, reading excluded
   double cpuSeconds = 0;             // processor time of the checking thread in that time
   explain::Explanation explanation;  // the grade, and what BatchSettings::explain asks for

@@ -56,7 +56,8 @@ Puzzle readNin(std::string_view text);
 Puzzle readXml(std::string_view text);
 
 // The puzzle in a format; readers of the same format give it back. Metadata and the goal are
-// written only where the format has a place for them.
+// written only where the format has a place for them. Colour puzzles are not written: throws
+// std::invalid_argument.
 std::string writePuzzle(const Puzzle& puzzle, Format format);
 
 // The puzzles as one file of a set: a .non bundle, an XML puzzle set or a tournament set (its

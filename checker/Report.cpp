@@ -2,6 +2,7 @@
 #include "checker/Report.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <sstream>
 
@@ -16,7 +17,43 @@ using nonogram::Index;
 namespace {
 
 // The facts of line logic, the solutions and the goal.
+// The same for a colour puzzle: a cell is decided when one colour is left.
+Facts colourFacts(const Outcome& outcome) {
+  Facts facts;
+  const ColourCheck& check = *outcome.colour;
+  const nonogram::ColourGrid& grid = check.lineGrid;
+  if (grid.cells.empty()) return facts;
+  const auto decided = static_cast<std::size_t>(
+      std::count_if(grid.cells.begin(), grid.cells.end(),
+                    [](nonogram::Colours cell) { return std::popcount(cell) == 1; }));
+  facts.decided = static_cast<double>(decided) / static_cast<double>(grid.cells.size());
+  std::vector<bool> stalledCol(grid.cols, false);
+  for (Index r = 0; r < grid.rows; ++r) {
+    bool stalled = false;
+    for (Index c = 0; c < grid.cols; ++c) {
+      if (std::popcount(grid.at(r, c)) != 1) stalled = stalledCol[c] = true;
+    }
+    if (stalled) facts.stalledRows.push_back(r + 1);
+  }
+  for (Index c = 0; c < grid.cols; ++c) {
+    if (stalledCol[c]) facts.stalledCols.push_back(c + 1);
+  }
+  const auto& solutions = check.solutions;
+  if (check.verdict == Verdict::Multiple && solutions.size() == 2) {
+    for (Index r = 0; r < solutions[0].rows; ++r) {
+      for (Index c = 0; c < solutions[0].cols; ++c) {
+        if (solutions[0].at(r, c) != solutions[1].at(r, c))
+          facts.differing.push_back({r + 1, c + 1});
+      }
+    }
+  }
+  const auto& goal = outcome.puzzle->colour->goal;
+  if (goal && solutions.size() == 1) facts.goal = *goal == solutions[0] ? "matches" : "differs";
+  return facts;
+}
+
 Facts lineFacts(const Outcome& outcome) {
+  if (outcome.colour && outcome.puzzle) return colourFacts(outcome);
   Facts facts;
   const Grid& grid = outcome.result.lineGrid;
   if (!outcome.puzzle || grid.cells.empty()) return facts;
@@ -93,6 +130,29 @@ std::vector<std::string> gridLines(const Grid& grid) {
   return lines;
 }
 
+std::vector<std::string> colourGridLines(const nonogram::ColourGrid& grid,
+                                         const std::vector<PuzzleColour>& colours) {
+  std::vector<std::string> lines;
+  for (Index r = 0; r < grid.rows; ++r) {
+    std::string line;
+    for (const nonogram::Colours cell : grid.row(r)) {
+      const auto colour = static_cast<std::size_t>(std::countr_zero(cell));
+      line += std::popcount(cell) != 1   ? '?'
+              : colour == 0              ? kEmptySymbol
+              : colour <= colours.size() ? colours[colour - 1].symbol
+                                         : '?';
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string rgbText(std::uint32_t rgb) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & 0xffffffU));
+  return text;
+}
+
 std::string ranges(const std::vector<std::size_t>& numbers) {
   std::string text;
   for (std::size_t i = 0; i < numbers.size();) {
@@ -145,6 +205,43 @@ void appendGrid(std::string& text, const char* title, const Grid& grid) {
   for (Index r = 0; r < grid.rows; ++r) {
     text += "    ";
     frontend::appendRow(text, grid.row(r));
+  }
+}
+
+bool hasLineGrid(const Outcome& outcome) {
+  return outcome.colour ? !outcome.colour->lineGrid.cells.empty()
+                        : !outcome.result.lineGrid.cells.empty();
+}
+
+// "X = black #000000, r = red #ff0000; . empty, ? undecided"
+std::string legend(const std::vector<PuzzleColour>& colours) {
+  std::string text;
+  for (const PuzzleColour& colour : colours) {
+    if (!text.empty()) text += ", ";
+    text += std::string(1, colour.symbol) + " = " + colour.name + " " + rgbText(colour.rgb);
+  }
+  return text + "; " + kEmptySymbol + " empty, ? undecided";
+}
+
+void appendColourGrid(std::string& text, const char* title, const nonogram::ColourGrid& grid,
+                      const std::vector<PuzzleColour>& colours) {
+  text += "  ";
+  text += title;
+  text += ":\n";
+  for (const std::string& line : colourGridLines(grid, colours)) text += "    " + line + "\n";
+}
+
+// With --grid: the legend, the line-logic grid and the solutions of a colour puzzle.
+void appendColourGrids(std::string& text, const Outcome& outcome) {
+  const std::vector<PuzzleColour>& colours = outcome.puzzle->colour->colours;
+  const ColourCheck& check = *outcome.colour;
+  text += "  colours: " + legend(colours) + "\n";
+  if (!check.lineGrid.cells.empty()) appendColourGrid(text, "line logic", check.lineGrid, colours);
+  if (check.verdict == Verdict::Unique)
+    appendColourGrid(text, "solution", check.solutions[0], colours);
+  if (check.verdict == Verdict::Multiple) {
+    appendColourGrid(text, "first solution", check.solutions[0], colours);
+    appendColourGrid(text, "second solution", check.solutions[1], colours);
   }
 }
 
@@ -213,7 +310,7 @@ std::string humanReport(const Outcome& outcome, bool grid) {
   if (!puzzle.title.empty()) text += ", \"" + puzzle.title + "\"";
   if (!puzzle.author.empty()) text += " by " + puzzle.author;
   text += ", checked in " + seconds(outcome.seconds) + "\n";
-  if (!result.lineGrid.cells.empty()) {
+  if (hasLineGrid(outcome)) {
     text += "  line logic decides " + percent(facts.decided) + " of the cells";
     if (!facts.stalledRows.empty()) {
       text += "; it stalls in rows " + ranges(facts.stalledRows) + " and columns " +
@@ -240,14 +337,17 @@ std::string humanReport(const Outcome& outcome, bool grid) {
     if (facts.differing.size() > kShown) text += " ...";
     text += "\n";
   }
-  if (puzzle.goal) {
+  if (puzzle.goal || (puzzle.colour && puzzle.colour->goal)) {
     text += facts.goal == nullptr  ? "  the goal picture is not compared: no single solution\n"
             : facts.goal[0] == 'm' ? "  the solution is the goal picture\n"
                                    : "  the solution differs from the goal picture\n";
   }
   explain::appendSteps(text, outcome.explanation);
   appendSuggestions(text, outcome);
-  if (grid) {
+  if (!outcome.unavailable.empty()) text += "  " + outcome.unavailable + "\n";
+  if (grid && outcome.colour) {
+    appendColourGrids(text, outcome);
+  } else if (grid) {
     if (!result.lineGrid.cells.empty()) appendGrid(text, "line logic", result.lineGrid);
     if (result.verdict == Verdict::Unique) appendGrid(text, "solution", result.solutions[0]);
     if (result.verdict == Verdict::Multiple) {
@@ -279,7 +379,7 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
   report["verdict"] = verdictName(result.verdict);
   report["seconds"] = outcome.seconds;
   report["cpuSeconds"] = outcome.cpuSeconds;
-  if (!result.lineGrid.cells.empty()) {
+  if (hasLineGrid(outcome)) {
     report["decided"] = facts.decided;
     report["stalledRows"] = facts.stalledRows;
     report["stalledColumns"] = facts.stalledCols;
@@ -293,13 +393,35 @@ nlohmann::json jsonReport(const Outcome& outcome, bool grid) {
     for (const Place& place : facts.differing) cells.push_back({place.row, place.col});
     report["differing"] = cells;
   }
-  if (puzzle.goal) {
+  if (puzzle.colour) {
+    nlohmann::json colours = nlohmann::json::array();
+    for (const PuzzleColour& colour : puzzle.colour->colours) {
+      colours.push_back({{"symbol", std::string(1, colour.symbol)},
+                         {"name", colour.name},
+                         {"rgb", rgbText(colour.rgb)}});
+    }
+    report["colours"] = colours;
+  }
+  if (!outcome.unavailable.empty()) report["unavailable"] = outcome.unavailable;
+  if (puzzle.goal || (puzzle.colour && puzzle.colour->goal)) {
     report["goal"] = facts.goal == nullptr ? nlohmann::json() : nlohmann::json(facts.goal);
   }
   report["nodes"] = result.nodes;
   explain::addJson(report, outcome.explanation);
   if (outcome.suggestions) report["suggestions"] = suggestionsJson(outcome);
-  if (grid) {
+  if (grid && outcome.colour) {
+    const std::vector<PuzzleColour>& colours = puzzle.colour->colours;
+    const ColourCheck& check = *outcome.colour;
+    if (!check.lineGrid.cells.empty()) report["grid"] = colourGridLines(check.lineGrid, colours);
+    nlohmann::json solutions = nlohmann::json::array();
+    if (check.verdict == Verdict::Line || check.verdict == Verdict::Unique ||
+        check.verdict == Verdict::Multiple) {
+      for (const auto& solution : check.solutions) {
+        solutions.push_back(colourGridLines(solution, colours));
+      }
+    }
+    report["solutions"] = solutions;
+  } else if (grid) {
     if (!result.lineGrid.cells.empty()) report["grid"] = gridLines(result.lineGrid);
     nlohmann::json solutions = nlohmann::json::array();
     if (result.verdict == Verdict::Line || result.verdict == Verdict::Unique ||
@@ -320,7 +442,7 @@ std::string csvRow(const Outcome& outcome) {
   if (!outcome.error.empty()) return row + ",,,error,,,,,," + csvField(outcome.error) + "\n";
   const Facts facts = factsOf(outcome);
   char decided[32] = "";
-  if (!outcome.result.lineGrid.cells.empty()) {
+  if (hasLineGrid(outcome)) {
     std::snprintf(decided, sizeof decided, "%.4f", facts.decided);
   }
   char time[64];

@@ -39,6 +39,17 @@ Facts factsOf(const Outcome& outcome);
 // "#" White, "?" Unknown.
 std::vector<std::string> gridLines(const nonogram::Grid& grid);
 
+// The character of the empty cell in colour grids; each colour has its PuzzleColour::symbol
+// and a cell of several colours left is "?".
+inline constexpr char kEmptySymbol = '.';
+
+// One string per row of a colour grid in those characters.
+std::vector<std::string> colourGridLines(const nonogram::ColourGrid& grid,
+                                         const std::vector<PuzzleColour>& colours);
+
+// "#rrggbb".
+std::string rgbText(std::uint32_t rgb);
+
 // Lists of numbers from 1 as ranges: "1-3, 5, 8-9".
 std::string ranges(const std::vector<std::size_t>& numbers);
 

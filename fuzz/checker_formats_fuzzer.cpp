@@ -2,7 +2,8 @@
 // for detection; the rest is the file. Whatever the bytes, reading gives at least one entry,
 // each either a puzzle within the size limits or an error; and each puzzle, written in its
 // format and read back in it, gives the same clues and, where the format keeps them, the same
-// metadata and goal.
+// metadata and goal. A colour puzzle, which the writers do not take, has clues whose lengths
+// are its black-and-white ones and whose colours are in its table.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,30 @@ using fuzzing::check;
 constexpr Format kFormats[] = {Format::Console, Format::Non,        Format::Nin,
                                Format::Xml,     Format::Tournament, Format::Picture};
 
+void checkColours(const Puzzle& puzzle) {
+  const checker::ColourClues& clues = *puzzle.colour;
+  check(clues.rows.size() == puzzle.rows.size() && clues.cols.size() == puzzle.cols.size(),
+        "colour clues of another size");
+  check(!clues.colours.empty() && clues.colours.size() <= 63, "a colour table of a bad size");
+  for (const auto* lines : {&clues.rows, &clues.cols}) {
+    const auto& lengths = lines == &clues.rows ? puzzle.rows : puzzle.cols;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      check((*lines)[i].size() == lengths[i].size(), "colour clues of other lengths");
+      for (std::size_t j = 0; j < (*lines)[i].size(); ++j) {
+        const nonogram::ColourEntry entry = (*lines)[i][j];
+        check(entry.length == lengths[i][j] && entry.length > 0, "colour clues of other lengths");
+        check(entry.colour >= 1 && entry.colour <= clues.colours.size(),
+              "a colour not in the table");
+      }
+    }
+  }
+}
+
 void checkReadBack(const Puzzle& puzzle) {
+  if (puzzle.colour) {
+    checkColours(puzzle);
+    return;
+  }
   if (puzzle.format == Format::Picture) return;
   const std::string text = checker::writePuzzle(puzzle, puzzle.format);
   const std::vector<Entry> again = checker::readPuzzles(text, "", puzzle.format);

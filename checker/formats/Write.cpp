@@ -169,6 +169,7 @@ void writeXml(std::ostream& /*out*/, std::span<const Puzzle> /*puzzles*/) {
 }  // namespace
 
 std::string writePuzzle(const Puzzle& puzzle, Format format) {
+  if (puzzle.colour) throw std::invalid_argument("writePuzzle: colour puzzles are not written");
   std::ostringstream out;
   switch (format) {
     case Format::Console:

@@ -220,7 +220,6 @@ TEST(CheckerFormats, MalformedFilesGetAClearMessage) {
       {"a.non", "rows\n1\n", "line 1: rows before height"},
       {"a.non", "width 0\n", "line 1: width must be at least 1"},
       {"a.non", "width 1\nheight 1\nrows\n+1\ncolumns\n1\n", "line 4: \"+1\" is not a run length"},
-      {"a.non", "width 1\nheight 1\nrows\n1a\ncolumns\n1\n", "colour puzzles are not supported"},
       {"a.non", "width 1\nheight 1\nrows\n1\n", "no columns section"},
       {"a.non", "width 1\nheight 1\nrows\n1\ncolumns\n1\ngoal \"10\"\n",
        "goal: the goal has 2 cells, the puzzle 1"},
@@ -234,11 +233,11 @@ TEST(CheckerFormats, MalformedFilesGetAClearMessage) {
       {"a.xml",
        "<puzzle><color name=\"red\" char=\"r\"/><clues type=\"rows\"/>"
        "<clues type=\"columns\"/></puzzle>",
-       "colour puzzles are not supported"},
+       "the puzzle has no rows or no columns"},
       {"a.xml",
        "<puzzle><clues type=\"rows\"><line><count color=\"red\">1</count></line></clues>"
        "<clues type=\"columns\"><line><count>1</count></line></clues></puzzle>",
-       "colour puzzles are not supported"},
+       "XML <count>: the colour \"red\" is not declared"},
       {"a.xml", "<puzzle><clues type=\"rows\"><line/></clues></puzzle>", "XML: no column clues"},
       {"a.xml",
        "<puzzle><clues type=\"rows\"><line><count>-1</count></line></clues>"

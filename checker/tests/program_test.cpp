@@ -115,6 +115,66 @@ TEST(CheckerProgram, OnePuzzleForAPerson) {
   }
 }
 
+// Colour puzzles in both .non styles and XML: the legend, the grids in the colours' own
+// characters, JSON's colours and grids, and what colour puzzles do not have.
+TEST(CheckerProgram, ColourPuzzles) {
+  const struct {
+    const char* arguments;
+    const char* out;
+    int status;
+  } cases[] = {
+      {"--grid colour-named.non colour-letters.non",
+       "colour-named.non: line (line logic alone solves it: one solution, no guessing needed)\n"
+       "  2 rows x 3 columns, non format, \"Three\", checked in T s\n"
+       "  line logic decides 100.0% of the cells\n"
+       "  colours: X = black #000000, # = red #ff0000, @ = green #00ff00; . empty, ? undecided\n"
+       "  line logic:\n"
+       "    X##\n"
+       "    @.@\n"
+       "colour-letters.non: unique (one solution, but line logic alone does not find it)\n"
+       "  5 rows x 5 columns, non format, \"Two colours\", checked in T s\n"
+       "  line logic decides 44.0% of the cells; it stalls in rows 2-5 and columns 2-5\n"
+       "  the solution is the goal picture\n"
+       "  colours: a = a #cc0000, b = b #0000cc; . empty, ? undecided\n"
+       "  line logic:\n"
+       "    ..aab\n"
+       "    aa??.\n"
+       "    a????\n"
+       "    .????\n"
+       "    a????\n"
+       "  solution:\n"
+       "    ..aab\n"
+       "    aab..\n"
+       "    a...b\n"
+       "    .b.b.\n"
+       "    a.bb.\n",
+       0},
+      {"--steps --suggest=3 colour.xml",
+       "colour.xml: line (line logic alone solves it: one solution, no guessing needed)\n"
+       "  1 rows x 1 columns, xml format, checked in T s\n"
+       "  line logic decides 100.0% of the cells\n"
+       "  steps and suggestions are not available for colour puzzles\n",
+       0},
+      {"--hint --from - colour-named.non",
+       "colour-named.non: no hint: hints are not available for colour puzzles\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome result = run(c.arguments, "...\n...\n");
+    // The reports; a batch's summary follows them.
+    EXPECT_EQ(withoutTimes(result.out.substr(0, result.out.find("summary:"))), c.out);
+    EXPECT_EQ(result.status, c.status);
+  }
+  const Outcome json = run("--json --grid colour.xml");
+  EXPECT_EQ(json.status, 0);
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["colours"],
+            nlohmann::json::parse(R"([{"symbol":"X","name":"black","rgb":"#000000"},
+                                      {"symbol":"r","name":"red","rgb":"#ff0000"}])"));
+  EXPECT_EQ(report["grid"], nlohmann::json::parse(R"(["r"])"));
+  EXPECT_EQ(report["solutions"], nlohmann::json::parse(R"([["r"]])"));
+}
+
 // A picture on standard input (which is the console format unless told otherwise) is checked
 // as the puzzle it draws: the solution of unique.txt as the checker prints it reads back as a
 // picture whose only solution it is.
@@ -159,7 +219,7 @@ TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
   ASSERT_EQ(reports.size(), 6U) << result.out;
   const char* files[] = {"diagonal.nin", "colour.xml", "missing.txt",
                          "tee.xml",      "unique.txt", "tee.non"};
-  const char* verdicts[] = {"multiple", nullptr, nullptr, "line", "unique", "line"};
+  const char* verdicts[] = {"multiple", "line", nullptr, "line", "unique", "line"};
   for (std::size_t i = 0; i < reports.size(); ++i) {
     EXPECT_EQ(reports[i]["file"], files[i]);
     if (verdicts[i] != nullptr) {
@@ -175,7 +235,8 @@ TEST(CheckerProgram, ABatchGoesOnPastBadFilesAndKeepsTheOrder) {
   // The summary goes beside the JSON lines; no progress bar off a terminal.
   EXPECT_EQ(result.err.rfind("summary: 1 contradiction", 0), std::string::npos);
   EXPECT_EQ(result.err.substr(0, result.err.find(';')),
-            "summary: 0 contradiction, 2 line, 1 unique, 1 multiple, 0 none, 0 timeout");
+            "summary: 0 contradiction, 3 line, 1 unique, 1 multiple, 0 none, 0 timeout");
+  EXPECT_EQ(reports[1]["colours"].size(), 2U);
   EXPECT_EQ(result.err.find('\r'), std::string::npos);
   EXPECT_EQ(result.status, 2);
 }

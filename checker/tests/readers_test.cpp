@@ -3,6 +3,8 @@
 // and sets through the writers, and every file of the shared collections.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,6 +59,34 @@ std::string describe(const Entry& entry) {
   if (puzzle.goal) {
     out << "goal=";
     for (const Cell cell : puzzle.goal->cells) out << (cell == Cell::Black ? 'X' : '.');
+  }
+  if (puzzle.colour) {
+    // The table as symbol=name#rrggbb, then the runs as length and symbol, then the goal.
+    const auto& colours = puzzle.colour->colours;
+    out << "colours=";
+    for (const checker::PuzzleColour& colour : colours) {
+      char rgb[16];
+      std::snprintf(rgb, sizeof rgb, "#%06x", static_cast<unsigned>(colour.rgb));
+      out << colour.symbol << '=' << colour.name << rgb << ' ';
+    }
+    for (const auto* clues : {&puzzle.colour->rows, &puzzle.colour->cols}) {
+      for (std::size_t i = 0; i < clues->size(); ++i) {
+        out << (i == 0 ? "" : ",");
+        if ((*clues)[i].empty()) out << '-';
+        for (std::size_t j = 0; j < (*clues)[i].size(); ++j) {
+          const nonogram::ColourEntry entry = (*clues)[i][j];
+          out << (j == 0 ? "" : " ") << entry.length << colours.at(entry.colour - 1).symbol;
+        }
+      }
+      out << " / ";
+    }
+    if (puzzle.colour->goal) {
+      out << "goal=";
+      for (const nonogram::Colours cell : puzzle.colour->goal->cells) {
+        const int colour = std::countr_zero(cell);
+        out << (colour == 0 ? '.' : colours.at(static_cast<std::size_t>(colour) - 1).symbol);
+      }
+    }
   }
   std::string text = out.str();
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -143,46 +173,160 @@ TEST(CheckerReaders, NonKeywordsStringsAndClues) {
   });
 }
 
-TEST(CheckerReaders, ColourPuzzlesAreRefusedInBothDialects) {
-  const std::string colour = "[] error: colour puzzles are not supported";
+TEST(CheckerReaders, ColourPuzzlesInBothDialectsAndXml) {
   runTable({
-      {"a declared letter",
+      {"a declared letter the clues do not use, and the default black",
        "",
        "color a #ff0000\nwidth 1\nheight 1\nrows\n1\ncolumns\n1\n",
        Format::Non,
-       {colour}},
-      {"two letters in the clues",
+       {"[] 1 / 1 / colours=a=a#ff0000 X=black#000000 1X / 1X /"}},
+      {"two letters undeclared, coloured from the palette",
        "",
        "width 2\nheight 1\nrows\n1b,1d\ncolumns\n1b\n1d\n",
        Format::Non,
-       {colour}},
+       {"[] 1 1 / 1,1 / colours=b=b#e6194b d=d#3cb44b 1b 1d / 1b,1d /"}},
       {"a letter and the default",
        "",
        "width 2\nheight 1\nrows\n1b,1\ncolumns\n1b\n1\n",
        Format::Non,
-       {colour}},
-      {"nonny's named colours",
+       {"[] 1 1 / 1,1 / colours=b=b#e6194b X=black#000000 1b 1X / 1b,1X /"}},
+      {"nonny's named colours, their characters, blanks for the default black",
        "",
        "color black 000000 X\ncolor red FF0000 #\nwidth 2\nheight 2\nrows\nblack 1 red 1\n"
-       "red 1 black 1\ncolumns\nblack 1 red 1\nred 1 black 1\n",
+       "red 1 black 1\ncolumns\nblack 1 red 1\nred 1 1\n",
        Format::Non,
-       {colour}},
-      {"a named colour and black, undeclared",
+       {"[] 1 1,1 1 / 1 1,1 1 / colours=X=black#000000 #=red#ff0000 1X 1#,1# 1X / 1X 1#,1# 1# /"}},
+      {"a named colour and black, undeclared; white declared and unused",
        "",
-       "width 2\nheight 1\nrows\ngreen 1 black 1\ncolumns\ngreen 1\nblack 1\n",
+       "color white ffffff .\nwidth 2\nheight 1\nrows\ngreen 1 black 1\ncolumns\ngreen 1\n"
+       "black 1\n",
        Format::Non,
-       {colour}},
-      {"a goal of two colours",
+       {"[] 1 1 / 1,1 / colours=g=green#e6194b X=black#000000 1g 1X / 1g,1X /"}},
+      {"letters declared, a letter 000000 is black, short rgb",
+       "",
+       "color a #f00\ncolor k #000000\nwidth 3\nheight 1\nrows\n1a 1k 1\ncolumns\n1a\n1k\n1\n"
+       "goal \"ak1\"\n",
+       Format::Non,
+       {"[] 1 1 1 / 1,1,1 / colours=a=a#ff0000 k=k#000000 1a 1k 1k / 1a,1k,1k / goal=akk"}},
+      {"a goal of two letters over clues of black",
        "",
        "width 2\nheight 1\nrows\n2\ncolumns\n1\n1\ngoal \"ab\"\n",
        Format::Non,
-       {colour}},
-      {"an XML colour",
+       {"[] 2 / 1,1 / colours=X=black#000000 a=a#3cb44b b=b#4363d8 2X / 1X,1X / goal=ab"}},
+      {"named characters that grids cannot show get spare ones",
        "",
-       "<puzzle><color name=\"red\" char=\"r\"/><clues type=\"rows\"><line/></clues>"
-       "<clues type=\"columns\"><line/></clues></puzzle>",
+       "color red ff0000 .\ncolor blue 0000ff ?\nwidth 2\nheight 1\nrows\nred 1 blue 1\n"
+       "columns\nred 1\nblue 1\n",
+       Format::Non,
+       {"[] 1 1 / 1,1 / colours=a=red#ff0000 b=blue#0000ff 1a 1b / 1a,1b /"}},
+      {"an XML colour puzzle with its goal in the file's characters",
+       "",
+       "<puzzle><color name=\"white\" char=\"-\">fff</color><color name=\"black\" char=\"X\">"
+       "000</color><color name=\"red\" char=\"r\">ff0000</color><clues type=\"rows\"><line>"
+       "<count color=\"red\">1</count><count>1</count></line></clues><clues type=\"columns\">"
+       "<line><count color=\"red\">1</count></line><line><count>1</count></line></clues>"
+       "<solution><image>|rX|</image></solution></puzzle>",
        Format::Xml,
-       {colour}},
+       {"[] 1 1 / 1,1 / colours=X=black#000000 r=red#ff0000 1r 1X / 1r,1X / goal=rX"}},
+      {"XML: a default colour of its own",
+       "",
+       "<puzzle defaultcolor=\"blue\"><color name=\"blue\" char=\"b\">#00f</color>"
+       "<color name=\"red\" char=\"r\">f00</color><clues type=\"rows\"><line><count>1</count>"
+       "<count color=\"red\">1</count></line></clues><clues type=\"columns\"><line><count>1"
+       "</count></line><line><count color=\"red\">1</count></line></clues></puzzle>",
+       Format::Xml,
+       {"[] 1 1 / 1,1 / colours=b=blue#0000ff r=red#ff0000 1b 1r / 1b,1r /"}},
+      {"XML: black undeclared, used by default",
+       "",
+       "<puzzle><color name=\"red\" char=\"r\">f00</color><clues type=\"rows\"><line>"
+       "<count color=\"red\">1</count><count>1</count></line></clues><clues type=\"columns\">"
+       "<line><count color=\"red\">1</count></line><line><count>1</count></line></clues>"
+       "</puzzle>",
+       Format::Xml,
+       {"[] 1 1 / 1,1 / colours=r=red#ff0000 X=black#000000 1r 1X / 1r,1X /"}},
+  });
+}
+
+TEST(CheckerReaders, MalformedColourPuzzles) {
+  std::string tooManyNon = "width 64\nheight 1\nrows\n";
+  std::string tooManyColumns = "columns\n";
+  std::string tooManyXml = "<puzzle>";
+  std::string tooManyXmlRow = "<clues type=\"rows\"><line>";
+  std::string tooManyXmlColumns = "<clues type=\"columns\">";
+  for (int c = 0; c < 64; ++c) {
+    std::string name = "c";
+    name.append(std::to_string(c));
+    tooManyNon.append(name).append(" 1 ");
+    tooManyColumns.append(name).append(" 1\n");
+    tooManyXml.append("<color name=\"").append(name).append("\">123456</color>");
+    tooManyXmlRow.append("<count color=\"").append(name).append("\">1</count>");
+    tooManyXmlColumns.append("<line><count color=\"").append(name).append("\">1</count></line>");
+  }
+  tooManyNon.append("\n").append(tooManyColumns);
+  // So many names on one line that the reader stops keeping them before the table is made.
+  std::string manyNames = "width 1\nheight 1\nrows\n";
+  for (int c = 0; c < 300; ++c) manyNames.append("n").append(std::to_string(c)).append(" 1 ");
+  manyNames.append("\ncolumns\n1\n");
+  tooManyXml.append(tooManyXmlRow).append("</line></clues>").append(tooManyXmlColumns);
+  tooManyXml.append("</clues></puzzle>");
+  runTable({
+      {"an rgb that is not hexadecimal",
+       "",
+       "width 1\nheight 1\ncolor a #ff00zz\nrows\n1a\ncolumns\n1a\n",
+       Format::Non,
+       {"[] error: line 3: colour \"a\": \"#ff00zz\" is not a colour value (#rrggbb)"}},
+      {"an rgb of four digits",
+       "",
+       "color red ff00 #\nwidth 1\nheight 1\nrows\nred 1\ncolumns\nred 1\n",
+       Format::Non,
+       {"[] error: line 1: colour \"red\": \"ff00\" is not a colour value (#rrggbb)"}},
+      {"64 colours, named on one line",
+       "",
+       tooManyNon.c_str(),
+       Format::Non,
+       {"[] error: line 4: more than 63 colours"}},
+      {"300 colours on one line",
+       "",
+       manyNames.c_str(),
+       Format::Non,
+       {"[] error: line 4: more than 63 colours"}},
+      {"a goal character that is no colour",
+       "",
+       "width 2\nheight 1\nrows\n1a 1b\ncolumns\n1a\n1b\ngoal \"a*\"\n",
+       Format::Non,
+       {"[] error: goal: the goal holds \"*\""}},
+      {"a goal of the wrong size",
+       "",
+       "width 2\nheight 1\nrows\n1a 1b\ncolumns\n1a\n1b\ngoal \"a\"\n",
+       Format::Non,
+       {"[] error: goal: the goal has 1 cells, the puzzle 2"}},
+      {"XML: a count of a colour not declared",
+       "",
+       "<puzzle><color name=\"red\" char=\"r\">f00</color><clues type=\"rows\"><line>"
+       "<count color=\"green\">1</count></line></clues><clues type=\"columns\"><line><count "
+       "color=\"red\">1</count></line></clues></puzzle>",
+       Format::Xml,
+       {"[] error: XML <count>: the colour \"green\" is not declared"}},
+      {"XML: a bad rgb",
+       "",
+       "<puzzle><color name=\"red\" char=\"r\">red</color><clues type=\"rows\"><line>"
+       "<count color=\"red\">1</count></line></clues><clues type=\"columns\"><line><count "
+       "color=\"red\">1</count></line></clues></puzzle>",
+       Format::Xml,
+       {"[] error: XML <color name=\"red\">: \"red\" is not a colour value (#rrggbb)"}},
+      {"XML: a goal character of no colour",
+       "",
+       "<puzzle><color name=\"red\" char=\"r\">f00</color><clues type=\"rows\"><line>"
+       "<count color=\"red\">1</count></line></clues><clues type=\"columns\"><line><count "
+       "color=\"red\">1</count></line></clues><solution><image>|X|</image></solution>"
+       "</puzzle>",
+       Format::Xml,
+       {"[] error: XML goal: the goal holds \"X\""}},
+      {"XML: 64 colours",
+       "",
+       tooManyXml.c_str(),
+       Format::Xml,
+       {"[] error: XML: more than 63 colours"}},
   });
 }
 
@@ -205,7 +349,7 @@ TEST(CheckerReaders, BundlesXmlSetsAndTournamentSets) {
        {
            "[#1] 1 / 1 / title=one",
            "[#2] error: no columns section",
-           "[#3] error: colour puzzles are not supported",
+           "[#3] 1 / 1 / colours=a=a#f00000 X=black#000000 1X / 1X /",
            "[#4] error: line 31: the columns section ends after 1 of 2 lines",
        }},
       {"a bundle whose error names the line of the file",
@@ -219,7 +363,7 @@ TEST(CheckerReaders, BundlesXmlSetsAndTournamentSets) {
            "<puzzle><color name=\"red\" char=\"r\"/></puzzle>" + xmlPuzzle("three") +
            "</puzzleset>",
        Format::Xml,
-       {"[#1] 1 / 1 / title=Café &eacute; A", "[#2] error: colour puzzles are not supported",
+       {"[#1] 1 / 1 / title=Café &eacute; A", "[#2] error: XML: no row clues",
         "[#3] 1 / 1 / title=three"}},
       {"an XML puzzle set of one puzzle",
        "",
@@ -389,12 +533,12 @@ TEST(CheckerReaders, EverySharedFileReads) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].label, "");
     const bool isColour = path.filename().string().rfind("color-", 0) == 0;
+    ASSERT_TRUE(entries[0].puzzle) << entries[0].error;
+    EXPECT_EQ(entries[0].puzzle->colour.has_value(), isColour);
     if (isColour) {
       ++colour;
-      EXPECT_EQ(entries[0].error, "colour puzzles are not supported");
       continue;
     }
-    ASSERT_TRUE(entries[0].puzzle) << entries[0].error;
     const Puzzle& puzzle = *entries[0].puzzle;
     EXPECT_EQ(puzzle.format, path.extension() == ".non" ? Format::Non : Format::Nin);
     if (puzzle.format == Format::Non) {
