@@ -8,6 +8,7 @@
 #include "checker/search/LearningSearch.h"
 #include "checker/search/ProbingSearch.h"
 #include "checker/search/Propagator.h"
+#include "checker/search/SatSearch.h"
 
 namespace checker {
 
@@ -66,6 +67,12 @@ constexpr std::uint32_t kCheckpointInterval = 16;
 // as each run of the probing search before it (which sets the pace). Three rather than one
 // since the learning search is the faster on most hard puzzles; the figures were not recorded.
 constexpr int kLearningShare = 3;
+
+// The SAT solver's clauses cost more to write and to start on than most puzzles take to
+// check, so it joins the turns once the searches have had kSatStart, for as long as the
+// turn of the other two before it (kSatShare times).
+constexpr auto kSatStart = std::chrono::milliseconds(200);
+constexpr int kSatShare = 1;
 
 // The first line that line logic from the empty grid finds with no completion and the cells
 // its crossing lines had decided in it, into result.failedLine and result.received; nothing
@@ -146,39 +153,87 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
   }
   search::LineCache cache;
   const search::SearchStart start{rows, cols, result.lineGrid, deadline, cache};
-  search::ProbingSearch probing(start);
+  const bool satWanted =
+      (method == Method::Best || method == Method::Sat) && search::satAvailable();
+  std::optional<search::SatSearch> sat;
+  if (method == Method::Sat && satWanted) {
+    sat.emplace(start);
+    if (!sat->fits()) sat.reset();
+  }
+  std::optional<search::ProbingSearch> probing;
   std::optional<search::LearningSearch> learning;
-  if (probing.masks() && method != Method::Probing) learning.emplace(start);
-  // Each search goes on from the first solution that either has found; whichever ends first
-  // gives the verdict. The learning search is the faster on most hard puzzles, the probing
-  // search on some. `solutions` are those of the search that ended.
-  std::vector<Grid>* solutions = &probing.solutions;
+  if (!sat) {
+    probing.emplace(start);
+    if (probing->masks() && method != Method::Probing) learning.emplace(start);
+    if (learning && method == Method::Learning) probing.reset();
+  }
+  const int searches = (probing ? 1 : 0) + (learning ? 1 : 0) + (sat ? 1 : 0);
+  // Each search goes on from the first solution that any has found; whichever ends first gives
+  // the verdict. The learning search is the faster on most hard puzzles, the probing search on
+  // some, and on most puzzles either ends before the SAT solver would have started, which
+  // joins their turns only after kSatStart. `solutions` are those of the search that ended.
+  std::vector<Grid> two;
+  std::vector<Grid>* solutions = nullptr;
   RunStatus status = RunStatus::Finished;
-  if (!learning) {
-    status = probing.run();
-  } else if (method == Method::Learning) {
-    solutions = &learning->solutions;
-    status = learning->run(deadline);
-  } else {
-    for (;;) {
-      solutions = &probing.solutions;
-      const Clock::time_point turnStart = Clock::now();
-      status = probing.runRound();
-      if (status != RunStatus::SliceEnd) break;
-      if (!probing.solutions.empty()) {
-        const Grid& first = probing.solutions.front();
-        if (!learning->solutions.empty() && learning->solutions.front() != first) {
-          probing.solutions.push_back(learning->solutions.front());
-          status = RunStatus::SecondSolution;
-          break;
-        }
-        learning->addSolution(first);
+  // Hands the first solution known to every search; false (and `two` filled) when two
+  // searches know different ones.
+  const auto share = [&] {
+    const Grid* first = nullptr;
+    for (const std::vector<Grid>* known :
+         {probing ? &probing->solutions : nullptr, learning ? &learning->solutions : nullptr,
+          sat ? &sat->solutions : nullptr}) {
+      if (known == nullptr || known->empty()) continue;
+      if (first == nullptr) {
+        first = &known->front();
+      } else if (known->front() != *first) {
+        two = {*first, known->front()};
+        return false;
       }
-      solutions = &learning->solutions;
-      status = learning->run(Clock::now() + kLearningShare * (Clock::now() - turnStart));
-      if (status != RunStatus::SliceEnd) break;
-      if (!learning->solutions.empty()) probing.addSolution(learning->solutions.front());
     }
+    if (first == nullptr) return true;
+    const Grid copy = *first;
+    if (probing) probing->addSolution(copy);
+    if (learning) learning->addSolution(copy);
+    if (sat) sat->addSolution(copy);
+    return true;
+  };
+  const Clock::time_point searchStart = Clock::now();
+  bool satTried = sat.has_value();
+  for (;;) {
+    const Clock::time_point turnStart = Clock::now();
+    if (probing) {
+      solutions = &probing->solutions;
+      status = searches == 1 ? probing->run() : probing->runRound();
+      if (status != RunStatus::SliceEnd) break;
+      if (!share()) break;
+    }
+    if (learning) {
+      solutions = &learning->solutions;
+      status = learning->run(
+          searches == 1 ? deadline : Clock::now() + kLearningShare * (Clock::now() - turnStart));
+      if (status != RunStatus::SliceEnd) break;
+      if (!share()) break;
+    }
+    if (!satTried && satWanted && Clock::now() - searchStart >= kSatStart) {
+      satTried = true;
+      sat.emplace(start);
+      if (!sat->fits()) {
+        sat.reset();
+      } else if (!share()) {
+        break;
+      }
+    }
+    if (sat) {
+      solutions = &sat->solutions;
+      const Clock::time_point now = Clock::now();
+      status = sat->run(!probing && !learning ? deadline : now + kSatShare * (now - turnStart));
+      if (status != RunStatus::SliceEnd) break;
+      if (!share()) break;
+    }
+  }
+  if (!two.empty()) {
+    status = RunStatus::SecondSolution;
+    solutions = &two;
   }
   switch (status) {
     case RunStatus::Finished:
@@ -194,8 +249,9 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
   }
   result.solutions = std::move(*solutions);
   if (result.verdict == Verdict::Timeout) result.solutions.clear();
-  result.nodes = probing.nodes + (learning ? learning->nodes : 0);
-  result.probes = probing.probes;
+  result.nodes =
+      (probing ? probing->nodes : 0) + (learning ? learning->nodes : 0) + (sat ? sat->nodes : 0);
+  result.probes = probing ? probing->probes : 0;
   return result;
 }
 

@@ -55,16 +55,19 @@ struct CheckResult {
 };
 
 // How the search past line logic goes: probing at every node with restarts, learning from
-// conflicts, or both taking turns (each is fast on puzzles where the other is slow). Learning
-// needs both sides of at most 64 cells; wider grids are probed alone.
-enum class Method { Both, Probing, Learning };
+// conflicts, or both taking turns (each is fast on puzzles where the other is slow); or the
+// clauses of the lines handed to the SAT solver. Learning needs both sides of at most 64 cells;
+// wider grids are probed alone. Sat needs the checker built with CaDiCaL
+// (search::satAvailable()) and a grid whose clauses fit its bound, else it is Both. Best is Sat
+// where it applies, else Both.
+enum class Method { Best, Both, Probing, Learning, Sat };
 
 // Decides the verdict for the puzzle, giving up with Timeout once `deadline` passes or
 // stopRequested is set (both checked between line solves). Never throws for any clues, however
 // contradictory (std::bad_alloc may pass).
 CheckResult checkPuzzle(std::span<const nonogram::LineDefinition> rows,
                         std::span<const nonogram::LineDefinition> cols, Clock::time_point deadline,
-                        Method method = Method::Both);
+                        Method method = Method::Best);
 
 // Whether `grid` is complete and every row and column shows exactly its clue.
 bool solves(const nonogram::Grid& grid, std::span<const nonogram::LineDefinition> rows,

@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include "checker/search/LineCache.h"
+#include "checker/search/SatSearch.h"
 #include "checker/tests/RandomPuzzle.h"
 #include "reference/Enumeration.h"
 
@@ -98,8 +100,11 @@ std::vector<Grid> bruteForce(const Puzzle& puzzle, std::size_t limit) {
 
 using checker::testing::describe;
 
-const checker::Method kMethods[] = {checker::Method::Both, checker::Method::Probing,
-                                    checker::Method::Learning};
+// Sat without CaDiCaL is Both; Best reaches the SAT solver only on puzzles far bigger than
+// these, so Sat is what tests it.
+const checker::Method kMethods[] = {checker::Method::Best, checker::Method::Both,
+                                    checker::Method::Probing, checker::Method::Learning,
+                                    checker::Method::Sat};
 
 const char* methodName(checker::Method method) {
   switch (method) {
@@ -109,6 +114,10 @@ const char* methodName(checker::Method method) {
       return "probing";
     case checker::Method::Learning:
       return "learning";
+    case checker::Method::Best:
+      return "best";
+    case checker::Method::Sat:
+      return "sat";
   }
   return "";
 }
@@ -230,7 +239,8 @@ TEST(CheckerVerdict, ProbingAndLearningAgreeOnBiggerPuzzles) {
     const auto probing =
         checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, checker::Method::Probing);
     ++seen[static_cast<std::size_t>(probing.verdict)];
-    for (const checker::Method method : {checker::Method::Learning, checker::Method::Both}) {
+    for (const checker::Method method :
+         {checker::Method::Learning, checker::Method::Both, checker::Method::Sat}) {
       const auto result = checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, method);
       EXPECT_EQ(result.verdict, probing.verdict) << methodName(method);
       if (result.verdict == Verdict::Unique) {
@@ -247,6 +257,51 @@ TEST(CheckerVerdict, ProbingAndLearningAgreeOnBiggerPuzzles) {
   }
   EXPECT_GT(seen[static_cast<std::size_t>(Verdict::Unique)], 0);
   EXPECT_GT(seen[static_cast<std::size_t>(Verdict::Multiple)], 0);
+}
+
+// The SAT search stopped at the end of each slice and run again, and told of a solution found
+// elsewhere, ends as the probing search does.
+TEST(CheckerVerdict, SatSearchGoesOnAfterSlicesAndTakesSolutionsFromElsewhere) {
+  if (!checker::search::satAvailable()) GTEST_SKIP() << "built without CaDiCaL";
+  std::mt19937 random(1218);
+  for (int round = 0; round < 80; ++round) {
+    const std::size_t side = between(random, 5, 13);
+    const Puzzle puzzle = cluesOf(randomPicture(random, side, between(random, 5, 13)));
+    SCOPED_TRACE(describe(puzzle));
+    const auto probing =
+        checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, checker::Method::Probing);
+    if (probing.verdict == Verdict::Line) continue;
+    ASSERT_TRUE(probing.verdict == Verdict::Unique || probing.verdict == Verdict::Multiple);
+    for (const bool told : {false, true}) {
+      SCOPED_TRACE(told ? "told the first solution" : "alone");
+      checker::search::LineCache cache;
+      const checker::search::SearchStart start{puzzle.rows, puzzle.cols, probing.lineGrid, kNoLimit,
+                                               cache};
+      checker::search::SatSearch sat(start);
+      ASSERT_TRUE(sat.fits());
+      if (told) sat.addSolution(probing.solutions.front());
+      checker::search::RunStatus status = checker::search::RunStatus::SliceEnd;
+      // Slices that end at once: each run makes at least the solver's first check.
+      for (int slice = 0; slice < 200 && status == checker::search::RunStatus::SliceEnd; ++slice) {
+        status = sat.run(checker::Clock::now());
+      }
+      if (status == checker::search::RunStatus::SliceEnd) status = sat.run(kNoLimit);
+      if (probing.verdict == Verdict::Unique) {
+        EXPECT_EQ(status, checker::search::RunStatus::Finished);
+        EXPECT_EQ(sat.solutions, probing.solutions);
+      } else {
+        EXPECT_EQ(status, checker::search::RunStatus::SecondSolution);
+        ASSERT_EQ(sat.solutions.size(), 2U);
+        EXPECT_NE(sat.solutions[0], sat.solutions[1]);
+        if (told) {
+          EXPECT_EQ(sat.solutions[0], probing.solutions.front());
+        }
+        for (const Grid& solution : sat.solutions) {
+          EXPECT_TRUE(checker::solves(solution, puzzle.rows, puzzle.cols));
+        }
+      }
+    }
+  }
 }
 
 TEST(CheckerVerdict, APassedDeadlineGivesTimeout) {
