@@ -68,10 +68,12 @@ constexpr std::uint32_t kCheckpointInterval = 16;
 // since the learning search is the faster on most hard puzzles; the figures were not recorded.
 constexpr int kLearningShare = 3;
 
-// The SAT solver's clauses cost more to write and to start on than most puzzles take to
-// check, so it joins the turns once the searches have had kSatStart, for as long as the
-// turn of the other two before it (kSatShare times).
-constexpr auto kSatStart = std::chrono::milliseconds(200);
+// The SAT search alone beats the other two on the hardest puzzles (taai2011 #510, #587, #591:
+// 6.5-7.5 s against 20-30 s or none) but loses on most others (median 0.2 s against 0.015 s on
+// every 25th), and joining their turns after 0.2 s made 7 of 8 puzzles of 2-4 s about 1.6 times
+// slower in paired runs. So it joins only puzzles the other two have not settled in kSatStart,
+// for as long each turn as the other two (kSatShare times); below that nothing changes.
+constexpr auto kSatStart = std::chrono::seconds(4);
 constexpr int kSatShare = 1;
 
 // The first line that line logic from the empty grid finds with no completion and the cells
