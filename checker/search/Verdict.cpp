@@ -71,10 +71,12 @@ constexpr int kLearningShare = 3;
 // The SAT search alone beats the other two on the hardest puzzles (taai2011 #510, #587, #591:
 // 6.5-7.5 s against 20-30 s or none) but loses on most others (median 0.2 s against 0.015 s on
 // every 25th), and joining their turns after 0.2 s made 7 of 8 puzzles of 2-4 s about 1.6 times
-// slower in paired runs. So it joins only puzzles the other two have not settled in kSatStart,
-// for as long each turn as the other two (kSatShare times); below that nothing changes.
+// slower in paired runs. So it joins only puzzles the other two have not settled in kSatStart.
+// From then on the two sides take turns of equal length, kSatStart at first and doubled after
+// each pair of turns: the SAT solver loses what it had in hand at each interruption, which cost
+// most of its work in turns as short as the other two's (#510: 6.5 s alone, 28.5 s in such
+// turns), while doubling keeps each side within about twice the time it needs alone.
 constexpr auto kSatStart = std::chrono::seconds(4);
-constexpr int kSatShare = 1;
 
 // The first line that line logic from the empty grid finds with no completion and the cells
 // its crossing lines had decided in it, into result.failedLine and result.received; nothing
@@ -201,21 +203,35 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
   };
   const Clock::time_point searchStart = Clock::now();
   bool satTried = sat.has_value();
-  for (;;) {
-    const Clock::time_point turnStart = Clock::now();
-    if (probing) {
-      solutions = &probing->solutions;
-      status = searches == 1 ? probing->run() : probing->runRound();
-      if (status != RunStatus::SliceEnd) break;
-      if (!share()) break;
-    }
-    if (learning) {
-      solutions = &learning->solutions;
-      status = learning->run(
-          searches == 1 ? deadline : Clock::now() + kLearningShare * (Clock::now() - turnStart));
-      if (status != RunStatus::SliceEnd) break;
-      if (!share()) break;
-    }
+  // Once the SAT search has joined, the length of each side's next turn.
+  Clock::duration turn = kSatStart;
+  bool ended = false;
+  while (!ended) {
+    // One turn of each of the other two; once the SAT search has joined, as many as fit in
+    // `turn`.
+    const Clock::time_point othersEnd = Clock::now() + (sat ? turn : Clock::duration{});
+    do {
+      const Clock::time_point turnStart = Clock::now();
+      if (probing) {
+        solutions = &probing->solutions;
+        status = searches == 1 ? probing->run() : probing->runRound();
+        if (status != RunStatus::SliceEnd || !share()) {
+          ended = true;
+          break;
+        }
+      }
+      if (learning) {
+        solutions = &learning->solutions;
+        status = learning->run(
+            searches == 1 ? deadline : Clock::now() + kLearningShare * (Clock::now() - turnStart));
+        if (status != RunStatus::SliceEnd || !share()) {
+          ended = true;
+          break;
+        }
+      }
+    } while ((probing || learning) && Clock::now() < othersEnd);
+    if (ended) break;
+    if (sat) turn *= 2;
     if (!satTried && satWanted && Clock::now() - searchStart >= kSatStart) {
       satTried = true;
       sat.emplace(start);
@@ -227,10 +243,8 @@ CheckResult checkPuzzle(std::span<const LineDefinition> rows, std::span<const Li
     }
     if (sat) {
       solutions = &sat->solutions;
-      const Clock::time_point now = Clock::now();
-      status = sat->run(!probing && !learning ? deadline : now + kSatShare * (now - turnStart));
-      if (status != RunStatus::SliceEnd) break;
-      if (!share()) break;
+      status = sat->run(!probing && !learning ? deadline : Clock::now() + turn);
+      if (status != RunStatus::SliceEnd || !share()) ended = true;
     }
   }
   if (!two.empty()) {
