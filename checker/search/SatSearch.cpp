@@ -39,14 +39,20 @@ bool satAvailable() { return true; }
 
 namespace {
 
+// Whether stopRequested or the search's own stop flag (if any) is set.
+bool stopped(const std::atomic<bool>* stop) {
+  return stopRequested.load(std::memory_order_relaxed) ||
+         (stop != nullptr && stop->load(std::memory_order_relaxed));
+}
+
 // Ends a solve once the deadline or the slice end passes, or a stop is requested; CaDiCaL asks
 // it often.
 class Deadline : public CaDiCaL::Terminator {
  public:
-  Deadline(Clock::time_point deadline, Clock::time_point sliceEnd)
-      : deadline_(deadline), sliceEnd_(sliceEnd) {}
+  Deadline(Clock::time_point deadline, Clock::time_point sliceEnd, const std::atomic<bool>* stop)
+      : deadline_(deadline), sliceEnd_(sliceEnd), stop_(stop) {}
   bool terminate() override {
-    if (stopRequested.load(std::memory_order_relaxed)) return true;
+    if (stopped(stop_)) return true;
     const Clock::time_point now = Clock::now();
     return now >= deadline_ || now >= sliceEnd_;
   }
@@ -54,6 +60,7 @@ class Deadline : public CaDiCaL::Terminator {
  private:
   Clock::time_point deadline_;
   Clock::time_point sliceEnd_;
+  const std::atomic<bool>* stop_;
 };
 
 // The clauses of one line, added to `solver`; `next` is the next free variable.
@@ -180,7 +187,8 @@ struct SatSearch::Solver {
   CaDiCaL::Solver sat;
 };
 
-SatSearch::SatSearch(const SearchStart& start) : grid_(start.grid), deadline_(start.deadline) {
+SatSearch::SatSearch(const SearchStart& start)
+    : grid_(start.grid), deadline_(start.deadline), stop_(start.stop) {
   const Index rows = start.rows.size();
   const Index cols = start.cols.size();
   // The moves of every line with an undecided cell, counted before anything is written.
@@ -251,16 +259,15 @@ RunStatus SatSearch::run(Clock::time_point sliceEnd, bool firstOnly) {
   assert(fits());
   if (exhausted_) return RunStatus::Finished;
   CaDiCaL::Solver& sat = solver_->sat;
-  Deadline deadline(deadline_, sliceEnd);
+  Deadline deadline(deadline_, sliceEnd, stop_);
   sat.connect_terminator(&deadline);
   RunStatus status = RunStatus::Finished;
   for (;;) {
     ++nodes;
     const int result = sat.solve();
     if (result == 0) {
-      status = stopRequested.load(std::memory_order_relaxed) || Clock::now() >= deadline_
-                   ? RunStatus::TimeUp
-                   : RunStatus::SliceEnd;
+      status =
+          stopped(stop_) || Clock::now() >= deadline_ ? RunStatus::TimeUp : RunStatus::SliceEnd;
       break;
     }
     if (result != 10) {  // no (further) solution
@@ -290,7 +297,8 @@ bool satAvailable() { return false; }
 
 struct SatSearch::Solver {};
 
-SatSearch::SatSearch(const SearchStart& start) : grid_(start.grid), deadline_(start.deadline) {}
+SatSearch::SatSearch(const SearchStart& start)
+    : grid_(start.grid), deadline_(start.deadline), stop_(start.stop) {}
 
 SatSearch::~SatSearch() = default;
 

@@ -3,6 +3,7 @@
 // more for a second one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,9 +28,9 @@ class SatSearch {
   bool fits() const { return solver_ != nullptr; }
 
   // Finished (no solution, or exactly one in `solutions`), SecondSolution (two in `solutions`),
-  // TimeUp (the deadline passed or stopRequested was set) or SliceEnd (`sliceEnd` passed; a
-  // later call goes on from there, with what the SAT solver has learnt). With `firstOnly` it
-  // ends (Finished) at the first solution.
+  // TimeUp (the deadline passed, or stopRequested or the start's stop flag was set) or SliceEnd
+  // (`sliceEnd` passed; a later call goes on from there, with what the SAT solver has learnt). With
+  // `firstOnly` it ends (Finished) at the first solution.
   RunStatus run(Clock::time_point sliceEnd, bool firstOnly = false);
 
   // A solution found elsewhere, as if this search had found it.
@@ -50,6 +51,7 @@ class SatSearch {
 
   nonogram::Grid grid_;
   Clock::time_point deadline_;
+  const std::atomic<bool>* stop_;
   bool exhausted_ = false;  // the solver found no (further) solution
 };
 
