@@ -387,9 +387,9 @@ TEST(CheckerProgram, ASpareThreadGivesTheSameReport) {
   };
   for (const std::string file : {"unique.txt", "diagonal.nin", "tee.non"}) {
     SCOPED_TRACE(file);
-    const std::string grid = file == "unique.txt" ? " --grid" : "";
-    const Outcome one = run("-j 1" + grid + " " + file);
-    const Outcome two = run("-j 2" + grid + " " + file);
+    const std::string arguments = (file == "unique.txt" ? " --grid " : " ") + file;
+    const Outcome one = run("-j 1" + arguments);
+    const Outcome two = run("-j 2" + arguments);
     EXPECT_EQ(withoutTimes(two.out), withoutTimes(one.out));
     EXPECT_EQ(two.status, one.status);
     const Outcome oneJson = run("--json -j 1 " + file);
