@@ -115,7 +115,7 @@ std::string readFile(const std::string& file, std::size_t maxBytes) {
 }
 
 Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout,
-                   const explain::Request& request) {
+                   const explain::Request& request, unsigned threads) {
   Outcome outcome;
   outcome.file = entry.label.rfind('#', 0) == 0 ? file + entry.label : file;
   outcome.error = std::move(entry.error);
@@ -135,7 +135,9 @@ Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeo
     if (colour) {
       checkColours(outcome, request, deadline);
     } else {
-      outcome.result = checkPuzzle(outcome.puzzle->rows, outcome.puzzle->cols, deadline);
+      CheckOptions options;
+      options.threads = threads;
+      outcome.result = checkPuzzle(outcome.puzzle->rows, outcome.puzzle->cols, deadline, options);
       outcome.explanation =
           explain::explainPuzzle(*outcome.puzzle, outcome.result, request, limitFrom(Clock::now()));
     }
@@ -173,7 +175,11 @@ namespace {
 class Batch {
  public:
   Batch(const std::vector<std::string>& files, const BatchSettings& settings)
-      : known(files.size()), files_(files), settings_(settings), slots_(files.size()) {}
+      : known(files.size()),
+        files_(files),
+        settings_(settings),
+        slots_(files.size()),
+        threads_(std::max(1U, settings.threads)) {}
 
   // What a thread does until the work runs out or the batch is stopped.
   void work() {
@@ -200,10 +206,16 @@ class Batch {
       if (!slot.read || slot.claimed == slot.entries.size()) continue;
       const std::size_t e = slot.claimed++;
       Entry entry = std::move(slot.entries[e]);
+      // The threads of the pool that no check holds stay idle once no puzzle waits: this check
+      // may have one for a second search. Puzzles started earlier keep what they had.
+      const unsigned threads =
+          puzzleWaiting() ? 1 : std::min(2U, busy_ < threads_ ? threads_ - busy_ : 1U);
+      busy_ += threads;
       lock.unlock();
       Outcome outcome =
-          checkEntry(files_[f], std::move(entry), settings_.timeout, settings_.explain);
+          checkEntry(files_[f], std::move(entry), settings_.timeout, settings_.explain, threads);
       lock.lock();
+      busy_ -= threads;
       slot.outcomes[e] = std::move(outcome);
       ++finished;
       changed.notify_all();
@@ -240,6 +252,9 @@ class Batch {
     }
     return nextUnread_ == files_.size() && firstOpen_ == nextUnread_ ? Step::Done : Step::Wait;
   }
+
+  // The number of threads that run checks, once known: 1 when the calling thread works alone.
+  void setThreads(unsigned threads) { threads_ = std::max(1U, threads); }
 
   // Moves the outcomes ready to report, in order, into `ready`; whether any is left to come.
   bool takeReady(std::vector<Outcome>& ready) {
@@ -283,6 +298,18 @@ class Batch {
   std::size_t waiting_ = 0;     // entries read and not yet reported
   std::size_t reportFile_ = 0;  // where the reports are
   std::size_t reportEntry_ = 0;
+  unsigned threads_;   // threads that run checks
+  unsigned busy_ = 0;  // threads held by the checks running
+
+  // Whether a puzzle not yet taken may still come: an entry not claimed, or a file being read
+  // or not read.
+  bool puzzleWaiting() const {
+    if (nextUnread_ < files_.size()) return true;
+    for (std::size_t f = firstOpen_; f < nextUnread_; ++f) {
+      if (!slots_[f].read || slots_[f].claimed < slots_[f].entries.size()) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace
@@ -309,6 +336,10 @@ bool checkFiles(const std::vector<std::string>& files, const BatchSettings& sett
     } catch (const std::system_error&) {
       break;  // no more threads to be had (memory or a process limit): those started do it
     }
+  }
+  {
+    const std::lock_guard lock(batch.mutex);
+    batch.setThreads(static_cast<unsigned>(pool.size()));
   }
 
   std::size_t reported = 0;

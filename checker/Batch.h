@@ -56,11 +56,12 @@ struct BatchSettings {
   explain::Request explain;  // steps, hints and suggestions beyond the grade
 };
 
-// Checks one puzzle read as `entry` of file `file` and explains it as `request` asks (with
-// `timeout` again for that; the suggestions share the check's); never throws but std::bad_alloc
-// from nowhere else than the check itself is caught and reported as outOfMemory.
+// Checks one puzzle read as `entry` of file `file` on up to `threads` threads (CheckOptions)
+// and explains it as `request` asks (with `timeout` again for that; the suggestions share the
+// check's); never throws but std::bad_alloc from nowhere else than the check itself is caught
+// and reported as outOfMemory.
 Outcome checkEntry(const std::string& file, Entry&& entry, Clock::duration timeout,
-                   const explain::Request& request = {});
+                   const explain::Request& request = {}, unsigned threads = 1);
 
 // Checks every puzzle in `text` as if read from `file`; never throws.
 std::vector<Outcome> checkText(const std::string& file, std::string_view text,
@@ -78,9 +79,10 @@ std::string readFile(const std::string& file, std::size_t maxBytes = kMaxFileByt
 
 // Checks every puzzle of `files` on up to `settings.threads` threads (fewer when the system
 // starts fewer; the calling thread alone when it starts none), the puzzles of one file spread
-// over all of them; a file is read when a thread needs work and its text dropped once parsed.
-// `done` is called on the calling thread for every puzzle, files in the order of `files` and
-// the puzzles of a file in its order, as soon as it and all before it are checked;
+// over all of them; a puzzle started when no other waits may use the threads no check holds
+// for a second search (CheckOptions::threads); a file is read when a thread needs work and its text
+// dropped once parsed. `done` is called on the calling thread for every puzzle, files in the order
+// of `files` and the puzzles of a file in its order, as soon as it and all before it are checked;
 // `progress` (if given) before that, whenever puzzles finished, with the number finished and
 // the number known so far (a file not yet read counts as one). Once stopRequested is set,
 // no more puzzles are started and the reports end before the first puzzle not finished; then

@@ -21,6 +21,7 @@ Propagator::Propagator(const SearchStart& start)
       queued_(rows_ + cols_, 0),
       queue_(rows_ + cols_),
       deadline_(start.deadline),
+      stop_(start.stop),
       cache_(start.cache),
       in_(std::max(rows_, cols_)),
       out_(std::max(rows_, cols_)) {

@@ -4,6 +4,7 @@
 // needs (probe records, reasons and clauses) beside it.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -26,13 +27,15 @@ enum class RunStatus {
 };
 
 // Where the searches of a puzzle start: its clues, the grid line logic leaves (a fixpoint), the
-// deadline, and the cache of line results they share.
+// deadline, the cache of line results they share (one thread's alone), and a flag that another
+// thread sets to end them as if the deadline had passed (none when null).
 struct SearchStart {
   std::span<const nonogram::LineDefinition> rows;
   std::span<const nonogram::LineDefinition> cols;
   const nonogram::Grid& grid;
   Clock::time_point deadline;
   LineCache& cache;
+  const std::atomic<bool>* stop = nullptr;
 };
 
 class Propagator {
@@ -102,11 +105,14 @@ class Propagator {
   // The end of the current share of time; the deadline always counts as well.
   void setSliceEnd(Clock::time_point sliceEnd) { sliceEnd_ = sliceEnd; }
   // Whether the run must stop, asked before each line solve: every kPollInterval-th time it
-  // reads the clock, TimeUp past the deadline or once stopRequested is set, SliceEnd past the
-  // slice end.
+  // reads the clock, TimeUp past the deadline or once stopRequested or the start's stop flag is
+  // set, SliceEnd past the slice end.
   std::optional<RunStatus> poll() {
     if ((polls_++ & (kPollInterval - 1)) != 0) return std::nullopt;
-    if (stopRequested.load(std::memory_order_relaxed)) return RunStatus::TimeUp;
+    if (stopRequested.load(std::memory_order_relaxed) ||
+        (stop_ != nullptr && stop_->load(std::memory_order_relaxed))) {
+      return RunStatus::TimeUp;
+    }
     const Clock::time_point now = Clock::now();
     if (now >= deadline_) return RunStatus::TimeUp;
     if (now >= sliceEnd_) return RunStatus::SliceEnd;
@@ -153,6 +159,7 @@ class Propagator {
   std::size_t queueHead_ = 0;
   std::size_t queueSize_ = 0;
   Clock::time_point deadline_;
+  const std::atomic<bool>* stop_;
   Clock::time_point sliceEnd_ = Clock::time_point::max();
   std::uint32_t polls_ = 0;
   bool masks_ = false;

@@ -55,16 +55,39 @@ struct CheckResult {
 };
 
 // How the search past line logic goes: probing at every node with restarts, learning from
-// conflicts, or both taking turns (each is fast on puzzles where the other is slow). Learning
-// needs both sides of at most 64 cells; wider grids are probed alone.
-enum class Method { Both, Probing, Learning };
+// conflicts, or both taking turns (each is fast on puzzles where the other is slow); or the
+// clauses of the lines handed to the SAT solver. Learning needs both sides of at most 64 cells;
+// wider grids are probed alone. Sat needs the checker built with CaDiCaL
+// (search::satAvailable()) and a grid whose clauses fit its bound, else it is Both. Best is
+// Both, with the SAT search on a thread of its own beside it when CheckOptions::threads allows.
+enum class Method { Best, Both, Probing, Learning, Sat };
+
+// A side of the search with two threads (for tests).
+enum class Side { None, Sat, Others };
+
+struct CheckOptions {
+  Method method = Method::Best;
+  // The threads the check may keep busy. With two or more, Best runs the SAT search on a thread
+  // of its own while the calling thread runs the other two; the first to end gives the verdict
+  // and stops the other. Each thread counts its own processor time against the deadline's
+  // time left, and the verdict is Timeout only when both sides run out.
+  unsigned threads = 1;
+  // For tests: a side of the two threads that starts stopped, so that the other must give the
+  // verdict.
+  Side held = Side::None;
+};
 
 // Decides the verdict for the puzzle, giving up with Timeout once `deadline` passes or
 // stopRequested is set (both checked between line solves). Never throws for any clues, however
 // contradictory (std::bad_alloc may pass).
 CheckResult checkPuzzle(std::span<const nonogram::LineDefinition> rows,
                         std::span<const nonogram::LineDefinition> cols, Clock::time_point deadline,
-                        Method method = Method::Both);
+                        const CheckOptions& options);
+
+// The same on the calling thread alone.
+CheckResult checkPuzzle(std::span<const nonogram::LineDefinition> rows,
+                        std::span<const nonogram::LineDefinition> cols, Clock::time_point deadline,
+                        Method method = Method::Best);
 
 // Whether `grid` is complete and every row and column shows exactly its clue.
 bool solves(const nonogram::Grid& grid, std::span<const nonogram::LineDefinition> rows,

@@ -433,6 +433,39 @@ TEST(CheckerProgram, ThreadsThatCannotStart) {
   }
 }
 
+// One puzzle with a spare thread runs the SAT search beside the other two: the report is the
+// one of a single thread but for the times and the search's own counts.
+TEST(CheckerProgram, ASpareThreadGivesTheSameReport) {
+  const auto withoutCounts = [](const std::string& out) {
+    std::string lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      nlohmann::json report = nlohmann::json::parse(line);
+      for (const char* key : {"seconds", "cpuSeconds", "nodes"}) report.erase(key);
+      lines += report.dump() + "\n";
+    }
+    return lines;
+  };
+  for (const std::string file : {"unique.txt", "diagonal.nin", "tee.non"}) {
+    SCOPED_TRACE(file);
+    const std::string arguments = (file == "unique.txt" ? " --grid " : " ") + file;
+    const Outcome one = run("-j 1" + arguments);
+    const Outcome two = run("-j 2" + arguments);
+    EXPECT_EQ(withoutTimes(two.out), withoutTimes(one.out));
+    EXPECT_EQ(two.status, one.status);
+    const Outcome oneJson = run("--json -j 1 " + file);
+    const Outcome twoJson = run("--json -j 2 " + file);
+    EXPECT_EQ(withoutCounts(twoJson.out), withoutCounts(oneJson.out));
+  }
+  const std::string hard = NONOGRAM_PUZZLES_DIR "/survey-gettys.txt";
+  if (!std::filesystem::exists(hard)) GTEST_SKIP() << hard << " is absent";
+  // Both sides run out of time: a timeout, after the limit on the checking thread.
+  const nlohmann::json report =
+      nlohmann::json::parse(run("--json -j 2 -t 0.05 '" + hard + "'").out);
+  EXPECT_EQ(report["verdict"], "timeout");
+  EXPECT_GE(report["cpuSeconds"].get<double>(), 0.05);
+}
+
 // Ctrl+C in the middle of a batch: the reports so far, well formed, then the summary with the
 // interruption noted, and status 130.
 TEST(CheckerProgram, Interrupted) {

@@ -6,6 +6,8 @@
 
 #include <random>
 
+#include "checker/search/LineCache.h"
+#include "checker/search/SatSearch.h"
 #include "checker/tests/RandomPuzzle.h"
 #include "reference/Enumeration.h"
 
@@ -98,20 +100,25 @@ std::vector<Grid> bruteForce(const Puzzle& puzzle, std::size_t limit) {
 
 using checker::testing::describe;
 
-const checker::Method kMethods[] = {checker::Method::Both, checker::Method::Probing,
-                                    checker::Method::Learning};
+// The ways a verdict is reached. Sat without CaDiCaL is Both, and so is Best on one thread.
+// With two threads Best runs the SAT search beside the other two; with one side held (stopped
+// from the start) the other must give the verdict, so that each side is seen to end a check
+// and stop the other. Without CaDiCaL the two-thread ways are Both.
+struct Way {
+  const char* name;
+  checker::CheckOptions options;
+};
 
-const char* methodName(checker::Method method) {
-  switch (method) {
-    case checker::Method::Both:
-      return "both";
-    case checker::Method::Probing:
-      return "probing";
-    case checker::Method::Learning:
-      return "learning";
-  }
-  return "";
-}
+const Way kWays[] = {
+    {"best", {checker::Method::Best}},
+    {"both", {checker::Method::Both}},
+    {"probing", {checker::Method::Probing}},
+    {"learning", {checker::Method::Learning}},
+    {"sat", {checker::Method::Sat}},
+    {"two threads", {checker::Method::Best, 2}},
+    {"two threads, the SAT search held", {checker::Method::Best, 2, checker::Side::Sat}},
+    {"two threads, the other two held", {checker::Method::Best, 2, checker::Side::Others}},
+};
 
 TEST(CheckerVerdict, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
   std::mt19937 random(20261215);
@@ -128,10 +135,10 @@ TEST(CheckerVerdict, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
     }
     SCOPED_TRACE(describe(puzzle));
     const std::vector<Grid> all = bruteForce(puzzle, 1000);
-    for (const checker::Method method : kMethods) {
-      SCOPED_TRACE(methodName(method));
+    for (const Way& way : kWays) {
+      SCOPED_TRACE(way.name);
       const checker::CheckResult result =
-          checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, method);
+          checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, way.options);
       ++seen[static_cast<std::size_t>(result.verdict)];
 
       // Line logic as the console program does it.
@@ -175,9 +182,10 @@ TEST(CheckerVerdict, VerdictsAgreeWithBruteForceOnSmallPuzzles) {
   // is one: two rows of one filled cell, three columns of one.
   const std::vector<LineDefinition> twoRows{{1}, {1}};
   const std::vector<LineDefinition> threeColumns{{1}, {1}, {1}};
-  for (const checker::Method method : kMethods) {
-    const checker::CheckResult none = checker::checkPuzzle(twoRows, threeColumns, kNoLimit, method);
-    EXPECT_EQ(none.verdict, Verdict::None) << methodName(method);
+  for (const Way& way : kWays) {
+    const checker::CheckResult none =
+        checker::checkPuzzle(twoRows, threeColumns, kNoLimit, way.options);
+    EXPECT_EQ(none.verdict, Verdict::None) << way.name;
     EXPECT_TRUE(none.solutions.empty());
     ++seen[static_cast<std::size_t>(none.verdict)];
   }
@@ -230,9 +238,9 @@ TEST(CheckerVerdict, ProbingAndLearningAgreeOnBiggerPuzzles) {
     const auto probing =
         checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, checker::Method::Probing);
     ++seen[static_cast<std::size_t>(probing.verdict)];
-    for (const checker::Method method : {checker::Method::Learning, checker::Method::Both}) {
-      const auto result = checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, method);
-      EXPECT_EQ(result.verdict, probing.verdict) << methodName(method);
+    for (const Way& way : kWays) {
+      const auto result = checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, way.options);
+      EXPECT_EQ(result.verdict, probing.verdict) << way.name;
       if (result.verdict == Verdict::Unique) {
         EXPECT_EQ(result.solutions, probing.solutions);
       }
@@ -249,15 +257,60 @@ TEST(CheckerVerdict, ProbingAndLearningAgreeOnBiggerPuzzles) {
   EXPECT_GT(seen[static_cast<std::size_t>(Verdict::Multiple)], 0);
 }
 
+// The SAT search stopped at the end of each slice and run again, and told of a solution found
+// elsewhere, ends as the probing search does.
+TEST(CheckerVerdict, SatSearchGoesOnAfterSlicesAndTakesSolutionsFromElsewhere) {
+  if (!checker::search::satAvailable()) GTEST_SKIP() << "built without CaDiCaL";
+  std::mt19937 random(1218);
+  for (int round = 0; round < 80; ++round) {
+    const std::size_t side = between(random, 5, 13);
+    const Puzzle puzzle = cluesOf(randomPicture(random, side, between(random, 5, 13)));
+    SCOPED_TRACE(describe(puzzle));
+    const auto probing =
+        checker::checkPuzzle(puzzle.rows, puzzle.cols, kNoLimit, checker::Method::Probing);
+    if (probing.verdict == Verdict::Line) continue;
+    ASSERT_TRUE(probing.verdict == Verdict::Unique || probing.verdict == Verdict::Multiple);
+    for (const bool told : {false, true}) {
+      SCOPED_TRACE(told ? "told the first solution" : "alone");
+      checker::search::LineCache cache;
+      const checker::search::SearchStart start{puzzle.rows, puzzle.cols, probing.lineGrid, kNoLimit,
+                                               cache};
+      checker::search::SatSearch sat(start);
+      ASSERT_TRUE(sat.fits());
+      if (told) sat.addSolution(probing.solutions.front());
+      checker::search::RunStatus status = checker::search::RunStatus::SliceEnd;
+      // Slices that end at once: each run makes at least the solver's first check.
+      for (int slice = 0; slice < 200 && status == checker::search::RunStatus::SliceEnd; ++slice) {
+        status = sat.run(checker::Clock::now());
+      }
+      if (status == checker::search::RunStatus::SliceEnd) status = sat.run(kNoLimit);
+      if (probing.verdict == Verdict::Unique) {
+        EXPECT_EQ(status, checker::search::RunStatus::Finished);
+        EXPECT_EQ(sat.solutions, probing.solutions);
+      } else {
+        EXPECT_EQ(status, checker::search::RunStatus::SecondSolution);
+        ASSERT_EQ(sat.solutions.size(), 2U);
+        EXPECT_NE(sat.solutions[0], sat.solutions[1]);
+        if (told) {
+          EXPECT_EQ(sat.solutions[0], probing.solutions.front());
+        }
+        for (const Grid& solution : sat.solutions) {
+          EXPECT_TRUE(checker::solves(solution, puzzle.rows, puzzle.cols));
+        }
+      }
+    }
+  }
+}
+
 TEST(CheckerVerdict, APassedDeadlineGivesTimeout) {
   // Every row and column holds one Black cell: 8! solutions, none found by line logic.
   const std::vector<LineDefinition> ones(8, LineDefinition{1});
-  for (const checker::Method method : kMethods) {
-    SCOPED_TRACE(methodName(method));
-    const auto result = checker::checkPuzzle(ones, ones, checker::Clock::now(), method);
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const auto result = checker::checkPuzzle(ones, ones, checker::Clock::now(), way.options);
     EXPECT_EQ(result.verdict, Verdict::Timeout);
     EXPECT_TRUE(result.solutions.empty());
-    EXPECT_EQ(checker::checkPuzzle(ones, ones, kNoLimit, method).verdict, Verdict::Multiple);
+    EXPECT_EQ(checker::checkPuzzle(ones, ones, kNoLimit, way.options).verdict, Verdict::Multiple);
   }
 }
 
