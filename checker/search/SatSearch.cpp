@@ -33,10 +33,6 @@ namespace checker::search {
 using nonogram::Cell;
 using nonogram::Index;
 
-#ifdef NONOGRAM_HAVE_CADICAL
-
-bool satAvailable() { return true; }
-
 namespace {
 
 // Whether stopRequested or the search's own stop flag (if any) is set.
@@ -44,6 +40,14 @@ bool stopped(const std::atomic<bool>* stop) {
   return stopRequested.load(std::memory_order_relaxed) ||
          (stop != nullptr && stop->load(std::memory_order_relaxed));
 }
+
+}  // namespace
+
+#ifdef NONOGRAM_HAVE_CADICAL
+
+bool satAvailable() { return true; }
+
+namespace {
 
 // Ends a solve once the deadline or the slice end passes, or a stop is requested; CaDiCaL asks
 // it often.
@@ -302,8 +306,11 @@ SatSearch::SatSearch(const SearchStart& start)
 
 SatSearch::~SatSearch() = default;
 
+// Never called: fits() is false without the solver. Says what it would if it were, which also
+// keeps the members that only the solver's build uses in use for the compiler.
 RunStatus SatSearch::run(Clock::time_point /*sliceEnd*/, bool /*firstOnly*/) {
-  return RunStatus::TimeUp;
+  if (exhausted_) return RunStatus::Finished;
+  return stopped(stop_) || Clock::now() >= deadline_ ? RunStatus::TimeUp : RunStatus::SliceEnd;
 }
 
 void SatSearch::addSolution(const nonogram::Grid& /*solution*/) {}
